@@ -1,0 +1,12 @@
+# tarvo_add_gtest(<name> DIR <tests folder> LIBS <targets...>)
+# Builds every *.cpp of the folder into one GoogleTest program and registers its cases with CTest.
+function(tarvo_add_gtest name)
+  cmake_parse_arguments(ARG "" "DIR" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${ARG_DIR}/*.cpp")
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} tarvo_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY "${ARG_DIR}")
+endfunction()
