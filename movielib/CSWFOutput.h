@@ -1,0 +1,66 @@
+#pragma once
+
+#include "CBitStreamBase.h"
+#include "HalvaneExport.h"
+#include "SWFRecords.h"
+
+#include <cstdint>
+#include <vector>
+
+// Writes SWF record bodies into the current output. The output SWF version (8 unless set)
+// chooses the record forms of the style and placement writers.
+//
+// The overloads that take a leading vector write into it for the one call and then select the
+// object's own vector again.
+class HALVANE_API CSWFOutput : public CBitStreamBase {
+public:
+    CSWFOutput();
+    ~CSWFOutput() override;
+
+    void SetOutputVersion(uint8_t version);
+    uint8_t GetOutputVersion();
+
+    static void Trace(const wchar_t* format, ...);
+
+    // Geometry records.
+    int WriteRect(_VyRect* rect);
+    int WriteRect(_VyRect* rect, float factor);
+    int WriteRect(std::vector<unsigned char>* output, _VyRect* rect);
+    void WriteMatrix(_VyMatrix* matrix);
+    virtual void WriteMatrix(std::vector<unsigned char>* output, _VyMatrix* matrix);
+    int WriteCXform(_VyCxform* cxform, uint16_t tagCode);
+    int WriteCXform(std::vector<unsigned char>* output, _VyCxform* cxform, uint16_t tagCode);
+    void WriteString(const char* s);
+    void WriteString(std::vector<unsigned char>* output, const char* s);
+
+    // Styles, gradients and shape records of a DefineShape body; code is the shape tag code.
+    int WriteFillStyle(SWFFillStyle_s* style, int code);
+    int WriteFillStyle(std::vector<unsigned char>* output, SWFFillStyle_s* style, int code);
+    void WriteGradient(SWFGradient_s* gradient, int code);
+    void WriteGradient(std::vector<unsigned char>* output, SWFGradient_s* gradient, int code);
+    void WriteLineStyle1(SWFLineStyle_s* style, int code);
+    void WriteLineStyle1(std::vector<unsigned char>* output, SWFLineStyle_s* style, int code);
+    void WriteLineStyle2(SWFLineStyle_s* style, int code);
+    void WriteLineStyle2(std::vector<unsigned char>* output, SWFLineStyle_s* style, int code);
+    void WriteFillStyles(std::vector<SWFFillStyle_s*>* styles, int count, int code);
+    void WriteFillStyles(std::vector<unsigned char>* output, std::vector<SWFFillStyle_s*>* styles,
+                         int count, int code);
+    void WriteLineStyles(std::vector<SWFLineStyle_s*>* styles, int count, int code);
+    void WriteLineStyles(std::vector<unsigned char>* output, std::vector<SWFLineStyle_s*>* styles,
+                         int count, int code);
+    void AddShapeStyleHeader(SWFShape_s* shape);
+    uint8_t WriteShapeRecord(SWFShape_s* shape, ShapeRecord_s* record);
+
+    // zlib streams of whole buffers into a new heap buffer that the caller frees.
+    static unsigned CompressBuffer(uint8_t* src, int srcLength, uint8_t** out);
+    // Compresses everything after the 8 header bytes of a movie; the header is not part of
+    // the output.
+    static unsigned compressAllBuffer(uint8_t* movie, int length, uint8_t unused, uint8_t** out);
+
+private:
+    // A gradient as the fill style of the given type writes it: the focal point belongs to
+    // a FOCALGRADIENT (type 0x13) of DefineShape4 only.
+    void WriteGradientOfFill(SWFGradient_s* gradient, int code, uint8_t fillType);
+
+    uint8_t outputVersion_;
+};
