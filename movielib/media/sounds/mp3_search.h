@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// The search for the first MPEG audio frame: behind an ID3v2 tag at the start, then byte by
+// byte to the first frame sync.
+namespace halvane::sounds {
+
+struct Mp3FirstFrame {
+    uint32_t header = 0; // the big-endian header word
+    long offset = 0;     // position of the header in the file or buffer
+};
+
+// From the file's current position; on success the file stands at the frame's header.
+bool FindFirstMp3Frame(FILE* file, Mp3FirstFrame& frame);
+
+// In length bytes of memory from their first byte.
+bool FindFirstMp3Frame(const uint8_t* buffer, size_t length, Mp3FirstFrame& frame);
+
+inline uint32_t BigEndian32(const uint8_t* p) {
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+
+} // namespace halvane::sounds
