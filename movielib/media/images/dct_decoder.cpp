@@ -1,0 +1,412 @@
+// Decoding of the DCT device image (image type 21): Huffman-coded 16 x 16 macroblocks in YIQ
+// with 4:2:0 subsampling, dequantised by left shifts and inverse transformed in integers.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "CxImageDecoder.h"
+#include "alpha_plane.h"
+#include "dct_tables.h"
+#include "device_image_limits.h"
+
+using namespace halvane::images;
+
+namespace {
+
+constexpr size_t kHeaderBytes = 13;
+// The shortest macroblock: six blocks of a 2-bit DC code and the 4-bit end-of-block.
+constexpr uint64_t kMinMacroblockBits = 6 * (2 + 4);
+// Room for the DC and at most 63 run-level pairs with the end-of-block; the list is reused in
+// place for the 64 values of the block.
+constexpr int kListLength = 1 + 2 * 64;
+
+constexpr int64_t W1 = 2841, W2 = 2676, W3 = 2408, W5 = 1609, W6 = 1108, W7 = 565;
+
+bool startsWithVyi(const uint8_t* data, unsigned size) {
+    return size >= 3 && data[0] == 'V' && data[1] == 'Y' && data[2] == 'I';
+}
+
+struct Planes {
+    uint8_t* red = nullptr;
+    uint8_t* green = nullptr;
+    uint8_t* blue = nullptr;
+
+    bool allocate(size_t samples) {
+        const size_t bytes = std::max<size_t>(samples, 1);
+        red = static_cast<uint8_t*>(std::calloc(bytes, 1));
+        green = static_cast<uint8_t*>(std::calloc(bytes, 1));
+        blue = static_cast<uint8_t*>(std::calloc(bytes, 1));
+        return red && green && blue;
+    }
+    void release() {
+        std::free(red);
+        std::free(green);
+        std::free(blue);
+        red = green = blue = nullptr;
+    }
+};
+
+// DC predictors of one component: the previous macroblock of the row, or at a row start the
+// first macroblock of the row above.
+struct DcPredictor {
+    int16_t previous = 0;
+    int16_t rowStart = 0;
+
+    int16_t predict(bool firstInRow) const { return firstInRow ? rowStart : previous; }
+    void update(int16_t dc, bool firstInRow) {
+        previous = dc;
+        if (firstInRow) {
+            rowStart = dc;
+        }
+    }
+};
+
+} // namespace
+
+uint8_t CxImageDecoder::DecodePixelsOfDCT(const uint8_t* data, unsigned size, uint16_t* width,
+                                          uint16_t* height, uint8_t* quality, uint8_t** red,
+                                          uint8_t** green, uint8_t** blue, uint8_t** alpha,
+                                          uint8_t headerOnly) {
+    if (data && startsWithVyi(data, size)) {
+        return DecodePixelsOfBinDCT(data, size, width, height, quality, red, green, blue, alpha,
+                                    headerOnly);
+    }
+    if (!data || !width || !height || !quality || !red || !green || !blue || !alpha) {
+        return 0;
+    }
+    *red = *green = *blue = *alpha = nullptr;
+
+    startReading(data, data + size);
+    GetBits(16);
+    GetBits(16);
+    *width = GetBits(16);
+    *height = GetBits(16);
+    const uint32_t alphaOffset = static_cast<uint32_t>(GetBits(16)) << 16 | GetBits(16);
+    GetBits(1);
+    m_quality = GetBits(3);
+    *quality = static_cast<uint8_t>(m_quality);
+    GetBits(4);
+    if (readPastEnd()) {
+        return 0;
+    }
+
+    // The header alone must not decide how much is allocated: every macroblock needs at least
+    // a few bits of the data that is actually present.
+    const uint64_t macroblocks = macroblockCount(*width, *height);
+    const uint64_t availableBits = (static_cast<uint64_t>(size) - kHeaderBytes) * 8;
+    if (macroblocks * 256 > kMaxLossyPaddedPixels ||
+        macroblocks * kMinMacroblockBits > availableBits) {
+        return 0;
+    }
+
+    Planes planes;
+    if (!planes.allocate(static_cast<size_t>(*width) * *height)) {
+        planes.release();
+        return 0;
+    }
+    Initialize_Fast_IDCT();
+    DcPredictor predictors[3];
+    int16_t list[kListLength];
+    int16_t macroblock[256];
+    int16_t chroma[2][64];
+    uint8_t blockRed[256], blockGreen[256], blockBlue[256];
+
+    const int columns = static_cast<int>(paddedTo16(*width) / 16);
+    const int rows = static_cast<int>(paddedTo16(*height) / 16);
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const bool firstInRow = column == 0;
+            int16_t topLeftDc = 0;
+            for (int position = 1; position <= 6; ++position) {
+                if (decodingForOneBlock(list) < 0) {
+                    planes.release();
+                    return 0;
+                }
+                const int component = position <= 4 ? 0 : position - 4;
+                const int16_t predictor = position == 1 || component > 0
+                                              ? predictors[component].predict(firstInRow)
+                                              : topLeftDc;
+                list[0] = static_cast<int16_t>(predictor + list[0]);
+                if (position == 1) {
+                    topLeftDc = list[0];
+                }
+                if (position == 1 || component > 0) {
+                    predictors[component].update(list[0], firstInRow);
+                }
+                if (iScanning(list) < 0) {
+                    planes.release();
+                    return 0;
+                }
+                iQuant(list, position);
+                IDCT(list);
+                putBlockDataToMacroBlock(position <= 4 ? macroblock : chroma[position - 5], list,
+                                         position);
+            }
+            if (readPastEnd()) {
+                planes.release();
+                return 0;
+            }
+            for (int16_t& sample : macroblock) {
+                sample = static_cast<int16_t>(sample + 128);
+            }
+            convertYUVToRGBBlock(macroblock, chroma[0], chroma[1], blockRed, blockGreen, blockBlue);
+            putRGBBlock(planes.red, planes.green, planes.blue, blockRed, blockGreen, blockBlue,
+                        column, row, *width, *height);
+        }
+    }
+
+    // Bytes follow the colour data exactly when the image has an alpha plane.
+    const uint64_t bytesTaken = static_cast<uint64_t>(m_readPosition - data) + m_paddingBytes;
+    const uint64_t colourEnd = (bytesTaken * 8 - m_bitCount + 7) / 8;
+    if (colourEnd < size) {
+        *alpha = decodeAlphaPlane(data, size, alphaOffset, *width, *height);
+        if (!*alpha) {
+            planes.release();
+            return 0;
+        }
+    }
+    *red = planes.red;
+    *green = planes.green;
+    *blue = planes.blue;
+    return 1;
+}
+
+int CxImageDecoder::decodingForOneBlock(int16_t* list) {
+    if (DCDecoding(list) < 0) {
+        return -1;
+    }
+    m_listIndex = 1;
+    m_scanPosition = 1;
+    for (;;) {
+        const int16_t result = ACDecoding(list);
+        if (result != 0) {
+            return result < 0 ? -1 : 0;
+        }
+    }
+}
+
+int CxImageDecoder::DCDecoding(int16_t* list) {
+    const uint16_t window = GetBits(16);
+    RestoreBits();
+    const HuffmanMatch code = matchDcCode(window);
+    if (code.length == 0) {
+        return -1;
+    }
+    GetBits(code.length);
+    list[0] = static_cast<int16_t>(code.value ? getDCACValue(code.value) : 0);
+    return 0;
+}
+
+// Appends one run-level pair. A pair that would pass position 63 is refused here, while the
+// codes are read, so that the list never grows past its room.
+int16_t CxImageDecoder::ACDecoding(int16_t* list) {
+    const uint16_t window = GetBits(16);
+    RestoreBits();
+    const HuffmanMatch code = matchAcCode(window);
+    if (code.length == 0) {
+        return -1;
+    }
+    GetBits(code.length);
+    const unsigned run = code.value >> 4;
+    const unsigned size = code.value & 15;
+    int level = 0;
+    if (code.value == kZeroRunLength) {
+        if (m_scanPosition + 16 > 64) {
+            return -1;
+        }
+        m_scanPosition = static_cast<uint16_t>(m_scanPosition + 16);
+    } else if (code.value != kEndOfBlock) {
+        if (m_scanPosition + run > 63) {
+            return -1;
+        }
+        level = getDCACValue(static_cast<uint16_t>(size));
+        m_scanPosition = static_cast<uint16_t>(m_scanPosition + run + 1);
+    }
+    list[m_listIndex] = static_cast<int16_t>(run);
+    list[m_listIndex + 1] = static_cast<int16_t>(level);
+    m_listIndex = static_cast<uint16_t>(m_listIndex + 2);
+    return code.value == kEndOfBlock ? 1 : 0;
+}
+
+int CxImageDecoder::iScanning(int16_t* list) {
+    int16_t zigzag[64] = {};
+    zigzag[0] = list[0];
+    int position = 1;
+    for (int index = 1; index + 1 < kListLength; index += 2) {
+        const int run = list[index];
+        const int level = list[index + 1];
+        if (run == 0 && level == 0) {
+            break;
+        }
+        if (level == 0) {
+            position += 16;
+            if (position > 64) {
+                return -1;
+            }
+            continue;
+        }
+        position += run;
+        if (position > 63) {
+            return -1;
+        }
+        zigzag[position++] = static_cast<int16_t>(level);
+    }
+    for (int index = 0; index < 64; ++index) {
+        list[kZigzagToNatural[index]] = zigzag[index];
+    }
+    return 0;
+}
+
+void CxImageDecoder::iQuant(int16_t* block, int component) {
+    const uint8_t* shifts =
+        component <= 4 ? kDctLuminanceShift[m_quality & 7] : kDctChrominanceShift[m_quality & 7];
+    for (int position = 0; position < 64; ++position) {
+        block[position] = static_cast<int16_t>(block[position] * (1 << shifts[position]));
+    }
+}
+
+// The integer inverse DCT below keeps 64-bit intermediates: valid streams stay far inside 32
+// bits, and crafted ones must not overflow.
+void CxImageDecoder::idctrow(int16_t* b) {
+    if (!(b[1] | b[2] | b[3] | b[4] | b[5] | b[6] | b[7])) {
+        const int16_t value = static_cast<int16_t>(b[0] * 8);
+        std::fill(b, b + 8, value);
+        return;
+    }
+    int64_t x0 = b[0] * int64_t(2048) + 128, x1 = b[4] * int64_t(2048), x2 = b[6], x3 = b[2],
+            x4 = b[1], x5 = b[7], x6 = b[5], x7 = b[3], x8;
+    x8 = W7 * (x4 + x5);
+    x4 = x8 + (W1 - W7) * x4;
+    x5 = x8 - (W1 + W7) * x5;
+    x8 = W3 * (x6 + x7);
+    x6 = x8 - (W3 - W5) * x6;
+    x7 = x8 - (W3 + W5) * x7;
+
+    x8 = x0 + x1;
+    x0 -= x1;
+    x1 = W6 * (x3 + x2);
+    x2 = x1 - (W2 + W6) * x2;
+    x3 = x1 + (W2 - W6) * x3;
+    x1 = x4 + x6;
+    x4 -= x6;
+    x6 = x5 + x7;
+    x5 -= x7;
+
+    x7 = x8 + x3;
+    x8 -= x3;
+    x3 = x0 + x2;
+    x0 -= x2;
+    x2 = (181 * (x4 + x5) + 128) >> 8;
+    x4 = (181 * (x4 - x5) + 128) >> 8;
+
+    b[0] = static_cast<int16_t>((x7 + x1) >> 8);
+    b[1] = static_cast<int16_t>((x3 + x2) >> 8);
+    b[2] = static_cast<int16_t>((x0 + x4) >> 8);
+    b[3] = static_cast<int16_t>((x8 + x6) >> 8);
+    b[4] = static_cast<int16_t>((x8 - x6) >> 8);
+    b[5] = static_cast<int16_t>((x0 - x4) >> 8);
+    b[6] = static_cast<int16_t>((x3 - x2) >> 8);
+    b[7] = static_cast<int16_t>((x7 - x1) >> 8);
+}
+
+void CxImageDecoder::idctcol(int16_t* b) {
+    // The clip table spans -512..511; a value beyond it is limited like its nearest entry.
+    auto clip = [this](int64_t value) {
+        return m_clipCentre[std::clamp<int64_t>(value, -512, 511)];
+    };
+    if (!(b[8] | b[16] | b[24] | b[32] | b[40] | b[48] | b[56])) {
+        const int16_t value = clip((b[0] + 32) >> 6);
+        for (int row = 0; row < 8; ++row) {
+            b[8 * row] = value;
+        }
+        return;
+    }
+    int64_t x0 = b[0] * int64_t(256) + 8192, x1 = b[32] * int64_t(256), x2 = b[48], x3 = b[16],
+            x4 = b[8], x5 = b[56], x6 = b[40], x7 = b[24], x8;
+    x8 = W7 * (x4 + x5) + 4;
+    x4 = (x8 + (W1 - W7) * x4) >> 3;
+    x5 = (x8 - (W1 + W7) * x5) >> 3;
+    x8 = W3 * (x6 + x7) + 4;
+    x6 = (x8 - (W3 - W5) * x6) >> 3;
+    x7 = (x8 - (W3 + W5) * x7) >> 3;
+
+    x8 = x0 + x1;
+    x0 -= x1;
+    x1 = W6 * (x3 + x2) + 4;
+    x2 = (x1 - (W2 + W6) * x2) >> 3;
+    x3 = (x1 + (W2 - W6) * x3) >> 3;
+    x1 = x4 + x6;
+    x4 -= x6;
+    x6 = x5 + x7;
+    x5 -= x7;
+
+    x7 = x8 + x3;
+    x8 -= x3;
+    x3 = x0 + x2;
+    x0 -= x2;
+    x2 = (181 * (x4 + x5) + 128) >> 8;
+    x4 = (181 * (x4 - x5) + 128) >> 8;
+
+    b[0] = clip((x7 + x1) >> 14);
+    b[8] = clip((x3 + x2) >> 14);
+    b[16] = clip((x0 + x4) >> 14);
+    b[24] = clip((x8 + x6) >> 14);
+    b[32] = clip((x8 - x6) >> 14);
+    b[40] = clip((x0 - x4) >> 14);
+    b[48] = clip((x3 - x2) >> 14);
+    b[56] = clip((x7 - x1) >> 14);
+}
+
+void CxImageDecoder::IDCT(int16_t* block) {
+    for (int row = 0; row < 8; ++row) {
+        idctrow(block + 8 * row);
+    }
+    for (int column = 0; column < 8; ++column) {
+        idctcol(block + column);
+    }
+}
+
+void CxImageDecoder::putBlockDataToMacroBlock(int16_t* macroblock, int16_t* block, int position) {
+    if (position >= 5 && position <= 6) {
+        std::copy(block, block + 64, macroblock);
+        return;
+    }
+    if (position < 1 || position > 4) {
+        return;
+    }
+    const int left = (position - 1) % 2 * 8;
+    const int top = (position - 1) / 2 * 8;
+    for (int row = 0; row < 8; ++row) {
+        std::copy(block + 8 * row, block + 8 * row + 8, macroblock + (top + row) * 16 + left);
+    }
+}
+
+void CxImageDecoder::convertYUVToRGBBlock(int16_t* y, int16_t* i, int16_t* q, uint8_t* red,
+                                          uint8_t* green, uint8_t* blue) {
+    for (int row = 0; row < 16; ++row) {
+        for (int column = 0; column < 16; ++column) {
+            const int pixel = row * 16 + column;
+            const int luma = y[pixel];
+            const int inPhase = i[(row / 2) * 8 + column / 2];
+            const int quadrature = q[(row / 2) * 8 + column / 2];
+            red[pixel] = clip_0_255(luma + ((31 * inPhase + 20 * quadrature) >> 5));
+            green[pixel] = clip_0_255(luma - ((9 * inPhase + 21 * quadrature) >> 5));
+            blue[pixel] = clip_0_255(luma + ((55 * quadrature - 35 * inPhase) >> 5));
+        }
+    }
+}
+
+void CxImageDecoder::putRGBBlock(uint8_t* red, uint8_t* green, uint8_t* blue, uint8_t* blockRed,
+                                 uint8_t* blockGreen, uint8_t* blockBlue, int column, int row,
+                                 int width, int height) {
+    const int top = 16 * row;
+    const int left = 16 * column;
+    const int rows = std::min(16, height - top);
+    const int columns = std::min(16, width - left);
+    for (int y = 0; y < rows; ++y) {
+        const size_t target = static_cast<size_t>(top + y) * static_cast<size_t>(width) + left;
+        std::copy(blockRed + 16 * y, blockRed + 16 * y + columns, red + target);
+        std::copy(blockGreen + 16 * y, blockGreen + 16 * y + columns, green + target);
+        std::copy(blockBlue + 16 * y, blockBlue + 16 * y + columns, blue + target);
+    }
+}

@@ -1,0 +1,170 @@
+// The DCT coding of VyLossyEncoder: YIQ colour planes, a floating-point DCT per 8 x 8 block,
+// quantisation by right shifts and the Huffman codes of T.81 Annex K.
+#include <algorithm>
+#include <cmath>
+
+#include "dct_tables.h"
+#include "lossy_encoder.h"
+
+using namespace halvane::images;
+
+namespace {
+
+// basis[u][x] = C(u) / 2 * cos((2x + 1) u pi / 16): one pass over the rows and one over the
+// columns give the 1/4 C(u) C(v) scaling of the T.81 FDCT.
+struct DctBasis {
+    float value[8][8];
+    DctBasis() {
+        const double pi = std::acos(-1.0);
+        for (int u = 0; u < 8; ++u) {
+            const double scale = u == 0 ? 1.0 / std::sqrt(2.0) : 1.0;
+            for (int x = 0; x < 8; ++x) {
+                value[u][x] = static_cast<float>(scale / 2 * std::cos((2 * x + 1) * u * pi / 16));
+            }
+        }
+    }
+};
+
+void forwardDct(const int16_t* samples, int16_t* coefficients) {
+    static const DctBasis basis;
+    float rows[8][8];
+    for (int y = 0; y < 8; ++y) {
+        for (int u = 0; u < 8; ++u) {
+            float sum = 0;
+            for (int x = 0; x < 8; ++x) {
+                sum += samples[y * 8 + x] * basis.value[u][x];
+            }
+            rows[y][u] = sum;
+        }
+    }
+    for (int u = 0; u < 8; ++u) {
+        for (int v = 0; v < 8; ++v) {
+            float sum = 0;
+            for (int y = 0; y < 8; ++y) {
+                sum += rows[y][u] * basis.value[v][y];
+            }
+            coefficients[v * 8 + u] = static_cast<int16_t>(std::clamp(sum, -32768.0f, 32767.0f));
+        }
+    }
+}
+
+// Magnitude shifted right, sign restored: rounds toward zero.
+void quantise(int16_t* block, const uint8_t* shifts) {
+    for (int position = 0; position < 64; ++position) {
+        const int value = block[position];
+        const int magnitude = (value < 0 ? -value : value) >> shifts[position];
+        block[position] = static_cast<int16_t>(value < 0 ? -magnitude : magnitude);
+    }
+}
+
+void gatherBlock(const int16_t* plane, int stride, int x, int y, int offset, int16_t* block) {
+    for (int row = 0; row < 8; ++row) {
+        const int16_t* source = plane + static_cast<size_t>(y + row) * stride + x;
+        for (int column = 0; column < 8; ++column) {
+            block[row * 8 + column] = static_cast<int16_t>(source[column] + offset);
+        }
+    }
+}
+
+// DC predictors of one component: the previous macroblock of the row, or at a row start the
+// first macroblock of the row above.
+struct DcPredictor {
+    int16_t previous = 0;
+    int16_t rowStart = 0;
+
+    int16_t predict(bool firstInRow) const { return firstInRow ? rowStart : previous; }
+    void update(int16_t dc, bool firstInRow) {
+        previous = dc;
+        if (firstInRow) {
+            rowStart = dc;
+        }
+    }
+};
+
+} // namespace
+
+void VyLossyEncoder::WriteHeader() {
+    PutBits(16, 0);
+    PutBits(16, 0);
+    PutBits(16, static_cast<uint32_t>(m_width));
+    PutBits(16, static_cast<uint32_t>(m_height));
+    // The alpha offset, filled in once the colour data is written.
+    PutBits(16, 0);
+    PutBits(16, 0);
+    PutBits(1, 0);
+    PutBits(3, m_quality);
+    PutBits(4, 0);
+}
+
+void VyLossyEncoder::ConvertColorSpace() {
+    const size_t width = static_cast<size_t>(m_paddedWidth);
+    const size_t pixels = width * static_cast<size_t>(m_paddedHeight);
+    for (size_t p = 0; p < pixels; ++p) {
+        m_y[p] = static_cast<int16_t>(m_paddedRed[p] * 0.299 + m_paddedGreen[p] * 0.587 +
+                                      m_paddedBlue[p] * 0.114);
+    }
+    const size_t halfWidth = width / 2;
+    for (int y = 0; y < m_paddedHeight; y += 2) {
+        for (size_t x = 0; x < width; x += 2) {
+            const size_t p = static_cast<size_t>(y) * width + x;
+            const int sumRed = m_paddedRed[p] + m_paddedRed[p + 1] + m_paddedRed[p + width] +
+                               m_paddedRed[p + width + 1];
+            const int sumGreen = m_paddedGreen[p] + m_paddedGreen[p + 1] +
+                                 m_paddedGreen[p + width] + m_paddedGreen[p + width + 1];
+            const int sumBlue = m_paddedBlue[p] + m_paddedBlue[p + 1] + m_paddedBlue[p + width] +
+                                m_paddedBlue[p + width + 1];
+            const size_t half = static_cast<size_t>(y / 2) * halfWidth + x / 2;
+            m_i[half] = static_cast<int16_t>(sumRed * 0.596 * 0.25 - sumGreen * 0.275 * 0.25 -
+                                             sumBlue * 0.321 * 0.25);
+            m_q[half] = static_cast<int16_t>(sumRed * 0.212 * 0.25 - sumGreen * 0.523 * 0.25 +
+                                             sumBlue * 0.311 * 0.25);
+        }
+    }
+}
+
+void VyLossyEncoder::EncodeImage() {
+    const uint8_t* luminanceShift = kDctLuminanceShift[m_quality];
+    const uint8_t* chrominanceShift = kDctChrominanceShift[m_quality];
+    DcPredictor yPredictor, iPredictor, qPredictor;
+    int16_t samples[64];
+    int16_t block[64];
+    int16_t list[kRunLevelListLength];
+
+    auto codeBlock = [&](const uint8_t* shifts, int16_t predictor) {
+        forwardDct(samples, block);
+        quantise(block, shifts);
+        const int pairCount = buildRunLevelList(block, list);
+        const int difference =
+            std::clamp<int>(static_cast<int16_t>(list[0] - predictor), -2047, 2047);
+        const unsigned size = magnitudeSize(difference);
+        const HuffmanCode& code = dcCode(size);
+        PutBits(code.length, code.bits);
+        if (size) {
+            PutBits(static_cast<int>(size), extraBits(difference, size));
+        }
+        writeAcPairs(list + 1, pairCount);
+        return list[0];
+    };
+
+    const int halfWidth = m_paddedWidth / 2;
+    for (int m = 0; m < m_paddedHeight / 16; ++m) {
+        for (int n = 0; n < m_paddedWidth / 16; ++n) {
+            const bool firstInRow = n == 0;
+            gatherBlock(m_y, m_paddedWidth, 16 * n, 16 * m, -128, samples);
+            const int16_t topLeft = codeBlock(luminanceShift, yPredictor.predict(firstInRow));
+            yPredictor.update(topLeft, firstInRow);
+            const int quarters[3][2] = {{8, 0}, {0, 8}, {8, 8}};
+            for (const auto& quarter : quarters) {
+                gatherBlock(m_y, m_paddedWidth, 16 * n + quarter[0], 16 * m + quarter[1], -128,
+                            samples);
+                codeBlock(luminanceShift, topLeft);
+            }
+            gatherBlock(m_i, halfWidth, 8 * n, 8 * m, 0, samples);
+            iPredictor.update(codeBlock(chrominanceShift, iPredictor.predict(firstInRow)),
+                              firstInRow);
+            gatherBlock(m_q, halfWidth, 8 * n, 8 * m, 0, samples);
+            qPredictor.update(codeBlock(chrominanceShift, qPredictor.predict(firstInRow)),
+                              firstInRow);
+        }
+    }
+}

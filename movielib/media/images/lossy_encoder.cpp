@@ -1,0 +1,216 @@
+#include "lossy_encoder.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <new>
+
+#include "alpha_plane.h"
+#include "dct_tables.h"
+#include "device_image_limits.h"
+
+using namespace halvane::images;
+
+namespace {
+
+constexpr unsigned kHighestQuality = 7;
+
+int paddedSize(int size) {
+    if (size < 0 || static_cast<uint64_t>(size) > std::numeric_limits<uint16_t>::max()) {
+        return 0;
+    }
+    return static_cast<int>(paddedTo16(static_cast<uint64_t>(size)));
+}
+
+} // namespace
+
+VyLossyEncoder::VyLossyEncoder(const uint8_t* red, const uint8_t* green, const uint8_t* blue,
+                               int width, int height, unsigned quality)
+    : m_red(red), m_green(green), m_blue(blue), m_width(width), m_height(height),
+      m_paddedWidth(paddedSize(width)), m_paddedHeight(paddedSize(height)),
+      m_quality(std::min(quality, kHighestQuality)) {}
+
+VyLossyEncoder::~VyLossyEncoder() {
+    delete[] m_paddedRed;
+    delete[] m_paddedGreen;
+    delete[] m_paddedBlue;
+    delete[] m_y;
+    delete[] m_i;
+    delete[] m_q;
+    std::free(m_output);
+}
+
+void VyLossyEncoder::SetRegion(int x, int y) {
+    m_regionX = x;
+    m_regionY = y;
+    m_regionFlag = 1;
+}
+
+uint8_t* VyLossyEncoder::releaseOutput() {
+    uint8_t* output = m_output;
+    m_output = nullptr;
+    m_writePosition = nullptr;
+    return output;
+}
+
+void VyLossyEncoder::Encode() {
+    // Each 8 x 8 block codes to at most 1662 bits: a 20-bit DC, 63 AC codes of at most 26 bits
+    // and the end-of-block.
+    const uint64_t colourBytes = 13 + (9972 * macroblocks() + 7) / 8;
+    if (!allocateOutput(colourBytes) || !allocatePlanes()) {
+        discardOutput();
+        return;
+    }
+    padSourcePlanes();
+    ConvertColorSpace();
+    WriteHeader();
+    EncodeImage();
+    FlushBits();
+    writeBigEndian32(m_output + 8, static_cast<uint32_t>(m_outputSize));
+}
+
+uint64_t VyLossyEncoder::paddedPixels() const {
+    return static_cast<uint64_t>(m_paddedWidth) * static_cast<uint64_t>(m_paddedHeight);
+}
+
+uint64_t VyLossyEncoder::macroblocks() const {
+    return paddedPixels() / 256;
+}
+
+bool VyLossyEncoder::allocateOutput(uint64_t colourBytes) {
+    const bool sizeKnown = m_width >= 0 && m_height >= 0 && (m_width == 0 || m_paddedWidth) &&
+                           (m_height == 0 || m_paddedHeight);
+    if (!sizeKnown || paddedPixels() > kMaxLossyPaddedPixels) {
+        return false;
+    }
+    const uint64_t samples = static_cast<uint64_t>(m_width) * static_cast<uint64_t>(m_height);
+    // Slack for the last partial word of each flushed stream.
+    const uint64_t total = colourBytes + alphaPlaneMaxBytes(samples) + 8;
+    if (total > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
+        return false;
+    }
+    m_output = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(total)));
+    m_writePosition = m_output;
+    m_outputSize = 0;
+    m_bitAccumulator = 0;
+    m_freeBits = 32;
+    return m_output != nullptr;
+}
+
+bool VyLossyEncoder::allocatePlanes() {
+    const size_t pixels = static_cast<size_t>(paddedPixels());
+    m_paddedRed = new (std::nothrow) uint8_t[pixels];
+    m_paddedGreen = new (std::nothrow) uint8_t[pixels];
+    m_paddedBlue = new (std::nothrow) uint8_t[pixels];
+    m_y = new (std::nothrow) int16_t[pixels];
+    m_i = new (std::nothrow) int16_t[pixels / 4];
+    m_q = new (std::nothrow) int16_t[pixels / 4];
+    return m_paddedRed && m_paddedGreen && m_paddedBlue && m_y && m_i && m_q;
+}
+
+void VyLossyEncoder::discardOutput() {
+    std::free(m_output);
+    m_output = nullptr;
+    m_writePosition = nullptr;
+    m_outputSize = 0;
+}
+
+// Rows below the image repeat its last row, columns right of it each row's last sample.
+void VyLossyEncoder::padSourcePlanes() {
+    if (m_width == 0 || m_height == 0) {
+        return;
+    }
+    const uint8_t* sources[3] = {m_red, m_green, m_blue};
+    uint8_t* padded[3] = {m_paddedRed, m_paddedGreen, m_paddedBlue};
+    const size_t width = static_cast<size_t>(m_width);
+    const size_t paddedWidth = static_cast<size_t>(m_paddedWidth);
+    for (int plane = 0; plane < 3; ++plane) {
+        for (int y = 0; y < m_paddedHeight; ++y) {
+            const uint8_t* sourceRow = sources[plane] + std::min(y, m_height - 1) * width;
+            uint8_t* row = padded[plane] + y * paddedWidth;
+            std::copy(sourceRow, sourceRow + width, row);
+            std::fill(row + width, row + paddedWidth, sourceRow[width - 1]);
+        }
+    }
+}
+
+void VyLossyEncoder::writeBigEndian32(uint8_t* at, uint32_t value) {
+    at[0] = static_cast<uint8_t>(value >> 24);
+    at[1] = static_cast<uint8_t>(value >> 16);
+    at[2] = static_cast<uint8_t>(value >> 8);
+    at[3] = static_cast<uint8_t>(value);
+}
+
+void VyLossyEncoder::PutBits(int n, uint32_t value) {
+    if (!m_writePosition || n <= 0 || n > 32) {
+        return;
+    }
+    uint64_t bits = value & ((uint64_t(1) << n) - 1);
+    while (n >= m_freeBits) {
+        const int rest = n - m_freeBits;
+        m_bitAccumulator |= static_cast<uint32_t>(bits >> rest);
+        writeBigEndian32(m_writePosition, m_bitAccumulator);
+        m_writePosition += 4;
+        m_outputSize += 4;
+        m_bitAccumulator = 0;
+        m_freeBits = 32;
+        n = rest;
+        bits &= (uint64_t(1) << n) - 1;
+        if (n == 0) {
+            return;
+        }
+    }
+    m_freeBits -= n;
+    m_bitAccumulator |= static_cast<uint32_t>(bits << m_freeBits);
+}
+
+void VyLossyEncoder::FlushBits() {
+    if (!m_writePosition) {
+        return;
+    }
+    const int pendingBytes = (32 - m_freeBits + 7) / 8;
+    for (int i = 0; i < pendingBytes; ++i) {
+        *m_writePosition++ = static_cast<uint8_t>(m_bitAccumulator >> (24 - 8 * i));
+    }
+    m_outputSize += pendingBytes;
+    m_bitAccumulator = 0;
+    m_freeBits = 32;
+}
+
+int VyLossyEncoder::buildRunLevelList(const int16_t* block, int16_t* list) {
+    list[0] = block[0];
+    int pairs = 0;
+    int zeros = 0;
+    auto append = [&](int run, int level) {
+        list[1 + 2 * pairs] = static_cast<int16_t>(run);
+        list[2 + 2 * pairs] = static_cast<int16_t>(level);
+        ++pairs;
+    };
+    for (int index = 1; index < 64; ++index) {
+        const int16_t value = block[kZigzagToNatural[index]];
+        if (value == 0) {
+            ++zeros;
+            continue;
+        }
+        for (; zeros >= 16; zeros -= 16) {
+            append(15, 0);
+        }
+        append(zeros, value);
+        zeros = 0;
+    }
+    append(0, 0);
+    return pairs;
+}
+
+void VyLossyEncoder::writeAcPairs(const int16_t* pairs, int pairCount) {
+    for (int p = 0; p < pairCount; ++p) {
+        const unsigned run = static_cast<unsigned>(pairs[2 * p]);
+        const int level = std::clamp<int>(pairs[2 * p + 1], -1023, 1023);
+        const unsigned size = magnitudeSize(level);
+        const HuffmanCode& code = acCode(run, size);
+        PutBits(code.length, code.bits);
+        if (size) {
+            PutBits(static_cast<int>(size), extraBits(level, size));
+        }
+    }
+}

@@ -1,0 +1,113 @@
+// Both lossy device images, encoded and decoded again: the pictures must survive within a stated
+// peak signal-to-noise ratio, and alpha planes exactly.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "CxImageDecoder.h"
+#include "lossy_test_images.h"
+
+using lossy_test::Image;
+
+namespace {
+
+struct Decoded {
+    uint8_t result = 0;
+    uint16_t width = 0, height = 0;
+    uint8_t quality = 0;
+    uint8_t *red = nullptr, *green = nullptr, *blue = nullptr, *alpha = nullptr;
+
+    explicit Decoded(const std::vector<uint8_t>& blob) {
+        CxImageDecoder decoder;
+        result = decoder.DecodePixelsOfDCT(blob.data(), static_cast<unsigned>(blob.size()), &width,
+                                           &height, &quality, &red, &green, &blue, &alpha, 0);
+    }
+    ~Decoded() {
+        std::free(red);
+        std::free(green);
+        std::free(blue);
+        std::free(alpha);
+    }
+};
+
+double roundTripPsnr(const Image& image, int type, unsigned quality) {
+    const std::vector<uint8_t> blob = lossy_test::encodeLossy(image, type, quality);
+    Decoded decoded(blob);
+    EXPECT_EQ(decoded.result, 1) << image.name;
+    if (!decoded.result) {
+        return 0;
+    }
+    EXPECT_EQ(decoded.width, image.width);
+    EXPECT_EQ(decoded.height, image.height);
+    EXPECT_EQ(decoded.quality, quality);
+    if (image.alpha.empty()) {
+        EXPECT_EQ(decoded.alpha, nullptr);
+    } else {
+        EXPECT_TRUE(decoded.alpha &&
+                    std::equal(image.alpha.begin(), image.alpha.end(), decoded.alpha))
+            << image.name;
+    }
+    return lossy_test::psnr(image, decoded.red, decoded.green, decoded.blue);
+}
+
+struct CodingCase {
+    int type;
+    const char* name;
+    // Qualities from coarsest to finest: the DCT tables are not in numeric order.
+    std::vector<unsigned> coarseToFine;
+    // The least PSNR on the synthetic scene at any quality, and on corpus bitmaps at quality 3,
+    // the converter's setting.
+    double minSyntheticPsnr;
+    double minCorpusPsnrAtQuality3;
+};
+
+const CodingCase kCodings[] = {
+    {21, "DCT", {4, 3, 2, 1, 0, 5, 6, 7}, 21.0, 25.0},
+    {22, "BinDCT", {0, 1, 2, 3, 4, 5, 6, 7}, 26.0, 30.0},
+};
+
+TEST(LossyRoundTrip, QualityOrderAndErrorBoundOnASyntheticScene) {
+    const Image scene = lossy_test::syntheticImage(64, 48, false);
+    for (const CodingCase& coding : kCodings) {
+        double previous = 0;
+        for (unsigned quality : coding.coarseToFine) {
+            const double value = roundTripPsnr(scene, coding.type, quality);
+            std::printf("%s q%u synthetic 64x48: %.1f dB\n", coding.name, quality, value);
+            EXPECT_GE(value, coding.minSyntheticPsnr) << coding.name << " q" << quality;
+            EXPECT_GE(value, previous - 0.05) << coding.name << " q" << quality;
+            previous = value;
+        }
+    }
+}
+
+TEST(LossyRoundTrip, OddSizesAndAlphaPlanesSurvive) {
+    const Image images[] = {
+        lossy_test::syntheticImage(37, 21, true), lossy_test::syntheticImage(1, 1, true),
+        lossy_test::syntheticImage(17, 3, true), lossy_test::syntheticImage(16, 33, false)};
+    for (const CodingCase& coding : kCodings) {
+        for (const Image& image : images) {
+            EXPECT_GE(roundTripPsnr(image, coding.type, 7), 20.0)
+                << coding.name << " " << image.width << "x" << image.height;
+        }
+    }
+}
+
+TEST(LossyRoundTrip, CorpusBitmapsAtQuality3) {
+    const std::vector<Image> images = lossy_test::corpusBitmaps();
+    if (images.empty()) {
+        GTEST_SKIP() << "no corpus bitmaps";
+    }
+    for (const CodingCase& coding : kCodings) {
+        for (const Image& image : images) {
+            const double value = roundTripPsnr(image, coding.type, 3);
+            std::printf("%s q3 %s %dx%d: %.1f dB\n", coding.name, image.name.c_str(), image.width,
+                        image.height, value);
+            RecordProperty(std::string(coding.name) + " " + image.name, std::to_string(value));
+            EXPECT_GE(value, coding.minCorpusPsnrAtQuality3) << coding.name << " " << image.name;
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Images and measures shared by the lossy codec tests.
+namespace lossy_test {
+
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> red, green, blue, alpha; // alpha empty for opaque images
+    std::string name;
+};
+
+// A smooth scene with edges and fine texture, the kind of artwork movies carry.
+Image syntheticImage(int width, int height, bool withAlpha);
+Image solidImage(int width, int height, uint8_t red, uint8_t green, uint8_t blue);
+
+// Peak signal-to-noise ratio over the three colour planes, in dB (99 for identical planes).
+double psnr(const Image& expected, const uint8_t* red, const uint8_t* green, const uint8_t* blue);
+
+// The bitmaps of the corpus movies (JPEG2, JPEG3 colour data, lossless and lossless2 formats 3
+// and 5), decoded to planes; empty when the corpus is absent.
+std::vector<Image> corpusBitmaps();
+
+// Encodes with the DCT (type 21) or BinDCT (type 22) encoder, alpha appended when present.
+std::vector<uint8_t> encodeLossy(const Image& image, int type, unsigned quality);
+
+// MSB-first bit writer for hand-made streams.
+class BitWriter {
+public:
+    void put(unsigned count, uint32_t value);
+    void putBytes(const std::vector<uint8_t>& bytes);
+    std::vector<uint8_t> finish(); // pads with zero bits to a byte boundary
+
+private:
+    std::vector<uint8_t> m_bytes;
+    uint32_t m_pending = 0;
+    unsigned m_pendingBits = 0;
+};
+
+} // namespace lossy_test
