@@ -3,6 +3,7 @@
 #include "CBitStreamBase.h"
 #include "HalvaneExport.h"
 #include "SWFRecords.h"
+#include "SWFPlacementRecords.h"
 
 #include <cstdint>
 #include <vector>
@@ -56,6 +57,36 @@ public:
     // Compresses everything after the 8 header bytes of a movie; the header is not part of
     // the output.
     static unsigned compressAllBuffer(uint8_t* movie, int length, uint8_t unused, uint8_t** out);
+
+    // Filters, clip actions and PlaceObject2/3 bodies (records/filter_writers.cpp,
+    // records/clip_actions.cpp, records/placement_writers.cpp).
+    void WriteSWFFilter(SWFFilter_s* filter);
+    void WriteSWFFilter(std::vector<unsigned char>* output, SWFFilter_s* filter);
+    uint8_t WriteFilterList(std::vector<SWFFilter_s*>* filters); // 0 and nothing for none
+    void WriteDropShadowFilter(DropShadowFilter* filter);
+    void WriteBlurFilter(BlurFilter* filter);
+    void WriteGlowFilter(GlowFilter* filter);
+    void WriteBevelFilter(BevelFilter* filter);
+    void WriteGradientGlowFilter(GradientGlowFilter* filter);
+    void WriteConvolutionFilter(ConvolutionFilter* filter);
+    void WriteColorMatrixFilter(ColorMatrixFilter* filter);
+    void WriteGradientBevelFilter(GradientBevelFilter* filter);
+    void WriteGradientAsFilter(SWFGradient_s* gradient);
+    uint8_t WriteAction(SWFASCodeItem_s* item, uint8_t version);
+    unsigned WriteActions(SWFActionCompiledList_s* actions, int version); // 0 for no items
+    static bool HasClipActions(const SWFActionCompiledList_s* actions);
+    uint8_t* WritePlaceObjectTag(uint16_t code, uint16_t characterId, uint16_t depth,
+                                 _VyMatrix* matrix, _VyCxform* colorTransform, uint8_t move,
+                                 char* name, SWFActionCompiledList_s* actions, int ratio,
+                                 int clipDepth, uint8_t cacheAsBitmap, uint8_t hasBlendMode,
+                                 uint8_t hasFilters, uint8_t filterCount, SWFFilter_s* filters,
+                                 uint8_t blendMode);
+    uint8_t* WritePlaceObjectTag(std::vector<unsigned char>* output, uint16_t code,
+                                 uint16_t characterId, uint16_t depth, _VyMatrix* matrix,
+                                 _VyCxform* colorTransform, uint8_t move, char* name,
+                                 SWFActionCompiledList_s* actions, int ratio, int clipDepth,
+                                 uint8_t cacheAsBitmap, uint8_t hasBlendMode, uint8_t hasFilters,
+                                 uint8_t filterCount, SWFFilter_s* filters, uint8_t blendMode);
 
 private:
     // A gradient as the fill style of the given type writes it: the focal point belongs to
