@@ -68,6 +68,11 @@ protected:
     bool readPastEnd() const;
     void startReading(const uint8_t* data, const uint8_t* end);
 
+    // The macroblocks of a DCT image, read from the current position into the planes; false on
+    // an invalid code, coefficients past position 63 or colour data that ends early.
+    bool decodeDctMacroblocks(uint16_t width, uint16_t height, uint8_t* red, uint8_t* green,
+                              uint8_t* blue);
+
     const uint8_t* m_readPosition;
     uint16_t m_listIndex;
     uint32_t m_bitAccumulator;

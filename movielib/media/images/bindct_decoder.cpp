@@ -143,6 +143,68 @@ void putMacroblock(const int16_t (*blocks)[64], int column, int row, unsigned wi
     }
 }
 
+// Where the parts of a "VYI" blob lie, every size checked against the bytes present.
+struct VyiLayout {
+    uint16_t width = 0;
+    uint16_t height = 0;
+    uint8_t quality = 0;
+    uint64_t acStart = 0;
+    uint64_t acLength = 0;
+    uint32_t alphaOffset = 0;
+    bool hasAlpha = false;
+};
+
+bool hasVyiSize(const uint8_t* data, unsigned size) {
+    return data && size >= 8 && std::memcmp(data, "VYI", 3) == 0;
+}
+
+bool readVyiLayout(const uint8_t* data, unsigned size, VyiLayout& layout) {
+    layout.width = static_cast<uint16_t>(readBigEndian(data + 4, 2));
+    layout.height = static_cast<uint16_t>(readBigEndian(data + 6, 2));
+    if (size < kDcAreaOffset) {
+        return false;
+    }
+    layout.quality = data[12];
+    if (layout.quality > kHighestQuality) {
+        return false;
+    }
+    const uint64_t macroblocks = macroblockCount(layout.width, layout.height);
+    const uint64_t lengthOffset = kDcAreaOffset + kDcBytesPerMacroblock * macroblocks;
+    // Version 2 stores the AC length in 4 bytes, every other version in 2.
+    const int lengthBytes = data[3] == 2 ? 4 : 2;
+    if (macroblocks * 256 > kMaxLossyPaddedPixels || lengthOffset + lengthBytes > size) {
+        return false;
+    }
+    layout.acLength = readBigEndian(data + lengthOffset, lengthBytes);
+    layout.acStart = lengthOffset + lengthBytes;
+    if (layout.acStart + layout.acLength > size ||
+        layout.acLength * 8 < kMinAcBitsPerMacroblock * macroblocks) {
+        return false;
+    }
+    layout.hasAlpha = layout.acStart + layout.acLength < size;
+    layout.alphaOffset = readBigEndian(data + 8, 4);
+    return true;
+}
+
+bool decodeMacroblocks(BinDctState& state, const VyiLayout& layout, uint8_t* red, uint8_t* green,
+                       uint8_t* blue) {
+    const int columns = static_cast<int>(paddedTo16(layout.width) / 16);
+    const int rows = static_cast<int>(paddedTo16(layout.height) / 16);
+    int16_t blocks[6][64];
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            for (auto& block : blocks) {
+                if (!decodeBlock(state, block)) {
+                    return false;
+                }
+                inverseBinDct(block);
+            }
+            putMacroblock(blocks, column, row, layout.width, layout.height, red, green, blue);
+        }
+    }
+    return true;
+}
+
 void releasePlanes(uint8_t** planes[3]) {
     for (int p = 0; p < 3; ++p) {
         std::free(*planes[p]);
@@ -153,86 +215,53 @@ void releasePlanes(uint8_t** planes[3]) {
 uint8_t DecodeBinDCTImage(const uint8_t* data, unsigned size, uint16_t* width, uint16_t* height,
                           uint8_t* quality, uint8_t** red, uint8_t** green, uint8_t** blue,
                           uint8_t** alpha, uint8_t headerOnly) {
-    uint8_t** outputs[4] = {red, green, blue, alpha};
-    for (uint8_t** output : outputs) {
+    uint8_t** planes[3] = {red, green, blue};
+    for (uint8_t** output : {red, green, blue, alpha}) {
         if (output) {
             *output = nullptr;
         }
     }
-    if (!data || size < 8 || std::memcmp(data, "VYI", 3) != 0) {
+    if (!hasVyiSize(data, size)) {
         return 0;
     }
-    const uint8_t version = data[3];
-    const uint16_t imageWidth = static_cast<uint16_t>(readBigEndian(data + 4, 2));
-    const uint16_t imageHeight = static_cast<uint16_t>(readBigEndian(data + 6, 2));
+    VyiLayout layout;
+    const bool complete = readVyiLayout(data, size, layout);
     if (width) {
-        *width = imageWidth;
+        *width = layout.width;
     }
     if (height) {
-        *height = imageHeight;
+        *height = layout.height;
     }
     if (headerOnly) {
         return 1;
     }
-    if (!red || !green || !blue || !alpha || size < kDcAreaOffset) {
+    if (quality && size >= kDcAreaOffset) {
+        *quality = layout.quality;
+    }
+    if (!complete || !red || !green || !blue || !alpha) {
         return 0;
     }
+
     BinDctState state;
-    state.quality = data[12];
-    if (state.quality > kHighestQuality) {
-        return 0;
-    }
-    if (quality) {
-        *quality = static_cast<uint8_t>(state.quality);
-    }
-
-    // Every size below comes from the header: check it against the bytes present before
-    // anything is allocated.
-    const uint64_t macroblocks = macroblockCount(imageWidth, imageHeight);
-    const uint64_t lengthOffset = kDcAreaOffset + kDcBytesPerMacroblock * macroblocks;
-    const int lengthBytes = version == 2 ? 4 : 2;
-    if (macroblocks * 256 > kMaxLossyPaddedPixels || lengthOffset + lengthBytes > size) {
-        return 0;
-    }
-    const uint64_t acLength = readBigEndian(data + lengthOffset, lengthBytes);
-    const uint64_t acStart = lengthOffset + lengthBytes;
-    if (acStart + acLength > size || acLength * 8 < kMinAcBitsPerMacroblock * macroblocks) {
-        return 0;
-    }
-    const bool hasAlpha = acStart + acLength < size;
-    const uint32_t alphaOffset = readBigEndian(data + 8, 4);
-
+    state.quality = layout.quality;
     state.dcCursor = data + kDcAreaOffset;
-    if (!state.acBits.expand(data + acStart, static_cast<size_t>(acLength))) {
+    if (!state.acBits.expand(data + layout.acStart, static_cast<size_t>(layout.acLength))) {
         return 0;
     }
-    uint8_t** planes[3] = {red, green, blue};
-    const size_t samples = static_cast<size_t>(imageWidth) * imageHeight;
+    const size_t samples = std::max<size_t>(static_cast<size_t>(layout.width) * layout.height, 1);
     for (uint8_t** plane : planes) {
-        *plane = static_cast<uint8_t*>(std::calloc(std::max<size_t>(samples, 1), 1));
+        *plane = static_cast<uint8_t*>(std::calloc(samples, 1));
         if (!*plane) {
             releasePlanes(planes);
             return 0;
         }
     }
-
-    const int columns = static_cast<int>(paddedTo16(imageWidth) / 16);
-    const int rows = static_cast<int>(paddedTo16(imageHeight) / 16);
-    int16_t blocks[6][64];
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns; ++column) {
-            for (auto& block : blocks) {
-                if (!decodeBlock(state, block)) {
-                    releasePlanes(planes);
-                    return 0;
-                }
-                inverseBinDct(block);
-            }
-            putMacroblock(blocks, column, row, imageWidth, imageHeight, *red, *green, *blue);
-        }
+    if (!decodeMacroblocks(state, layout, *red, *green, *blue)) {
+        releasePlanes(planes);
+        return 0;
     }
-    if (hasAlpha) {
-        *alpha = decodeAlphaPlane(data, size, alphaOffset, imageWidth, imageHeight);
+    if (layout.hasAlpha) {
+        *alpha = decodeAlphaPlane(data, size, layout.alphaOffset, layout.width, layout.height);
         if (!*alpha) {
             releasePlanes(planes);
             return 0;

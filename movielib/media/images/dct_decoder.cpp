@@ -100,59 +100,10 @@ uint8_t CxImageDecoder::DecodePixelsOfDCT(const uint8_t* data, unsigned size, ui
     }
 
     Planes planes;
-    if (!planes.allocate(static_cast<size_t>(*width) * *height)) {
+    if (!planes.allocate(static_cast<size_t>(*width) * *height) ||
+        !decodeDctMacroblocks(*width, *height, planes.red, planes.green, planes.blue)) {
         planes.release();
         return 0;
-    }
-    Initialize_Fast_IDCT();
-    DcPredictor predictors[3];
-    int16_t list[kListLength];
-    int16_t macroblock[256];
-    int16_t chroma[2][64];
-    uint8_t blockRed[256], blockGreen[256], blockBlue[256];
-
-    const int columns = static_cast<int>(paddedTo16(*width) / 16);
-    const int rows = static_cast<int>(paddedTo16(*height) / 16);
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns; ++column) {
-            const bool firstInRow = column == 0;
-            int16_t topLeftDc = 0;
-            for (int position = 1; position <= 6; ++position) {
-                if (decodingForOneBlock(list) < 0) {
-                    planes.release();
-                    return 0;
-                }
-                const int component = position <= 4 ? 0 : position - 4;
-                const int16_t predictor = position == 1 || component > 0
-                                              ? predictors[component].predict(firstInRow)
-                                              : topLeftDc;
-                list[0] = static_cast<int16_t>(predictor + list[0]);
-                if (position == 1) {
-                    topLeftDc = list[0];
-                }
-                if (position == 1 || component > 0) {
-                    predictors[component].update(list[0], firstInRow);
-                }
-                if (iScanning(list) < 0) {
-                    planes.release();
-                    return 0;
-                }
-                iQuant(list, position);
-                IDCT(list);
-                putBlockDataToMacroBlock(position <= 4 ? macroblock : chroma[position - 5], list,
-                                         position);
-            }
-            if (readPastEnd()) {
-                planes.release();
-                return 0;
-            }
-            for (int16_t& sample : macroblock) {
-                sample = static_cast<int16_t>(sample + 128);
-            }
-            convertYUVToRGBBlock(macroblock, chroma[0], chroma[1], blockRed, blockGreen, blockBlue);
-            putRGBBlock(planes.red, planes.green, planes.blue, blockRed, blockGreen, blockBlue,
-                        column, row, *width, *height);
-        }
     }
 
     // Bytes follow the colour data exactly when the image has an alpha plane.
@@ -169,6 +120,60 @@ uint8_t CxImageDecoder::DecodePixelsOfDCT(const uint8_t* data, unsigned size, ui
     *green = planes.green;
     *blue = planes.blue;
     return 1;
+}
+
+bool CxImageDecoder::decodeDctMacroblocks(uint16_t width, uint16_t height, uint8_t* red,
+                                          uint8_t* green, uint8_t* blue) {
+    Initialize_Fast_IDCT();
+    DcPredictor predictors[3];
+    int16_t list[kListLength];
+    int16_t macroblock[256];
+    int16_t chroma[2][64];
+    uint8_t blockRed[256], blockGreen[256], blockBlue[256];
+
+    const int columns = static_cast<int>(paddedTo16(width) / 16);
+    const int rows = static_cast<int>(paddedTo16(height) / 16);
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const bool firstInRow = column == 0;
+            int16_t topLeftDc = 0;
+            // Blocks 1 to 4 are Y, 5 is I and 6 is Q.
+            for (int position = 1; position <= 6; ++position) {
+                if (decodingForOneBlock(list) < 0) {
+                    return false;
+                }
+                const int component = position <= 4 ? 0 : position - 4;
+                // The three later Y blocks are predicted from the top-left one.
+                const bool predicted = position == 1 || component > 0;
+                DcPredictor& predictor = predictors[component];
+                list[0] = static_cast<int16_t>(
+                    (predicted ? predictor.predict(firstInRow) : topLeftDc) + list[0]);
+                if (predicted) {
+                    predictor.update(list[0], firstInRow);
+                }
+                if (position == 1) {
+                    topLeftDc = list[0];
+                }
+                if (iScanning(list) < 0) {
+                    return false;
+                }
+                iQuant(list, position);
+                IDCT(list);
+                putBlockDataToMacroBlock(position <= 4 ? macroblock : chroma[position - 5], list,
+                                         position);
+            }
+            if (readPastEnd()) {
+                return false;
+            }
+            for (int16_t& sample : macroblock) {
+                sample = static_cast<int16_t>(sample + 128);
+            }
+            convertYUVToRGBBlock(macroblock, chroma[0], chroma[1], blockRed, blockGreen, blockBlue);
+            putRGBBlock(red, green, blue, blockRed, blockGreen, blockBlue, column, row, width,
+                        height);
+        }
+    }
+    return true;
 }
 
 int CxImageDecoder::decodingForOneBlock(int16_t* list) {

@@ -120,16 +120,15 @@ namespace {
 
 // A Huffman table as T.81 lists it: the number of codes of each length 1..16 and the values in
 // code order.
-struct HuffmanSpec {
+struct HuffmanDefinition {
     uint8_t counts[16];
     uint8_t values[162];
-    unsigned valueCount;
 };
 
-constexpr HuffmanSpec kLuminanceDc = {
-    {0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, 12};
+constexpr HuffmanDefinition kLuminanceDc = {{0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0},
+                                            {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}};
 
-constexpr HuffmanSpec kLuminanceAc = {
+constexpr HuffmanDefinition kLuminanceAc = {
     {0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7d},
     {0x01, 0x02, 0x03, 0x00, 0x04, 0x11, 0x05, 0x12, 0x21, 0x31, 0x41, 0x06, 0x13, 0x51, 0x61,
      0x07, 0x22, 0x71, 0x14, 0x32, 0x81, 0x91, 0xa1, 0x08, 0x23, 0x42, 0xb1, 0xc1, 0x15, 0x52,
@@ -141,19 +140,18 @@ constexpr HuffmanSpec kLuminanceAc = {
      0x9a, 0xa2, 0xa3, 0xa4, 0xa5, 0xa6, 0xa7, 0xa8, 0xa9, 0xaa, 0xb2, 0xb3, 0xb4, 0xb5, 0xb6,
      0xb7, 0xb8, 0xb9, 0xba, 0xc2, 0xc3, 0xc4, 0xc5, 0xc6, 0xc7, 0xc8, 0xc9, 0xca, 0xd2, 0xd3,
      0xd4, 0xd5, 0xd6, 0xd7, 0xd8, 0xd9, 0xda, 0xe1, 0xe2, 0xe3, 0xe4, 0xe5, 0xe6, 0xe7, 0xe8,
-     0xe9, 0xea, 0xf1, 0xf2, 0xf3, 0xf4, 0xf5, 0xf6, 0xf7, 0xf8, 0xf9, 0xfa},
-    162};
+     0xe9, 0xea, 0xf1, 0xf2, 0xf3, 0xf4, 0xf5, 0xf6, 0xf7, 0xf8, 0xf9, 0xfa}};
 
 // Canonical code assignment of T.81 Annex C, indexed by value.
 template <std::size_t N>
-constexpr std::array<HuffmanCode, N> encoderCodes(const HuffmanSpec& spec) {
+constexpr std::array<HuffmanCode, N> encoderCodes(const HuffmanDefinition& definition) {
     std::array<HuffmanCode, N> codes{};
     unsigned code = 0;
     unsigned index = 0;
     for (unsigned length = 1; length <= 16; ++length) {
-        for (unsigned i = 0; i < spec.counts[length - 1]; ++i) {
-            codes[spec.values[index++]] = {static_cast<uint16_t>(code),
-                                           static_cast<uint8_t>(length)};
+        for (unsigned i = 0; i < definition.counts[length - 1]; ++i) {
+            codes[definition.values[index++]] = {static_cast<uint16_t>(code),
+                                                 static_cast<uint8_t>(length)};
             ++code;
         }
         code <<= 1;
@@ -169,18 +167,18 @@ struct DecoderTable {
     const uint8_t* values;
 };
 
-constexpr DecoderTable decoderTable(const HuffmanSpec& spec) {
+constexpr DecoderTable decoderTable(const HuffmanDefinition& definition) {
     DecoderTable table{};
     int32_t code = 0;
     int32_t index = 0;
     for (unsigned length = 1; length <= 16; ++length) {
-        const int32_t count = spec.counts[length - 1];
+        const int32_t count = definition.counts[length - 1];
         table.valueOffset[length] = index - code;
         table.maxCode[length] = count ? code + count - 1 : -1;
         index += count;
         code = (code + count) << 1;
     }
-    table.values = spec.values;
+    table.values = definition.values;
     return table;
 }
 

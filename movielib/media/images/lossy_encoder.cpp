@@ -47,6 +47,12 @@ void VyLossyEncoder::SetRegion(int x, int y) {
 }
 
 uint8_t* VyLossyEncoder::releaseOutput() {
+    // The block was sized for the worst case; the caller keeps only what was written.
+    if (m_output && m_outputSize > 0) {
+        if (void* fitted = std::realloc(m_output, static_cast<size_t>(m_outputSize))) {
+            m_output = static_cast<uint8_t*>(fitted);
+        }
+    }
     uint8_t* output = m_output;
     m_output = nullptr;
     m_writePosition = nullptr;
@@ -80,7 +86,9 @@ uint64_t VyLossyEncoder::macroblocks() const {
 bool VyLossyEncoder::allocateOutput(uint64_t colourBytes) {
     const bool sizeKnown = m_width >= 0 && m_height >= 0 && (m_width == 0 || m_paddedWidth) &&
                            (m_height == 0 || m_paddedHeight);
-    if (!sizeKnown || paddedPixels() > kMaxLossyPaddedPixels) {
+    const bool hasPixels = m_width > 0 && m_height > 0;
+    if (!sizeKnown || paddedPixels() > kMaxLossyPaddedPixels ||
+        (hasPixels && (!m_red || !m_green || !m_blue))) {
         return false;
     }
     const uint64_t samples = static_cast<uint64_t>(m_width) * static_cast<uint64_t>(m_height);

@@ -2,13 +2,13 @@
 
 #include <cstdint>
 
-// Encoder of the DCT device image (image type 21) and base of the BinDCT encoder: pads the
-// source planes to whole macroblocks, converts their colour space, codes the macroblocks and
-// appends the run-length alpha plane. One object encodes one image.
 // Room for a run-level list: the DC and at most 63 pairs, three zero-run-lengths and the
 // end-of-block.
 constexpr int kRunLevelListLength = 1 + 2 * 67;
 
+// Encoder of the DCT device image (image type 21) and base of the BinDCT encoder: pads the
+// source planes to whole macroblocks, converts their colour space, codes the macroblocks and
+// appends the run-length alpha plane. One object encodes one image.
 class VyLossyEncoder {
 public:
     VyLossyEncoder(const uint8_t* red, const uint8_t* green, const uint8_t* blue, int width,
@@ -33,7 +33,7 @@ public:
 
     const uint8_t* outputBuffer() const { return m_output; }
     int32_t outputSize() const { return m_outputSize; }
-    // Hands the output buffer (a malloc block) to the caller, who frees it.
+    // Hands the output buffer (a malloc block of outputSize() bytes) to the caller, who frees it.
     uint8_t* releaseOutput();
 
 protected:

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "lossy_test_images.h"
 #include "media/images/alpha_plane.h"
 #include "media/images/lossy_encoder.h"
-#include "lossy_test_images.h"
 
 using halvane::images::decodeAlphaPlane;
 using lossy_test::Image;

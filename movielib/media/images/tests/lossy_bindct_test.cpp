@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "CxImageDecoder.h"
+#include "lossy_test_images.h"
 #include "media/images/bindct_encoder.h"
 #include "media/images/bindct_transform.h"
-#include "lossy_test_images.h"
 
 using lossy_test::Image;
 using Bytes = std::vector<uint8_t>;
@@ -146,6 +146,14 @@ TEST(LossyBinDctImage, RegionFormIsWrittenButNotRead) {
     Decoded decoded(blob);
     EXPECT_EQ(decoded.result, 0);
     EXPECT_TRUE(decoded.noPlanes());
+    // The lossy entry point reads anything but "VYI" as a DCT image, which this is not.
+    CxImageDecoder decoder;
+    uint16_t width, height;
+    uint8_t quality;
+    uint8_t *red, *green, *blue, *alpha;
+    EXPECT_EQ(decoder.DecodePixelsOfDCT(blob.data(), unsigned(blob.size()), &width, &height,
+                                        &quality, &red, &green, &blue, &alpha, 0),
+              0);
 }
 
 TEST(LossyBinDctImage, HeaderOnlyNeedsEightBytes) {

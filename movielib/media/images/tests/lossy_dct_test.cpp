@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "CxImageDecoder.h"
+#include "lossy_test_images.h"
+#include "media/images/bindct_encoder.h"
 #include "media/images/dct_tables.h"
 #include "media/images/lossy_encoder.h"
-#include "lossy_test_images.h"
 
 using lossy_test::BitWriter;
 using lossy_test::Image;
@@ -98,6 +99,27 @@ TEST(LossyDctImage, QualityAboveSevenIsCodedAsSeven) {
     const std::vector<uint8_t> blob =
         lossy_test::encodeLossy(lossy_test::solidImage(2, 2, 1, 2, 3), 21, 200);
     EXPECT_EQ(blob[12], 7 << 4);
+}
+
+TEST(LossyDctImage, ImagesBeyondTheLimitsProduceNoOutput) {
+    const uint8_t sample = 0;
+    struct Case {
+        int width, height;
+        const uint8_t* planes;
+    };
+    // Sizes are refused before any plane is read.
+    for (const Case c : {Case{9000, 9000, &sample}, Case{65535, 65535, &sample},
+                         Case{-1, 4, &sample}, Case{70000, 1, &sample}, Case{4, 4, nullptr}}) {
+        VyLossyEncoder dct(c.planes, c.planes, c.planes, c.width, c.height, 3);
+        dct.Encode();
+        dct.EncodeAlpha(&sample);
+        EXPECT_EQ(dct.outputBuffer(), nullptr) << c.width << "x" << c.height;
+        EXPECT_EQ(dct.outputSize(), 0);
+        VyLossyEncoderBinDCT binDct(c.planes, c.planes, c.planes, c.width, c.height, 3);
+        binDct.Encode();
+        EXPECT_EQ(binDct.outputBuffer(), nullptr) << c.width << "x" << c.height;
+        EXPECT_EQ(binDct.outputSize(), 0);
+    }
 }
 
 TEST(LossyDctImage, YiqConversionTruncatesDoubleSums) {

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <jpeglib.h>
 
 #include <memory>
 #include <vector>
 
 #include "CxImageDecoder.h"
+#include "lossy_test_images.h"
 #include "media/images/dct_tables.h"
 
 using namespace halvane::images;
@@ -118,7 +120,7 @@ TEST(LossyIdct, ClipTableCoversItsRangeAndColumnsNeverIndexPastIt) {
     }
 }
 
-TEST(LossyDecoderObject, CopiesOwnTheirClipTable) {
+TEST(LossyDecoderObject, CopiesOwnTheirClipTableAndDecodeAlone) {
     auto source = std::make_unique<DecoderProbe>(std::vector<uint8_t>{0xB5});
     source->Initialize_Fast_IDCT();
     DecoderProbe copy(*source);
@@ -131,6 +133,24 @@ TEST(LossyDecoderObject, CopiesOwnTheirClipTable) {
         EXPECT_EQ(decoder->clipCentre(), decoder->clipTable() + 512);
         EXPECT_EQ(decoder->clipCentre()[300], 255);
     }
+    // The copy decodes alone, exactly like a fresh decoder.
+    const std::vector<uint8_t> blob =
+        lossy_test::encodeLossy(lossy_test::syntheticImage(20, 20, false), 21, 7);
+    auto decodeRed = [&blob](CxImageDecoder& decoder) {
+        uint16_t width, height;
+        uint8_t quality;
+        uint8_t *red, *green, *blue, *alpha;
+        EXPECT_EQ(decoder.DecodePixelsOfDCT(blob.data(), unsigned(blob.size()), &width, &height,
+                                            &quality, &red, &green, &blue, &alpha, 0),
+                  1);
+        std::vector<uint8_t> plane(red, red + width * height);
+        std::free(red);
+        std::free(green);
+        std::free(blue);
+        return plane;
+    };
+    CxImageDecoder fresh;
+    EXPECT_EQ(decodeRed(copy), decodeRed(fresh));
 }
 
 class DitheringTest : public ::testing::Test {

@@ -9,8 +9,8 @@
 #include <jpeglib.h>
 #include <zlib.h>
 
-#include "media/images/bindct_encoder.h"
 #include "corpus.h"
+#include "media/images/bindct_encoder.h"
 #include "media/images/lossy_encoder.h"
 
 namespace lossy_test {
