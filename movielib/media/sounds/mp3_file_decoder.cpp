@@ -173,9 +173,11 @@ private:
             kept = static_cast<size_t>(stream_.bufend - stream_.next_frame);
             std::memmove(input_.data(), stream_.next_frame, kept);
         }
-        size_t got = source_.Read(input_.data() + kept, kInputBufferBytes - kept);
+        // After the guard went in, what is kept can exceed the room for new input.
+        const size_t room = kept < kInputBufferBytes ? kInputBufferBytes - kept : 0;
+        size_t got = room > 0 ? source_.Read(input_.data() + kept, room) : 0;
         inputBytes_ += got;
-        if (got < kInputBufferBytes - kept && !guardAdded_ && !source_.Failed() && kept + got > 0) {
+        if (got < room && !guardAdded_ && !source_.Failed() && kept + got > 0) {
             std::memset(input_.data() + kept + got, 0, MAD_BUFFER_GUARD);
             got += MAD_BUFFER_GUARD;
             guardAdded_ = true;

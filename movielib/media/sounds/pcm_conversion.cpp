@@ -33,8 +33,10 @@ void MixWords(const int16_t* samples, uint32_t frames, bool stereo, std::vector<
 bool MixToMono16(const pcm_info_s& source, std::vector<int16_t>& mono) {
     if (source.width != 1 && source.width != 2)
         return false;
+    if (source.frames > 0 && source.samples == nullptr)
+        return false;
     mono.assign(source.frames, 0);
-    if (source.frames == 0 || source.samples == nullptr)
+    if (source.frames == 0)
         return true;
     if (source.width == 1)
         MixBytes(static_cast<const uint8_t*>(source.samples), source.frames, source.stereo, mono);

@@ -12,7 +12,7 @@ inline int16_t Pcm8To16(uint8_t sample) {
     return static_cast<int16_t>((sample - 128) * 256);
 }
 
-// The source mixed to 16-bit mono; false for a width other than 1 or 2.
+// The source mixed to 16-bit mono; false for a width other than 1 or 2 or missing samples.
 bool MixToMono16(const pcm_info_s& source, std::vector<int16_t>& mono);
 
 // Frames at targetRate: sample k is the source sample at trunc(k * sourceRate / targetRate).

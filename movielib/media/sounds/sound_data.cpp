@@ -29,6 +29,8 @@ uint32_t Channels(const sound_data_s& sound) {
 // Bytes of the stored samples, cut to the whole sample frames that the data holds.
 uint32_t StoredPcmBytes(const sound_data_s& sound) {
     const uint64_t frameBytes = uint64_t{sound.sampleSize} * Channels(sound);
+    if (frameBytes == 0)
+        return 0;
     const uint64_t declared = frameBytes * sound.sampleCount;
     const uint64_t present = uint64_t{sound.dataSize} / frameBytes * frameBytes;
     return Saturated(std::min(declared, present));

@@ -120,6 +120,21 @@ TEST(DecodeMP3File, TruncatedAndCorruptInputEndsCleanly) {
     const Decoded decoded = DecodeInMemory(corrupt);
     EXPECT_NE(decoded.status, kMp3WriteFailed);
     EXPECT_EQ(decoded.pcm.size() % 4, 0u);
+
+    // Inputs around the size of the decoder's input buffer that libmad cannot consume
+    // (free-format headers with no frame length, noise) end without overrunning it.
+    Bytes freeFormat;
+    while (freeFormat.size() < 40960 + 6)
+        freeFormat.insert(freeFormat.end(), {0xFF, 0xFB, 0x00, 0x00, 0x00, 0x00});
+    uint32_t noise = 12345;
+    Bytes random(40960 * 2 + 3);
+    for (uint8_t& byte : random)
+        byte = static_cast<uint8_t>((noise = noise * 1103515245u + 12345u) >> 24);
+    for (const Bytes& input : {freeFormat, random}) {
+        const Decoded odd = DecodeInMemory(input);
+        EXPECT_NE(odd.status, kMp3WriteFailed);
+        EXPECT_EQ(odd.pcm.size() % 4, 0u);
+    }
 }
 
 TEST(MP3Decoder, FrameSizeFollowsThePublishedRules) {

@@ -337,7 +337,7 @@ TEST(CSoundConverter, EveryMp3DefineSoundOfTheCorpusParses) {
             }
         }
     }
-    EXPECT_GE(mp3Sounds, 3);
+    EXPECT_GE(mp3Sounds, 4); // sound.swf holds two, two other avm1 movies one each
 }
 
 } // namespace

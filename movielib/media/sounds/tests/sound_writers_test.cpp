@@ -180,6 +180,20 @@ TEST(WriteSMAFFile, BuildsTheChunksAroundTheAdpcmWave) {
     EXPECT_EQ(raw[size - 1], crc & 0xFF);
 }
 
+TEST(WriteSMAFFile, LongWavesTakeTwoByteTickNumbers) {
+    // 4000 samples at 4000 Hz: 2000 ADPCM bytes, 250 ticks.
+    const auto tone = Tone(4000);
+    uint8_t* raw = nullptr;
+    const uint32_t size = WriteSMAFFile(tone.data(), 4000, 0, 2, 4000, &raw);
+    Image image(raw);
+    ASSERT_EQ(size, 118u + 2000);
+    const uint8_t* sequence = raw + 46 + 14 + 24;
+    EXPECT_EQ(BigEndian32(sequence + 4), 16u);
+    const uint8_t ticks[] = {0x80, 0x7A, 0x80, 0x7B, 0xFF};
+    EXPECT_EQ(std::memcmp(sequence + 14, ticks, sizeof ticks), 0);
+    EXPECT_EQ(BigEndian32(raw + 46 + 14 + 19), 16u + 8 - 12);
+}
+
 TEST(WriteSMAFFile, SizesEveryPartForAnyRate) {
     const auto tone = Tone(2000);
     for (uint32_t rate : {1000u, 3999u, 4000u, 11025u, 44100u}) {

@@ -142,6 +142,29 @@ TEST(WaveHeader, EveryTruncationIsRefusedCleanly) {
     }
 }
 
+TEST(WaveHeader, CorruptedHeadersNeverPromiseBytesTheFileLacks) {
+    const Bytes wav = Wave(2, 16, Bytes(64, 3), Chunk("fact", u32le(16)));
+    for (size_t at = 0; at < 60; ++at) {
+        for (uint8_t value : {0x00, 0x01, 0x7F, 0xFF}) {
+            Bytes corrupt = wav;
+            corrupt[at] = value;
+            uint8_t riff[8];
+            wave_file_header_s header;
+            uint32_t dataLength = 0;
+            if (CWavADPcm::ParseWaveHeader(corrupt.data(), static_cast<uint32_t>(corrupt.size()),
+                                           riff, &header, &dataLength)) {
+                EXPECT_LE(dataLength, corrupt.size() - 44) << at;
+            }
+            const HeaderResult fromFile = ReadHeaders(corrupt);
+            if (fromFile.fromFile) {
+                EXPECT_LE(fromFile.position + static_cast<long>(fromFile.fileData),
+                          static_cast<long>(corrupt.size()))
+                    << at;
+            }
+        }
+    }
+}
+
 TEST(ReadPCMSamples, CentresEightBitSamplesAndStopsAtTheFileEnd) {
     TempFile bytes(Bytes{0, 128, 255, 64});
     uint32_t frames = 0;
