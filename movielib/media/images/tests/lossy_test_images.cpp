@@ -74,6 +74,42 @@ double psnr(const Image& expected, const uint8_t* red, const uint8_t* green, con
     return 10 * std::log10(255.0 * 255.0 / (squared / (3.0 * samples)));
 }
 
+double chromaSubsamplingPsnr(const Image& image) {
+    const int width = image.width;
+    const int height = image.height;
+    const size_t samples = static_cast<size_t>(width) * height;
+    std::vector<double> luma(samples), cb(samples), cr(samples);
+    for (size_t p = 0; p < samples; ++p) {
+        const double r = image.red[p], g = image.green[p], b = image.blue[p];
+        luma[p] = 0.299 * r + 0.587 * g + 0.114 * b;
+        cb[p] = -0.168736 * r - 0.331264 * g + 0.5 * b;
+        cr[p] = 0.5 * r - 0.418688 * g - 0.081312 * b;
+    }
+    std::vector<uint8_t> red(samples), green(samples), blue(samples);
+    auto limit = [](double v) { return static_cast<uint8_t>(std::clamp(v + 0.5, 0.0, 255.0)); };
+    for (int y = 0; y < height; y += 2) {
+        for (int x = 0; x < width; x += 2) {
+            std::vector<size_t> group;
+            for (int dy = 0; dy < 2 && y + dy < height; ++dy) {
+                for (int dx = 0; dx < 2 && x + dx < width; ++dx) {
+                    group.push_back(static_cast<size_t>(y + dy) * width + x + dx);
+                }
+            }
+            double meanCb = 0, meanCr = 0;
+            for (size_t p : group) {
+                meanCb += cb[p] / group.size();
+                meanCr += cr[p] / group.size();
+            }
+            for (size_t p : group) {
+                red[p] = limit(luma[p] + 1.402 * meanCr);
+                green[p] = limit(luma[p] - 0.344136 * meanCb - 0.714136 * meanCr);
+                blue[p] = limit(luma[p] + 1.772 * meanCb);
+            }
+        }
+    }
+    return psnr(image, red.data(), green.data(), blue.data());
+}
+
 std::vector<uint8_t> encodeLossy(const Image& image, int type, unsigned quality) {
     auto run = [&](auto& encoder) {
         encoder.Encode();
@@ -167,7 +203,7 @@ bool decodeJpeg(const uint8_t* data, size_t size, Image& image) {
     return true;
 }
 
-// Swaps the stray "FF D9 FF D8" that Flash writes between its tables and image data away.
+// Drops the "FF D9 FF D8" that Flash writes between its tables and its image data.
 std::vector<uint8_t> withoutEmbeddedRestart(const uint8_t* data, size_t size) {
     std::vector<uint8_t> jpeg(data, data + size);
     if (jpeg.size() >= 4 && jpeg[0] == 0xFF && jpeg[1] == 0xD9 && jpeg[2] == 0xFF &&
@@ -252,8 +288,13 @@ std::vector<Image> corpusBitmaps() {
     if (tarvo::test::corpusDir().empty()) {
         return images;
     }
-    for (const auto& path : tarvo::test::corpusMovies("swf-tags")) {
+    std::vector<std::filesystem::path> movies = tarvo::test::corpusMovies("swf-tags");
+    for (const auto& path : tarvo::test::corpusMovies("avm1")) {
+        movies.push_back(path);
+    }
+    for (const auto& path : movies) {
         const std::vector<uint8_t> tags = movieTags(tarvo::test::readFile(path));
+        std::vector<uint8_t> jpegTables;
         if (tags.empty()) {
             continue;
         }
@@ -275,7 +316,14 @@ std::vector<Image> corpusBitmaps() {
             const uint8_t* body = tags.data() + at;
             Image image;
             bool decoded = false;
-            if (code == 21 && length > 2) {
+            if (code == 8) {
+                jpegTables.assign(body, body + length);
+            } else if (code == 6 && length > 2) {
+                std::vector<uint8_t> joined = jpegTables;
+                joined.insert(joined.end(), body + 2, body + length);
+                const auto jpeg = withoutEmbeddedRestart(joined.data(), joined.size());
+                decoded = decodeJpeg(jpeg.data(), jpeg.size(), image);
+            } else if (code == 21 && length > 2) {
                 const auto jpeg = withoutEmbeddedRestart(body + 2, length - 2);
                 decoded = decodeJpeg(jpeg.data(), jpeg.size(), image);
             } else if (code == 35 && length > 6) {

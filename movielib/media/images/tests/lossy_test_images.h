@@ -21,8 +21,12 @@ Image solidImage(int width, int height, uint8_t red, uint8_t green, uint8_t blue
 // Peak signal-to-noise ratio over the three colour planes, in dB (99 for identical planes).
 double psnr(const Image& expected, const uint8_t* red, const uint8_t* green, const uint8_t* blue);
 
-// The bitmaps of the corpus movies (JPEG2, JPEG3 colour data, lossless and lossless2 formats 3
-// and 5), decoded to planes; empty when the corpus is absent.
+// The PSNR left after nothing but averaging the chroma of every 2 x 2 pixels (BT.601, in
+// floating point): the ceiling of any coding with 4:2:0 colour, such as both lossy device images.
+double chromaSubsamplingPsnr(const Image& image);
+
+// The bitmaps of the corpus movies (JPEG with tables, JPEG2, JPEG3, lossless and lossless2
+// formats 3 and 5), decoded to planes; empty when the corpus is absent.
 std::vector<Image> corpusBitmaps();
 
 // Encodes with the DCT (type 21) or BinDCT (type 22) encoder, alpha appended when present.
