@@ -173,29 +173,32 @@ uint8_t CSWFInput::IsLongTag(uint16_t code, uint32_t length) {
 }
 
 uint8_t CSWFInput::IsPostTag(int16_t code) {
-    int16_t referenceCode = 0;
-    return IsPostTag(code, &referenceCode);
+    return IsPostTag(code, nullptr);
 }
 
 // Tags whose payload QXF output can move to the post area, with the code of the reference tag
 // left in the tag stream.
 uint8_t CSWFInput::IsPostTag(int16_t code, int16_t* referenceCode) {
+    int16_t reference = 0;
     switch (code) {
     case 514:
-        *referenceCode = 515;
-        return 1;
+        reference = 515;
+        break;
     case 570:
-        *referenceCode = 573;
-        return 1;
+        reference = 573;
+        break;
     case 571:
-        *referenceCode = 574;
-        return 1;
+        reference = 574;
+        break;
     case 575:
-        *referenceCode = 576;
-        return 1;
+        reference = 576;
+        break;
     default:
         return 0;
     }
+    if (referenceCode)
+        *referenceCode = reference;
+    return 1;
 }
 
 uint8_t CSWFInput::IsLosslessTag(uint16_t code, uint16_t* pairCode, uint8_t* isDeviceCode) {
