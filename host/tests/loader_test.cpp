@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QStackedLayout>
 #include <QStandardItemModel>
@@ -332,6 +333,28 @@ private slots:
         const int lineCount = logLines(window).size();
         QTest::mouseClick(treeOf(window)->viewport(), Qt::LeftButton, {}, firstRow.center());
         QCOMPARE(logLines(window).size(), lineCount);
+    }
+
+    void aPluginFindsTheMovieLibraryInExtensions_data() {
+        QTest::addColumn<bool>("withExtensions");
+        QTest::addColumn<QString>("line");
+        // Absent first: once loaded, the movie library may stay in the process.
+        QTest::newRow("extensions absent") << false << "The plugin sornel.so can't be loaded!";
+        QTest::newRow("extensions present") << true << "The plugin sornel.so is loaded.";
+    }
+
+    void aPluginFindsTheMovieLibraryInExtensions() {
+        QFETCH(bool, withExtensions);
+        QFETCH(QString, line);
+        ScratchProgramFolder program;
+        program.addPlugin(FIXTURE_EXTENSION, "sornel.so");
+        if (withExtensions) {
+            QVERIFY(QDir(program.path()).mkdir("extensions"));
+            const QString library = QFileInfo(HALVANE_LIBRARY).fileName();
+            QVERIFY(QFile::copy(HALVANE_LIBRARY, program.path() + "/extensions/" + library));
+        }
+        Tarvo window(program.path());
+        QVERIFY2(logLines(window).contains(line), qPrintable(logLines(window).join('|')));
     }
 
     void fileNamesAreShownAsTextInLogLines() {
