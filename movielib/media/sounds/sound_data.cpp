@@ -36,9 +36,11 @@ uint32_t StoredPcmBytes(const sound_data_s& sound) {
     return Saturated(std::min(declared, present));
 }
 
-// The body a tag's sound is read from: its converted body when it has one.
+// The body a tag's sound is read from, with the code and format byte that describe it: its
+// converted body when it has one.
 struct SoundBody {
     uint16_t code;
+    uint8_t formatByte;
     uint8_t* body;
     uint32_t length;
     uint32_t headerSize;
@@ -46,10 +48,10 @@ struct SoundBody {
 
 SoundBody SelectSoundBody(const tag_data_s* tag) {
     if (tag->convertedBody != nullptr && tag->convertedLength > 0) {
-        return {tag->convertedCode, tag->convertedBody, tag->convertedLength,
+        return {tag->convertedCode, tag->soundSetting, tag->convertedBody, tag->convertedLength,
                 tag->convertedPartLength};
     }
-    return {tag->code, tag->body, tag->body ? tag->length : 0, tag->subHeaderSize};
+    return {tag->code, tag->placeFlags, tag->body, tag->body ? tag->length : 0, tag->subHeaderSize};
 }
 
 } // namespace
@@ -134,6 +136,13 @@ void* CSoundConverter::GetPCMData(tag_data_s* tag, uint32_t* size, uint8_t* isPC
     const bool isDevice =
         chosen.code == kDeviceSoundCode || chosen.code == kDeviceSoundReferenceCode;
     sound_data_s sound = ParseSoundData(&view, isDevice);
+    // The record's own format byte decides the coding, as the record layer reads it.
+    uint8_t bit5 = 0;
+    unsigned type = 0, rate = 0;
+    ParseSoundFlags(chosen.code, chosen.formatByte, &bit5, &type, &rate, &sound.sampleSize,
+                    &sound.stereo);
+    sound.soundType = type;
+    sound.sampleRate = rate;
     void* samples = GetPCMData(&sound, size, isPCM, allocated);
     if (samples != nullptr)
         return samples;

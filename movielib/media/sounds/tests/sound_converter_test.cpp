@@ -209,8 +209,43 @@ TEST(CSoundConverter, AdpcmSoundsDecodeToNewSamples) {
     EXPECT_EQ(size, CWavADPcm::DecodableFrames(coded, 40, 1) * 4);
 
     CSoundConverter converter;
+    tag.placeFlags = 0x1B;
     pcm.reset(converter.GetPCMData(&tag, &size, &isPCM, &allocated));
     EXPECT_EQ(size, CWavADPcm::DecodableFrames(coded, 40, 1) * 4);
+
+    // A record holding a converted body is read from that body.
+    Bytes loaded = concat({u16le(1), bytes({0x3F}), u32le(2), Bytes(8, 9)});
+    tag = Record(14, loaded, 7);
+    tag.placeFlags = 0x3F;
+    tag.soundSetting = 0x1B;
+    tag.convertedCode = 14;
+    tag.convertedBody = body.data();
+    tag.convertedLength = static_cast<uint32_t>(body.size());
+    tag.convertedPartLength = 7;
+    allocated = 0;
+    pcm.reset(converter.GetPCMData(&tag, &size, &isPCM, &allocated));
+    EXPECT_EQ(allocated, 1);
+    ASSERT_EQ(size, 1500u * 4);
+    EXPECT_EQ(std::memcmp(pcm.get(), expected.data(), size), 0);
+}
+
+TEST(CSoundConverter, DeviceSoundTagsAreReadAsTheRecordLayerReadsTheirCode) {
+    // A device PCM sound: the record layer gives device codes 8-bit mono samples.
+    Bytes body = concat({u16le(3), bytes({0, 0x3F}), u32le(4), Bytes(16, 7)});
+    tag_data_s tag = Record(514, body, 8);
+    tag.placeFlags = 0;
+    CSoundConverter converter;
+    uint32_t size = 0;
+    uint8_t isPCM = 0, allocated = 0;
+    EXPECT_EQ(converter.GetPCMData(&tag, &size, &isPCM, &allocated), body.data() + 8);
+    EXPECT_EQ(size, 4u);
+    EXPECT_EQ(isPCM, 1);
+    // Device code 13 names no coding here: the data comes back as it is.
+    tag.placeFlags = 13;
+    isPCM = 1;
+    EXPECT_EQ(converter.GetPCMData(&tag, &size, &isPCM, &allocated), body.data() + 8);
+    EXPECT_EQ(size, 16u);
+    EXPECT_EQ(isPCM, 0);
 }
 
 TEST(CSoundConverter, Mp3AndOtherCodingsGiveNoPcm) {
@@ -229,6 +264,7 @@ TEST(CSoundConverter, Mp3AndOtherCodingsGiveNoPcm) {
     EXPECT_EQ(isPCM, 0);
     // The tag form hands back the sound data itself, with the data's size.
     CSoundConverter converter;
+    tag.placeFlags = 0x2E;
     EXPECT_EQ(converter.GetPCMData(&tag, &size, &isPCM, &allocated), body.data() + 7);
     EXPECT_EQ(size, 22u);
 }
