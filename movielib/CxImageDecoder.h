@@ -47,10 +47,16 @@ protected:
     // result lands in the red plane.
     void Dithering(uint8_t* red, uint8_t* green, uint8_t* blue, int width, int height);
 
+    // Steps of the DCT image. A run-level list holds the DC difference, then (run, level) pairs
+    // up to the end-of-block (room for 129 values); iScanning turns it in place into the 64
+    // values of the block in natural order. DCDecoding gives 0 or -1 for an invalid code,
+    // ACDecoding 1 after the end-of-block, 0 after any other pair and -1 for an invalid code or a
+    // pair that passes position 63.
     int DCDecoding(int16_t* list);
     int16_t ACDecoding(int16_t* list);
     int decodingForOneBlock(int16_t* list);
     int iScanning(int16_t* list);
+    // Components 1 to 4 are luminance blocks, 5 and 6 chrominance.
     void iQuant(int16_t* block, int component);
     void idctrow(int16_t* row);
     void idctcol(int16_t* column);
@@ -78,6 +84,7 @@ protected:
     uint32_t m_bitAccumulator;
     uint16_t m_bitCount;
     uint16_t m_savedBitCount;
+    // -256..255 limits of every index -512..511, indexed from the centre.
     int16_t m_clipTable[1024];
     int16_t* m_clipCentre;
     uint16_t m_quality;

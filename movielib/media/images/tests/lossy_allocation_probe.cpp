@@ -3,6 +3,14 @@
 #include <atomic>
 
 #if defined(__SANITIZE_ADDRESS__)
+#define LOSSY_TEST_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LOSSY_TEST_UNDER_ASAN 1
+#endif
+#endif
+
+#if defined(LOSSY_TEST_UNDER_ASAN)
 // The sanitizer runtime's allocation hooks (its header is not always installed).
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
                                                          void (*)(const volatile void*));
@@ -24,7 +32,7 @@ void record(size_t size) {
 
 } // namespace
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(LOSSY_TEST_UNDER_ASAN)
 
 namespace {
 

@@ -177,18 +177,18 @@ TEST_F(DitheringTest, PacksLevelsIntoTheRedPlane) {
 }
 
 TEST_F(DitheringTest, DiffusesErrorAgainstEachPixelsStartingValue) {
-    // 3 x 3 of red 16: (0,0) becomes level 0 with error 16; its right neighbour gets 8, the one
-    // below 4, the lower right 1. The bottom-right pixel, in both the last row and column, is
-    // reduced once.
-    std::vector<uint8_t> r(9, 16), g(9, 0), b(9, 0);
+    // 3 x 3 of red 24: (0, 0) keeps level 0 and passes 12 right, 6 down and 1 down-right; its
+    // right neighbour, now 36, becomes level 1 and its error is 24 - 32 = -8, measured against
+    // its own starting value, not against the 36 it reached.
+    std::vector<uint8_t> r(9, 24), g(9, 0), b(9, 0);
     dither(r, g, b, 3, 3);
-    for (uint8_t level : r) {
-        EXPECT_LE(level, 1);
-    }
-    std::vector<uint8_t> r3(9, 40), g3(9, 0), b3(9, 0);
-    r3[8] = 255;
-    dither(r3, g3, b3, 3, 3);
-    EXPECT_EQ(r3[8], 7);
+    EXPECT_EQ(r, (std::vector<uint8_t>{0, 1, 0, 0, 1, 0, 0, 0, 0}));
+
+    // The bottom-right pixel, in both the last row and the last column, is reduced once.
+    std::vector<uint8_t> corner(9, 0), g2(9, 0), b2(9, 0);
+    corner[8] = 100;
+    dither(corner, g2, b2, 3, 3);
+    EXPECT_EQ(corner[8], 100 >> 5);
 }
 
 TEST_F(DitheringTest, ThinPlanesAreOnlyReduced) {
