@@ -38,23 +38,26 @@ int CStack::Push(ActionValue_s* v, uint8_t type) {
         v->type = type;
     ActionValue_s* entry = new ActionValue_s{};
     CopyValue(entry, v);
+    ValueToText(entry, false);
+    link(entry);
+    return 1;
+}
+
+int CStack::PushText(std::string_view text) {
+    ActionValue_s* entry = new ActionValue_s{};
+    ReplaceText(&entry->text, text);
+    link(entry);
+    return 1;
+}
+
+void CStack::link(ActionValue_s* entry) {
     entry->next = top;
     entry->reserved = 0;
-    ValueToText(entry, false);
     holdText(entry);
     if (!top)
         bottom = entry;
     top = entry;
     ++depth;
-    return 1;
-}
-
-int CStack::PushText(std::string_view text) {
-    ActionValue_s value{};
-    ReplaceText(&value.text, text);
-    const int pushed = Push(&value, 0);
-    ReleaseValue(&value);
-    return pushed;
 }
 
 int CStack::Pop(ActionValue_s* out) {

@@ -70,6 +70,7 @@ public:
     const ActionValue_s* Bottom() const { return bottom; }
 
 private:
+    void link(ActionValue_s* entry);
     void holdText(ActionValue_s* entry);
     void textAsProperty(ActionValue_s* v);
     void numberAsProperty(ActionValue_s* v, double number);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <climits>
 #include <cstdarg>
 
 #include "CActionScriptDecompiler.h"
@@ -64,7 +65,10 @@ DecompilerRun::DecompilerRun(CActionScriptDecompiler& owner, FILE* trace,
       stack(std::make_unique<CStack>()) {}
 
 void DecompilerRun::decompile(uint8_t* actions, unsigned length) {
-    in.SetInputBufferPtr(actions, actions + length);
+    // The reader counts the bytes left in an int; beyond that its reads would fail without the
+    // cursor ever reaching the end.
+    const unsigned readable = std::min<unsigned>(length, INT_MAX);
+    in.SetInputBufferPtr(actions, actions + readable);
     traceFormat("/===action parsing started : length: %u\n", length);
     while (!in.IsEnded() && error == 0)
         decodeRun();
