@@ -295,14 +295,14 @@ private slots:
     void exitUnloadsEveryPluginAndClosesTheWindow() {
         ScratchProgramFolder program;
         const QString library = program.addPlugin(kGood, "good.so");
-        const QString translated = program.addPlugin(variantFixture("null_translator"), "v.so");
+        const QString second = program.addPlugin(variantFixture("null_translator"), "v.so");
         Tarvo window(program.path());
         window.show();
         QVERIFY(isLibraryResident(library));
         partOf<QAction>(window, "actionExit")->trigger();
         QVERIFY(!window.isVisible());
         QVERIFY(!isLibraryResident(library));
-        QVERIFY(!isLibraryResident(translated));
+        QVERIFY(!isLibraryResident(second));
         QCOMPARE(treeOf(window)->model()->rowCount(), 0);
         QCOMPARE(logLines(window).mid(logLines(window).size() - 2),
                  QStringList({"Unloading plugins...", "Unloading plugins: Done."}));

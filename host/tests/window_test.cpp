@@ -92,6 +92,7 @@ private slots:
         QVERIFY(part);
         QCOMPARE(part->metaObject()->className(), className.toLatin1());
         QCOMPARE(part->parentWidget()->objectName(), parentName);
+        // The main window's own layout places its menu bar, whatever the form says.
         if (name != QLatin1String("menuBar"))
             QCOMPARE(part->geometry(), geometry);
     }
