@@ -215,6 +215,48 @@ const FieldCase kFieldCases[] = {
          return concat({id(1, s), u32le(10), u32le(20)});
      },
      101, 0},
+    {"DefineBitsJPEG2", 21,
+     [](uint16_t s) {
+         return concat({id(1, s), bytes({0xFF, 0xD8, 0xFF, 0xD9})});
+     },
+     101, 0},
+    {"DeviceLossyImage", 513,
+     [](uint16_t s) {
+         return concat({id(1, s), bytes({'V', 'Y', 'I', 2, 0, 4, 0, 2, 0, 0, 0, 0, 0})});
+     },
+     101, 0},
+    {"DeviceLosslessImage", 570,
+     [](uint16_t s) {
+         return concat({id(1, s), bytes({'U', 'C', 'L', 2, 0}), u16le(4), u16le(2), bytes({0})});
+     },
+     101, 0},
+    {"DefineVideoStream", 60,
+     [](uint16_t s) {
+         return concat({id(1, s), u16le(2), u16le(16), u16le(16), bytes({0, 2})});
+     },
+     101, 0},
+    {"VideoFrame", 61,
+     [](uint16_t s) {
+         return concat({id(1, s), u16le(0), bytes({1, 2})});
+     },
+     101, 0},
+    {"StartSound2", 89,
+     [](uint16_t) {
+         return concat({cstring("Boom"), bytes({0x04}), u16le(1)});
+     },
+     0, 0},
+    {"DoActionGetURL", 12,
+     [](uint16_t) {
+         return concat({bytes({0x83}), u16le(5), cstring("a"), cstring("_b"), bytes({0})});
+     },
+     0, 0},
+    {"Metadata", 77,
+     [](uint16_t) {
+         const std::string xml = "<dc:title>T</dc:title><dc:description>D</dc:description>";
+         return Bytes(xml.begin(), xml.end());
+     },
+     0, 0},
+    {"ContentIdentifier", 700, [](uint16_t) { return cstring("0123456789"); }, 0, 0},
     {"DeviceSound", 514,
      [](uint16_t s) {
          return concat({id(7, s), bytes({2, 0x3E}), u32le(16)});
