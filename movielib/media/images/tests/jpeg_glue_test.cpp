@@ -209,6 +209,37 @@ TEST(JpegGlue, GreyscaleFillsThreeEqualPlanes) {
     }
 }
 
+// Adobe CMYK images have no RGB form here: the size is reported and the planes stay zero.
+TEST(JpegGlue, CmykLeavesZeroPlanesOfTheImageSize) {
+    jpeg_compress_struct encoder;
+    jpeg_error_mgr errors;
+    encoder.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&encoder);
+    encoder.image_width = 8;
+    encoder.image_height = 2;
+    encoder.input_components = 4;
+    encoder.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&encoder);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&encoder, &buffer, &size);
+    jpeg_start_compress(&encoder, TRUE);
+    Bytes row(8 * 4, 90);
+    while (encoder.next_scanline < encoder.image_height) {
+        JSAMPROW rows = row.data();
+        jpeg_write_scanlines(&encoder, &rows, 1);
+    }
+    jpeg_finish_compress(&encoder);
+    jpeg_destroy_compress(&encoder);
+    const Bytes cmyk(buffer, buffer + size);
+    std::free(buffer);
+    const Decoded out = decode(cmyk);
+    ASSERT_TRUE(out.ok);
+    EXPECT_EQ(out.width, 8);
+    EXPECT_EQ(out.height, 2);
+    EXPECT_EQ(Bytes(out.planes.red.get(), out.planes.red.get() + 16), Bytes(16, 0));
+}
+
 TEST(JpegGlue, HeaderOnlyReadsTheSizeWithoutPlanes) {
     const Decoded out = decode(encodeWithGlue(testPicture(33, 7), 33, 7, 75), nullptr, true);
     ASSERT_TRUE(out.ok);
