@@ -12,8 +12,9 @@
 //
 // The reader is bounded by construction: no read goes past the end of the lent range. A byte
 // read that finds too few bytes yields 0 and moves nothing; a bit read past the end yields zero
-// bits and leaves the cursor at the end. Strings read in place (CSWFInput::GetString) stay
-// terminated because every buffer the library lends to a reader is followed by a zero byte.
+// bits and leaves the cursor at the end. Strings are read in place (CSWFInput::GetString), so
+// every buffer lent to a reader is followed by one zero byte (copied tag bodies are): a string
+// that runs to the end of its range is still terminated there.
 class HALVANE_API CBitStreamBase {
 public:
     CBitStreamBase();

@@ -84,10 +84,23 @@ uint32_t CSWFInput::GetColor(unsigned withAlpha) {
     return (alpha << 24) | (uint32_t{colour.r} << 16) | (uint32_t{colour.g} << 8) | colour.b;
 }
 
+namespace {
+
+// What a string read finds where no bytes remain: an empty, terminated string.
+char noString[1];
+
+} // namespace
+
 char* CSWFInput::GetString(unsigned* length) {
     uint8_t* start = GetInputBufferCurPtr();
     const unsigned remaining = static_cast<unsigned>(GetRemainBytes());
-    const void* nul = remaining ? std::memchr(start, 0, remaining) : nullptr;
+    if (remaining == 0) {
+        if (length)
+            *length = 0;
+        noString[0] = '\0';
+        return noString;
+    }
+    const void* nul = std::memchr(start, 0, remaining);
     const unsigned count =
         nul ? static_cast<unsigned>(static_cast<const uint8_t*>(nul) - start) : remaining;
     SkipBytes(static_cast<int>(nul ? count + 1 : count));

@@ -237,6 +237,14 @@ TEST(StringReader, TerminatedAndCutAtTheEnd) {
     EXPECT_EQ(r.input.IsEnded(), 1);
     EXPECT_EQ(r.input.GetString(&length)[0], '\0');
     EXPECT_EQ(length, 0u);
+
+    // An empty body (a tag of length 0 has none at all) still gives a terminated string.
+    CSWFInput none;
+    none.SetInputBufferPtr(nullptr, nullptr);
+    const char* empty = none.GetString(&length);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_STREQ(empty, "");
+    EXPECT_EQ(length, 0u);
 }
 
 TEST(Bounds, CalcAndUpdate) {
