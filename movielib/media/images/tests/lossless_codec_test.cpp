@@ -136,6 +136,9 @@ TEST_P(LosslessRoundTrip, HeaderShowsThePackingAndPlanesComeBack) {
     EXPECT_EQ(data[3], c.writtenFormat);
     EXPECT_EQ(data[4], c.direct ? 1 : 0);
     EXPECT_EQ(data[9], c.direct ? 0 : c.entries - 1);
+    EXPECT_EQ(Bytes(data.begin() + 5, data.begin() + 9),
+              (Bytes{uint8_t(c.width), uint8_t(c.width >> 8), uint8_t(c.height),
+                     uint8_t(c.height >> 8)}));
 
     Decoded out;
     decode(data, out);
