@@ -1,0 +1,440 @@
+#pragma once
+
+#include "CSWFInput.h"
+#include "ContentRecords.h"
+#include "FlashFileHeader.h"
+#include "HalvaneExport.h"
+#include "SWFRecords.h"
+#include "SpriteTagRecords.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+class CFlashParser;
+class CSWFSound;
+struct object_ctrl_s;
+struct export_option_s;
+struct SoundDataInfo;
+struct VibrationDataInfo;
+struct VideoDataInfo;
+
+// Progress report of a write: context, value, total, always 0, text. The result is ignored.
+typedef int (*RunningStatusCallback)(void* context, int value, int total, int reserved, char* text);
+
+// The movie document: one movie (or several merged ones) as an ordered main list of tag
+// records, per-class lists and character-id maps, with the opened and the output file headers,
+// the output settings, frame control records and the content description.
+//
+// The order and widths of the data members are binary interface: four inline setters are
+// compiled into callers, which also reserve the object themselves.
+class HALVANE_API CHalvane : public CSWFInput {
+public:
+    typedef std::vector<tag_data_s*> TagVector;
+    typedef std::map<unsigned int, tag_data_s*> TagIdMap;
+    typedef std::map<unsigned short, unsigned short> CodeCountMap;
+    typedef std::map<unsigned short, char*> SymbolNameMap;
+    typedef std::map<unsigned short, TagVector*> TagVectorMap;
+    typedef std::vector<object_ctrl_s*> ObjCtrlVector;
+    typedef std::map<unsigned short, ObjCtrlVector*> ObjCtrlFrameMap;
+    typedef std::map<unsigned short, ObjCtrlFrameMap*> ObjCtrlMap;
+
+    // Lifecycle (document/lifecycle.cpp).
+    CHalvane();
+    // A copy would share every list, map, record and the parser with its source.
+    CHalvane(const CHalvane&) = delete;
+    CHalvane& operator=(const CHalvane&) = delete;
+    ~CHalvane() override;
+
+    void InitVars();
+    void Clear();
+    void FreeAllTags();
+
+    // Accessors (document/lifecycle.cpp).
+    TagVector* GetTagsPtr();
+    TagVector* GetPostTagsPtr();
+    TagVector* GetInitialTagsPtr();
+    TagVector* GetFirstFrameTagsPtr();
+    TagVector* GetSpritesTagsPtr();
+    TagVector* GetImageTagsPtr();
+    TagVector* GetShapeTagsPtr();
+    TagVector* GetDefineTagsPtr();
+    TagVector* GetControlTagsPtr();
+    TagVector* GetButtonTagsPtr();
+    TagVector* GetSoundTagsPtr();
+    TagVector* GetButtonSoundTagsPtr();
+    TagVector* GetStreamSoundTagsPtr();
+    TagVector* GetStreamSoundHeadTagsPtr();
+    TagVector* GetVideoTagsPtr();
+    TagVector* GetFontTagsPtr();
+    TagVector* GetTextTagsPtr();
+    TagVector* GetActionTagsPtr();
+    TagVector* GetDisplayItemTagsPtr();
+    tag_data_s* GetJpegTablesTagsPtr();
+    tag_data_s* GetHighQualityTag();
+    tag_data_s* GetMetaDataTag();
+    tag_data_s* GetConstantPoolTag();
+    TagIdMap* GetTagIdsPtr();
+    TagIdMap* GetExportTagIdsPtr();
+    CodeCountMap* GetRefTagIdsPtr();
+    CodeCountMap* GetIgnoredTagsPtr();
+    CodeCountMap* GetUnusableTagsPtr();
+    SymbolNameMap* GetExportAssetsTagPtr();
+    SymbolNameMap* GetSymbolClassTagPtr();
+    TagVectorMap* GetImageTagsShownInfo();
+    TagVectorMap* GetSpritesLevel();
+    ObjCtrlMap* GetImageDispList();
+    ObjCtrlMap* GetObjCtrlList();
+    contents_info_s* GetContentsInfo();
+    std::vector<cidInfo_s*>* GetCIDListPtr();
+    FlashFileHeader_s* GetOpenedFileHeaderPtr();
+    FlashFileHeader_s* GetOutputFileHeaderPtr();
+    unsigned char GetOpenedFileVersion();
+    unsigned char GetOpenedFileType();
+    unsigned char GetOpenedFileSize();
+    unsigned char IsFileOpened();
+    unsigned char IsTagParsed();
+    unsigned char IsPostParsing();
+    void SetFileOpened(unsigned char opened, unsigned char parsed);
+    void SetTagParsed();
+    void SetPostParsing(int on);
+    void ResetFlags();
+    unsigned char GetModified();
+    void SetModified(unsigned char value);
+    void SetOperationMode(int mode);
+    void StopOperation();
+    unsigned char GetParseMode();
+    void SetParseMode(unsigned char mode);
+    unsigned char IsRequiredLibVersionWrite();
+    void SetRequiredLibVersionWrite(unsigned char write);
+    unsigned char GetWriteMode();
+    void SetWriteMode(unsigned char mode);
+    void SetWriteModeOriginDataOnly();
+    void SetWriteModeOriginAndAddedData();
+    void ResetWriteMode();
+    unsigned char GetFileVersion();
+    unsigned char GetOutputVersion();
+    void SetOutputVersion(unsigned char version);
+    double GetTwipsFactor();
+    void SetTwipsFactor(double factor);
+    unsigned int GetOutputSoundFormat();
+    void SetOutputSoundFormat(unsigned int format) { outputSoundFormat = format; }
+    void SetOutputImageFormat(unsigned char convert, unsigned char encodeType,
+                              unsigned int imageFormat) {
+        convertImages = convert;
+        outputEncodeType = encodeType;
+        outputImageFormat = imageFormat;
+    }
+    void SetOutputImageCompFactor(int factor) {
+        outputImageCompFactor = static_cast<uint8_t>(factor);
+    }
+    unsigned int GetOutputImageFormat();
+    unsigned char GetOutputEncodeType();
+    unsigned int GetOutputOptions();
+    void SetOutputOptions(unsigned int options);
+    unsigned char IsActionOptimizeEnabled();
+    unsigned int GetOutputEngineFeatures();
+    void SetOutputEngineFeatures(unsigned int features) { outputEngineFeatures = features; }
+    unsigned int GetImageConvertedDataSize();
+    unsigned int GetSoundConvertedDataSize();
+    unsigned short GetFrameCount();
+    unsigned int GetCurWritingFrame();
+    unsigned short GetNextId();
+    void SetMaxId(unsigned short id);
+    unsigned short GetNextDepth();
+    unsigned short GetLastDepth();
+    void SetLastErrorCode(unsigned int code);
+    void ResetLastErrorCode();
+    void SetSkipTagTypes(unsigned int types);
+    void SkipSoundTags(unsigned char on);
+    void SkipVideoTags(unsigned char on);
+    signed char GetHighQuality();
+    void SetRunningStatusCallback(RunningStatusCallback callback, void* context,
+                                  unsigned char flag);
+
+    // File headers (document/file_header.cpp).
+    unsigned char ParseHeaderFromBuffer(unsigned char* data, unsigned int size,
+                                        FlashFileHeader_s* header, unsigned char* wrapped,
+                                        unsigned int* wrapperWord, unsigned char* wrapperFlag,
+                                        unsigned char** rawPayload, unsigned char** movie,
+                                        unsigned char* movieAllocated,
+                                        unsigned int* declaredLength);
+    unsigned char ParseHeaderFromFile(FILE* file, FlashFileHeader_s* header, unsigned char* wrapped,
+                                      unsigned int* wrapperWord, unsigned char* wrapperFlag,
+                                      unsigned char** rawPayload, unsigned char** body,
+                                      unsigned char* reserved, unsigned int* bytesRead,
+                                      unsigned int* declaredLength);
+    unsigned char* WriteFileHeaderToBuffer(unsigned char* out, unsigned char toQXF,
+                                           unsigned char compressed, unsigned char postArea,
+                                           unsigned char version, unsigned int fileLength,
+                                           _VyRect rect, unsigned int frameRate,
+                                           unsigned int frameCount, unsigned char contentClass,
+                                           unsigned char previewCount, unsigned char selectableUI,
+                                           unsigned char unicodeType, unsigned char* deviceBlock);
+    unsigned char* WriteFileHeaderToBuffer(unsigned char* out, unsigned int fileLength);
+    unsigned char IsCompressed(unsigned char* data, unsigned int size, unsigned char* fileType);
+    unsigned char GetFileType(signed char* toQXF, signed char* compressed, signed char* postArea);
+    unsigned char GetFileType();
+    unsigned char IsQXF();
+    unsigned int GetFileHeaderSize(unsigned char toQXF, unsigned char unused, _VyRect* rect);
+    void SetOutputFileSetting(unsigned char fileType, unsigned char compressed,
+                              unsigned char version);
+    void SetOutputFileSetting(unsigned char fileType, unsigned char compressed,
+                              unsigned char version, _VyRect rect, unsigned int frameRate,
+                              unsigned int frameCount, unsigned char contentClass,
+                              unsigned char previewCount, unsigned char selectableUI,
+                              unsigned char unicodeType);
+
+    // Opening, loading and merging (document/loading.cpp).
+    unsigned int OpenFile(FILE* file, FlashFileHeader_s* header, unsigned short* existingSpriteId,
+                          unsigned char mode, unsigned char importLib);
+    unsigned int OpenFile(FILE* file, unsigned short* existingSpriteId, unsigned char mode,
+                          unsigned char importLib);
+    unsigned int OpenBuffer(unsigned char* data, unsigned int size, FlashFileHeader_s* header,
+                            unsigned short* existingSpriteId, unsigned char** movie,
+                            unsigned int* result, unsigned char* movieAllocated, unsigned char mode,
+                            unsigned char importLib);
+    unsigned int OpenBuffer(unsigned char* data, unsigned int size,
+                            unsigned short* existingSpriteId, unsigned char** movie,
+                            unsigned int* result, unsigned char* movieAllocated, unsigned char mode,
+                            unsigned char importLib);
+    unsigned int AddFile(FILE* file);
+    unsigned int AddFileAsSubSprite(FILE* file);
+    unsigned int AddFileAsSpriteWithAction(FILE* file, FlashFileHeader_s* header,
+                                           unsigned short* existingSpriteId);
+    unsigned int ImportLibrary(FILE* file, unsigned char mode);
+    unsigned int LoadFlashTags(unsigned short frameCount, unsigned char importLib);
+    unsigned int LoadFlashTags(unsigned char* data, unsigned short frameCount,
+                               unsigned char importLib);
+    unsigned int ReloadFlashTags(unsigned char force);
+    unsigned int LoadFlashTagsForMerge(unsigned short frameCount, unsigned short* lastSpriteId,
+                                       unsigned short* spriteCount,
+                                       unsigned short* existingSpriteId, TagVector* defineList,
+                                       unsigned int* defineLength, TagVector* displayList,
+                                       unsigned int* displayLength, unsigned char mode,
+                                       unsigned char importLib);
+    static unsigned char CALLBACK_FLASH_TAG_PARSED(
+        void* context, unsigned int category, unsigned short timelineId, unsigned short* ids,
+        unsigned char idCount, tag_data_s* tag, unsigned short frame, unsigned short timelineFrames,
+        unsigned short nesting, unsigned char info1, unsigned char info2, unsigned char info3,
+        char* text, unsigned int value, unsigned char inSprite, unsigned char last);
+    static unsigned short CALLBACK_CHECK_RESOURCE(void* context, unsigned short id);
+
+    // Tag store (document/tag_store.cpp).
+    static tag_data_s* AllocTag(unsigned short code, unsigned short characterId,
+                                unsigned short depth, unsigned char* body, unsigned int length,
+                                unsigned int subHeaderSize, char* name, unsigned int nameLength);
+    tag_data_s* CopyTag(tag_data_s* source, unsigned char writeState);
+    aux_tag_data_s* AllocAuxTag(unsigned short code, unsigned short auxCode, unsigned int auxValue,
+                                unsigned char auxFlag, unsigned short characterId,
+                                unsigned short depth, unsigned char* body, unsigned int length,
+                                unsigned int subHeaderSize);
+    static unsigned char UpdateTagName(tag_data_s* tag, char* name, unsigned int nameLength);
+    tag_data_s* AddTag(unsigned short code, unsigned short characterId, unsigned short depth,
+                       unsigned char* body, unsigned int length, unsigned int subHeaderSize);
+    void ClassifyTag(TagVector* target, tag_data_s* tag, unsigned int category);
+    unsigned char AddTagToMainList(tag_data_s* tag, unsigned int category);
+    unsigned char AddTagToList(TagVector* list, TagVector* target, tag_data_s* tag,
+                               unsigned int category);
+    unsigned char AddTagToList(sprite_tag_s* sprite, tag_data_s* tag, unsigned int category);
+    unsigned char AddTagOnFirstFrame(tag_data_s* tag, unsigned int category);
+    unsigned char AddTagToInitialTags(tag_data_s* tag, unsigned int category);
+    unsigned char AddTagId(tag_data_s* tag, unsigned int category);
+    tag_data_s* FindTag(TagIdMap* map, unsigned short id);
+    tag_data_s* FindTag(unsigned short id);
+    tag_data_s* GetTag(unsigned short id);
+    tag_data_s* GetExportTag(unsigned short id);
+    tag_data_s* FindTag(TagVector* list, unsigned short id, unsigned short code);
+    tag_data_s* GetTag(TagVector* list, unsigned short id, unsigned short bitmapId);
+    tag_data_s* GetSpriteTag(unsigned short id);
+    tag_data_s* GetTextTag(unsigned short id);
+    tag_data_s* GetButtonTag(unsigned short id);
+    tag_data_s* GetFontTag(unsigned short id);
+    tag_data_s* GetShapeTag(unsigned short id);
+    tag_data_s* GetImageTag(unsigned short id);
+    tag_data_s* GetDisplayItemTag(unsigned short id, unsigned short bitmapId);
+    tag_data_s* GetActionTag(unsigned short spriteId, unsigned short id);
+    unsigned short GetMaxTagId();
+    unsigned short GetRefId(unsigned short id);
+    unsigned char IsEndTag(short code);
+    unsigned char IsSpriteTag(short code);
+    unsigned char IsSkippedTag(unsigned short id);
+    static unsigned char CALLBACK_IS_WRITABLE_TAG(void* document, unsigned short id,
+                                                  unsigned char unused);
+    unsigned int GetAddedTagsCount(TagVector* list);
+    unsigned int GetConvertedDataSize(TagVector* list, unsigned int* count);
+    unsigned short AddUnusableTag(CodeCountMap* map, unsigned short code);
+    unsigned short AddIgnoredTag(unsigned short code);
+    unsigned short AddUnusableTag(unsigned short code);
+    unsigned int GetIgnoredTagsCount();
+    void FreeAllRefIds();
+    void FreeAllIgnoredTagsList();
+    void FreeAllUnusableTagsList();
+    unsigned char IsUnUsableTag(unsigned short code);
+    unsigned char IsNotWritableTag(tag_data_s* tag, unsigned char* useConverted,
+                                   unsigned int* convertedLength);
+    void SetSkipTag(tag_data_s* tag, unsigned char writeState);
+    tag_data_s* SetSkipTag(unsigned short id, unsigned char writeState);
+    void FreeTagsList(TagVector* list);
+    void ClearInitialTags();
+    int RollbackConvertedTags(TagVector* list);
+    int RollbackConvertedImages();
+    int RollbackConvertedSounds();
+    // Orderings of tag records by character id; nothing in the library sorts with them.
+    static bool IsTagIdLess(const tag_data_s* a, const tag_data_s* b);
+    static bool IsTagIdGreater(const tag_data_s* a, const tag_data_s* b);
+
+    // Export names and symbol classes (document/export_names.cpp).
+    unsigned short AddExportSymbols(SymbolNameMap* names, tag_data_s* tag);
+    unsigned short AddExportAsset(tag_data_s* tag);
+    unsigned short AddSymbolClass(tag_data_s* tag);
+    unsigned short AddExportSymbols(SymbolNameMap* names, unsigned short id, char* name,
+                                    tag_data_s* tag);
+    unsigned short AddExportAsset(unsigned short id, char* name, tag_data_s* tag);
+    unsigned short IsExistExportSymbolName(SymbolNameMap* names, char* name, unsigned short id);
+    unsigned short IsExistExportAssetsName(char* name, unsigned short id);
+    unsigned short IsExistSymbolClass(char* name, unsigned short id);
+    unsigned short IsExistExportNames(unsigned int kind, char* name, unsigned short id);
+    char* IsExistExportSymbolName(SymbolNameMap* names, unsigned short id);
+    char* IsExistExportAsset(unsigned short id);
+    char* IsExistSymbolClass(unsigned short id);
+    char* IsExistExportAsset(unsigned short id, unsigned int* recordLength);
+    char* IsExistSymbolClass(unsigned short id, unsigned int* recordLength);
+    char* IsExistExportSymbolName(TagVector* tags, unsigned short id);
+    tag_data_s* GetExportAssetTag(unsigned short id);
+    tag_data_s* GetExportAssetRefTag(unsigned short id);
+    tag_data_s* GetSymbolClassTag(unsigned short id);
+    tag_data_s* GetSymbolClassRefTag(unsigned short id);
+    static const char* GetErrorText(unsigned int code);
+    const char* GetLastErrorText();
+    unsigned char ReplaceExportSymbolName(SymbolNameMap* names, tag_data_s* tag, char* name);
+    unsigned char UpdateExportSymbolName(SymbolNameMap* names, tag_data_s* tag, char* name);
+    unsigned char UpdateExportAssetsName(tag_data_s* tag, char* name);
+    unsigned char UpdateSymbolClassName(tag_data_s* tag, char* name);
+    unsigned char UpdateExportAssetsName(unsigned short id, char* name);
+    unsigned char RemoveSymbol(SymbolNameMap* names, unsigned short id);
+    unsigned char RemoveExportAsset(unsigned short id);
+    unsigned char RemoveSymbolClass(unsigned short id);
+    unsigned char ReplaceExportAssetName(tag_data_s* tag, unsigned short id, char* name);
+    tag_data_s* ReplaceExportAssetName(unsigned short tagId, unsigned short id, char* name);
+    void FreeAllSymbols(SymbolNameMap* names);
+    void FreeAllExportAssets();
+    void FreeAllSymbolClasses();
+    void FreeExportSymbolTags();
+    unsigned char* WriteExportSymbol(unsigned char* out, unsigned short code, unsigned short id,
+                                     char* name, unsigned char* written);
+    unsigned char* WriteExportAsset(unsigned char* out, unsigned short id, char* name,
+                                    unsigned char* written);
+    unsigned char* WriteSymbolClass(unsigned char* out, unsigned short id, char* name,
+                                    unsigned char* written);
+    unsigned char* WriteExportSymbol(unsigned char* out, unsigned short code, unsigned short id,
+                                     SymbolNameMap* names, unsigned char* written);
+    unsigned char* WriteExportAsset(unsigned char* out, unsigned short id, unsigned char* written);
+    unsigned char* WriteSymbolClass(unsigned char* out, unsigned short id, unsigned char* written);
+    unsigned int GetExportSymbolTagsLength(unsigned short code, SymbolNameMap* names);
+    unsigned int GetExportSymbolTagsLength();
+
+    // Pieces of the output settings, content description, device tags, post area and resource
+    // queries that loading relies on (document/output_settings.cpp, content_info.cpp,
+    // device_tags.cpp, post_area.cpp, authoring/resources.cpp).
+    void SetHighQualityTag(tag_data_s* tag);
+    void SetRequiredLibVersion(tag_data_s* tag, unsigned char write);
+    void ResetContentsVersionData(unsigned char forget);
+    void ResetContentModules();
+    void ResetContentsInfo();
+    unsigned char AddMetaDataTag(tag_data_s* tag, char* text, unsigned int length);
+    int AddCIDInfo(tag_data_s* tag);
+    void FreeCIDInfoList();
+    unsigned char AddTagToPost(unsigned int offset, tag_data_s* tag, unsigned int length);
+    unsigned char AddTagToPost(tag_data_s* tag, unsigned int length);
+    unsigned char ReadPostTags();
+    void FreeAllPostTags();
+    unsigned char IsExistImage(unsigned char* data, unsigned int size, unsigned short* id,
+                               unsigned short width, unsigned short height);
+    unsigned short IsExistFontName(char* name);
+    unsigned short IsExistFont(tag_data_s* font);
+    tag_data_s* GetSoundTag(unsigned short id);
+
+private:
+    CFlashParser* parser;
+    CSWFSound* swfSound;
+    uint8_t writeMode;
+    uint8_t modified;
+    uint8_t operationMode;
+    uint8_t parseMode;
+    uint8_t stateFlags;
+    uint8_t requiredVersionWrite;
+    uint16_t maxId;
+    uint16_t lastDepth;
+    uint16_t reserved1;
+    uint16_t frameCount;
+    uint16_t outputFrameCount;
+    uint16_t reserved2;
+    uint32_t postOffset;
+    uint32_t droppedTagCount;
+    uint32_t skipTagTypes;
+    uint32_t lastErrorCode;
+    double twipsFactor;
+    tagRGB bgColor;
+    uint8_t convertImages;
+    uint8_t outputEncodeType;
+    uint32_t outputSoundFormat;
+    uint32_t outputImageFormat;
+    uint32_t outputOptions;
+    uint32_t outputEngineFeatures;
+    uint32_t soundConvertedSize;
+    uint32_t imageConvertedSize;
+    uint8_t outputImageCompFactor;
+    uint8_t loadedImageCompFactor;
+    int8_t highQuality;
+    std::vector<char*> constantTable;
+    FlashFileHeader_s openedHeader;
+    FlashFileHeader_s outputHeader;
+    contents_info_s* contentsInfo;
+    TagVector* tags;
+    TagVector* postTags;
+    TagVector* initialTags;
+    TagVector* firstFrameTags;
+    TagVector* spriteTags;
+    TagVector* imageTags;
+    TagVector* shapeTags;
+    TagVector* defineTags;
+    TagVector* controlTags;
+    TagVector* buttonTags;
+    TagVector* soundTags;
+    TagVector* buttonSoundTags;
+    TagVector* streamSoundTags;
+    TagVector* streamSoundHeadTags;
+    TagVector* videoTags;
+    TagVector* fontTags;
+    TagVector* textTags;
+    TagVector* actionTags;
+    TagVector* displayItemTags;
+    tag_data_s* metaDataTag;
+    tag_data_s* highQualityTag;
+    tag_data_s* jpegTablesTag;
+    tag_data_s* constantPoolTag;
+    uint32_t reserved3;
+    std::vector<sprite_tag_s*>* spriteList;
+    TagIdMap* tagIds;
+    TagIdMap* exportTagIds;
+    CodeCountMap* refTagIds;
+    CodeCountMap* ignoredTags;
+    CodeCountMap* unusableTags;
+    SymbolNameMap* exportAssets;
+    SymbolNameMap* symbolClasses;
+    TagVectorMap* imageTagsShownInfo;
+    TagVectorMap* spritesLevel;
+    std::map<unsigned short, void*>* reservedMap;
+    ObjCtrlMap* imageDispList;
+    ObjCtrlMap* objCtrlList;
+    lib_version_s requiredLibVersion;
+    std::vector<cidInfo_s*>* cidList;
+    std::vector<SoundDataInfo*>* soundPlayInfo;
+    std::vector<VibrationDataInfo*>* vibrationInfo;
+    std::vector<VideoDataInfo*>* videoPlayInfo;
+    void* statusContext;
+    uint8_t statusFlag;
+    RunningStatusCallback statusCallback;
+};

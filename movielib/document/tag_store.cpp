@@ -1,0 +1,537 @@
+// The tag store: making records, filing them into the class lists and id maps, lookups, the
+// counting maps of ignored and unusable codes, the write decisions and the release of
+// converted bodies.
+
+#include "CHalvane.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kKindMask = 0x00FFFFFF;
+constexpr uint32_t kHighQualityMark = 0x00100000;
+constexpr uint32_t kDefineMark = 0x01000000;
+constexpr uint32_t kPlacementMark = 0x02000000;
+
+constexpr uint32_t kKindExport = 0x4000;
+constexpr uint32_t kKindSymbolClass = 0x8000;
+
+constexpr uint8_t kApiMade = 0x01;
+constexpr uint8_t kApiKeepConverted = 0x80;
+constexpr uint8_t kWriteSkipMask = 0x03;
+constexpr uint8_t kWriteModeLoadedOnly = 0x01;
+
+constexpr uint32_t kKeepStreamSound = 0x200;
+constexpr uint8_t kNoConvertedQuality = 255;
+
+uint32_t KindOf(uint32_t category) {
+    return category & kKindMask & ~kHighQualityMark;
+}
+
+bool IsExportKind(uint32_t category) {
+    uint32_t kind = KindOf(category);
+    return kind == kKindExport || kind == kKindSymbolClass;
+}
+
+// Where the device filter puts a code that a QXF output of an older version cannot play.
+enum class DeviceCount { kIgnored, kUnusable };
+
+struct DeviceRule {
+    uint16_t code;
+    uint8_t firstVersion;
+    DeviceCount counter;
+};
+
+constexpr DeviceRule kDeviceRules[] = {
+    {41, 9, DeviceCount::kUnusable}, {72, 9, DeviceCount::kUnusable},
+    {76, 9, DeviceCount::kUnusable}, {82, 9, DeviceCount::kUnusable},
+    {86, 9, DeviceCount::kUnusable}, {87, 9, DeviceCount::kUnusable},
+    {89, 9, DeviceCount::kUnusable}, {59, 6, DeviceCount::kUnusable},
+    {60, 6, DeviceCount::kUnusable}, {61, 6, DeviceCount::kUnusable},
+    {62, 6, DeviceCount::kUnusable}, {64, 6, DeviceCount::kUnusable},
+    {65, 7, DeviceCount::kUnusable}, {66, 7, DeviceCount::kUnusable},
+    {69, 8, DeviceCount::kIgnored},  {77, 8, DeviceCount::kIgnored},
+    {70, 8, DeviceCount::kUnusable}, {71, 8, DeviceCount::kUnusable},
+    {73, 8, DeviceCount::kUnusable}, {74, 8, DeviceCount::kUnusable},
+    {75, 8, DeviceCount::kUnusable}, {78, 8, DeviceCount::kUnusable},
+    {83, 8, DeviceCount::kUnusable}, {84, 8, DeviceCount::kUnusable},
+    {88, 9, DeviceCount::kIgnored},
+};
+
+const DeviceRule* FindDeviceRule(uint16_t code) {
+    for (const DeviceRule& rule : kDeviceRules)
+        if (rule.code == code)
+            return &rule;
+    return nullptr;
+}
+
+template <typename Match> tag_data_s* FirstInList(CHalvane::TagVector* list, Match match) {
+    if (!list)
+        return nullptr;
+    for (tag_data_s* tag : *list)
+        if (tag && match(tag))
+            return tag;
+    return nullptr;
+}
+
+} // namespace
+
+tag_data_s* CHalvane::AllocTag(unsigned short code, unsigned short characterId,
+                               unsigned short depth, unsigned char* body, unsigned int length,
+                               unsigned int subHeaderSize, char* name, unsigned int nameLength) {
+    auto* tag = static_cast<tag_data_s*>(std::calloc(1, sizeof(tag_data_s)));
+    tag->code = code;
+    tag->characterId = characterId;
+    tag->depth = depth;
+    tag->subHeaderSize = subHeaderSize;
+    tag->longHeader = IsLongTag(code, length);
+    tag->headerSize = tag->longHeader ? 6 : 2;
+    if (length) {
+        // One zero byte past the body, as for loaded records, keeps in-place strings ended.
+        auto* copy = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(length) + 1, 1));
+        if (body)
+            std::memcpy(copy, body, length);
+        TagTakeBody(tag, copy, length);
+        if (nameLength)
+            UpdateTagName(tag, name, nameLength);
+    }
+    return tag;
+}
+
+tag_data_s* CHalvane::CopyTag(tag_data_s* source, unsigned char writeState) {
+    tag_data_s* copy = AllocTag(source->code, source->characterId, source->depth, source->body,
+                                source->length, source->subHeaderSize, nullptr, 0);
+    copy->parentSpriteId = source->parentSpriteId;
+    copy->sourceId = source->sourceId;
+    copy->frame = source->frame;
+    copy->lastUseFrame = source->lastUseFrame;
+    copy->spriteFrameCount = source->spriteFrameCount;
+    copy->mediaType = source->mediaType;
+    copy->sampleCount = source->sampleCount;
+    copy->quality = source->quality;
+    copy->placeFlags = source->placeFlags;
+    copy->placeFlags2 = source->placeFlags2;
+    copy->apiFlags = source->apiFlags;
+    copy->fileVersion = source->fileVersion;
+    copy->writeState = writeState;
+    if (source->name)
+        TagTakeName(copy, StrDup(source->name), 0);
+    return copy;
+}
+
+aux_tag_data_s* CHalvane::AllocAuxTag(unsigned short code, unsigned short auxCode,
+                                      unsigned int auxValue, unsigned char auxFlag,
+                                      unsigned short characterId, unsigned short depth,
+                                      unsigned char* body, unsigned int length,
+                                      unsigned int subHeaderSize) {
+    auto* aux = static_cast<aux_tag_data_s*>(std::calloc(1, sizeof(aux_tag_data_s)));
+    aux->tag = AllocTag(code, characterId, depth, body, length, subHeaderSize, nullptr, 0);
+    aux->auxValue = auxValue;
+    aux->auxCode = auxCode;
+    aux->auxFlag = auxFlag;
+    return aux;
+}
+
+unsigned char CHalvane::UpdateTagName(tag_data_s* tag, char* name, unsigned int nameLength) {
+    TagReleaseName(tag);
+    if (nameLength) {
+        auto* copy = static_cast<char*>(std::calloc(static_cast<size_t>(nameLength) + 1, 1));
+        if (name)
+            std::memcpy(copy, name, strnlen(name, nameLength));
+        TagTakeName(tag, copy, nameLength);
+    }
+    return 1;
+}
+
+tag_data_s* CHalvane::AddTag(unsigned short code, unsigned short characterId, unsigned short depth,
+                             unsigned char* body, unsigned int length, unsigned int subHeaderSize) {
+    tag_data_s* tag = AllocTag(code, characterId, depth, body, length, subHeaderSize, nullptr, 0);
+    uint32_t category = GetTagCategory(static_cast<int16_t>(code));
+    AddTagToMainList(tag, category);
+    ClassifyTag(nullptr, tag, category);
+    return tag;
+}
+
+void CHalvane::ClassifyTag(TagVector* target, tag_data_s* tag, unsigned int category) {
+    if (target) {
+        if (category & kDefineMark)
+            target->push_back(tag);
+        return;
+    }
+    switch (KindOf(category)) {
+    case 0x2:
+        spriteTags->push_back(tag);
+        break;
+    case 0x4:
+        shapeTags->push_back(tag);
+        break;
+    case 0x8:
+        imageTags->push_back(tag);
+        break;
+    case 0x10:
+        jpegTablesTag = tag;
+        break;
+    case 0x20:
+        soundTags->push_back(tag);
+        break;
+    case 0x100:
+        buttonSoundTags->push_back(tag);
+        break;
+    case 0x200:
+    case 0x400:
+        videoTags->push_back(tag);
+        break;
+    case 0x800:
+        fontTags->push_back(tag);
+        break;
+    case 0x1000:
+        textTags->push_back(tag);
+        break;
+    case 0x2000:
+        buttonTags->push_back(tag);
+        break;
+    case kKindExport:
+        // ImportAssets shares the kind but names another movie's characters: it passes
+        // through as it was loaded.
+        if (tag->code == 56)
+            AddExportAsset(tag);
+        break;
+    case kKindSymbolClass:
+        AddSymbolClass(tag);
+        break;
+    case 0x10000:
+        actionTags->push_back(tag);
+        break;
+    default:
+        break;
+    }
+    if (category & kDefineMark)
+        defineTags->push_back(tag);
+    if (category & kPlacementMark)
+        displayItemTags->push_back(tag);
+    if ((category & kHighQualityMark) && !highQualityTag)
+        highQualityTag = tag;
+}
+
+unsigned char CHalvane::AddTagToMainList(tag_data_s* tag, unsigned int category) {
+    tags->push_back(tag);
+    AddTagId(tag, category);
+    return 1;
+}
+
+unsigned char CHalvane::AddTagToList(TagVector* list, TagVector* target, tag_data_s* tag,
+                                     unsigned int category) {
+    if (list)
+        list->push_back(tag);
+    else
+        AddTagToMainList(tag, category);
+    ClassifyTag(target, tag, category);
+    return 1;
+}
+
+unsigned char CHalvane::AddTagToList(sprite_tag_s* sprite, tag_data_s* tag, unsigned int category) {
+    if (!sprite)
+        return AddTagToList(static_cast<TagVector*>(nullptr), nullptr, tag, category);
+    if (IsDisplaylistTag(static_cast<int16_t>(tag->code))) {
+        sprite->displayList->push_back(tag);
+    } else {
+        sprite->defineList->push_back(tag);
+        ClassifyTag(nullptr, tag, category);
+    }
+    return 1;
+}
+
+unsigned char CHalvane::AddTagOnFirstFrame(tag_data_s* tag, unsigned int category) {
+    firstFrameTags->push_back(tag);
+    AddTagId(tag, category);
+    ClassifyTag(nullptr, tag, category);
+    return 1;
+}
+
+unsigned char CHalvane::AddTagToInitialTags(tag_data_s* tag, unsigned int category) {
+    initialTags->push_back(tag);
+    AddTagId(tag, category);
+    ClassifyTag(nullptr, tag, category);
+    return 1;
+}
+
+unsigned char CHalvane::AddTagId(tag_data_s* tag, unsigned int category) {
+    if (tag->characterId == 0)
+        return 0;
+    TagIdMap* map = IsExportKind(category) ? exportTagIds : tagIds;
+    return map->emplace(tag->characterId, tag).second ? 1 : 0;
+}
+
+tag_data_s* CHalvane::FindTag(TagIdMap* map, unsigned short id) {
+    if (!map)
+        return nullptr;
+    auto found = map->find(id);
+    return found == map->end() ? nullptr : found->second;
+}
+
+tag_data_s* CHalvane::FindTag(unsigned short id) {
+    return FindTag(tagIds, id);
+}
+tag_data_s* CHalvane::GetTag(unsigned short id) {
+    return FindTag(tagIds, id);
+}
+tag_data_s* CHalvane::GetExportTag(unsigned short id) {
+    return FindTag(exportTagIds, id);
+}
+
+tag_data_s* CHalvane::FindTag(TagVector* list, unsigned short id, unsigned short code) {
+    return FirstInList(list, [id, code](tag_data_s* tag) {
+        return (id != 0 && tag->characterId == id) || (code != 0 && tag->code == code);
+    });
+}
+
+tag_data_s* CHalvane::GetTag(TagVector* list, unsigned short id, unsigned short bitmapId) {
+    if (id > 0)
+        return FirstInList(list, [id](tag_data_s* tag) { return tag->characterId == id; });
+    if (bitmapId > 0)
+        return FirstInList(list,
+                           [bitmapId](tag_data_s* tag) { return tag->bitmapId1 == bitmapId; });
+    return nullptr;
+}
+
+tag_data_s* CHalvane::GetSpriteTag(unsigned short id) {
+    return GetTag(spriteTags, id, 0);
+}
+tag_data_s* CHalvane::GetTextTag(unsigned short id) {
+    return GetTag(textTags, id, 0);
+}
+tag_data_s* CHalvane::GetButtonTag(unsigned short id) {
+    return GetTag(buttonTags, id, 0);
+}
+tag_data_s* CHalvane::GetFontTag(unsigned short id) {
+    return GetTag(fontTags, id, 0);
+}
+tag_data_s* CHalvane::GetShapeTag(unsigned short id) {
+    return GetTag(shapeTags, id, 0);
+}
+tag_data_s* CHalvane::GetImageTag(unsigned short id) {
+    return GetTag(imageTags, id, 0);
+}
+
+tag_data_s* CHalvane::GetDisplayItemTag(unsigned short id, unsigned short bitmapId) {
+    return GetTag(displayItemTags, id, bitmapId);
+}
+
+tag_data_s* CHalvane::GetActionTag(unsigned short spriteId, unsigned short id) {
+    return FirstInList(actionTags, [spriteId, id](tag_data_s* tag) {
+        return tag->characterId == id && tag->parentSpriteId == spriteId;
+    });
+}
+
+unsigned short CHalvane::GetMaxTagId() {
+    if (!tagIds->empty())
+        return static_cast<unsigned short>(tagIds->rbegin()->first);
+    if (!exportTagIds->empty())
+        return static_cast<unsigned short>(exportTagIds->rbegin()->first);
+    return maxId;
+}
+
+unsigned short CHalvane::GetRefId(unsigned short id) {
+    auto found = refTagIds->find(id);
+    return found == refTagIds->end() ? 0 : found->second;
+}
+
+unsigned char CHalvane::IsEndTag(short code) {
+    return code == 0 ? 1 : 0;
+}
+unsigned char CHalvane::IsSpriteTag(short code) {
+    return code == 39 ? 1 : 0;
+}
+
+unsigned char CHalvane::IsSkippedTag(unsigned short id) {
+    tag_data_s* tag = FindTag(tagIds, id);
+    if (!tag)
+        return 0;
+    if (writeMode & kWriteModeLoadedOnly)
+        return (tag->apiFlags & kApiMade) ? 1 : 0;
+    return (tag->writeState & kWriteSkipMask) ? 1 : 0;
+}
+
+unsigned char CHalvane::CALLBACK_IS_WRITABLE_TAG(void* document, unsigned short id, unsigned char) {
+    tag_data_s* tag = static_cast<CHalvane*>(document)->FindTag(id);
+    return (tag && !(tag->writeState & kWriteSkipMask)) ? 1 : 0;
+}
+
+unsigned int CHalvane::GetAddedTagsCount(TagVector* list) {
+    unsigned int count = 0;
+    if (list)
+        for (tag_data_s* tag : *list)
+            if (tag && (tag->apiFlags & kApiMade))
+                ++count;
+    return count;
+}
+
+unsigned int CHalvane::GetConvertedDataSize(TagVector* list, unsigned int* count) {
+    unsigned int records = 0;
+    unsigned int size = 0;
+    if (list) {
+        for (tag_data_s* tag : *list) {
+            if (!tag || !tag->convertedLength || !tag->convertedBody)
+                continue;
+            ++records;
+            size += tag->convertedLength + (tag->convertedLength > 62 ? 6u : 2u);
+        }
+    }
+    if (count)
+        *count = records;
+    return size;
+}
+
+unsigned short CHalvane::AddUnusableTag(CodeCountMap* map, unsigned short code) {
+    return ++(*map)[code];
+}
+
+unsigned short CHalvane::AddIgnoredTag(unsigned short code) {
+    return AddUnusableTag(ignoredTags, code);
+}
+
+unsigned short CHalvane::AddUnusableTag(unsigned short code) {
+    return AddUnusableTag(unusableTags, code);
+}
+
+unsigned int CHalvane::GetIgnoredTagsCount() {
+    return static_cast<unsigned int>(ignoredTags->size());
+}
+
+void CHalvane::FreeAllRefIds() {
+    refTagIds->clear();
+}
+void CHalvane::FreeAllIgnoredTagsList() {
+    ignoredTags->clear();
+}
+void CHalvane::FreeAllUnusableTagsList() {
+    unusableTags->clear();
+}
+
+unsigned char CHalvane::IsUnUsableTag(unsigned short code) {
+    if ((outputHeader.fileType & kFileTypeFormatMask) == kFileTypeQXF) {
+        if (code == 6 || code == 8) {
+            // DefineBits and JPEGTables have no device form at all.
+            ++droppedTagCount;
+            return 1;
+        }
+        if (code == 18 || code == 19 || code == 45) {
+            if (outputEngineFeatures & kKeepStreamSound)
+                return 0;
+            AddIgnoredTag(code);
+            return 1;
+        }
+        if (const DeviceRule* rule = FindDeviceRule(code)) {
+            if (outputHeader.version >= rule->firstVersion)
+                return 0;
+            if (rule->counter == DeviceCount::kIgnored)
+                AddIgnoredTag(code);
+            else
+                AddUnusableTag(code);
+            return 1;
+        }
+    }
+    if (skipTagTypes == 0)
+        return 0;
+    if (GetTagCategory(static_cast<int16_t>(code)) & skipTagTypes) {
+        ++droppedTagCount;
+        return 1;
+    }
+    return 0;
+}
+
+unsigned char CHalvane::IsNotWritableTag(tag_data_s* tag, unsigned char* useConverted,
+                                         unsigned int* convertedLength) {
+    uint8_t useBody = 0;
+    uint32_t length = 0;
+    uint8_t notWritable = 0;
+    if (writeMode & kWriteModeLoadedOnly) {
+        notWritable = (tag->apiFlags & kApiMade) ? 1 : 0;
+    } else {
+        length = tag->prefixLength + tag->convertedLength;
+        useBody = (tag->flags & kTagWriteConverted) ? 1 : 0;
+    }
+    if (!notWritable && (tag->writeState & kWriteSkipMask))
+        notWritable = 1;
+    if (!notWritable && useBody) {
+        if (!IsUnUsableTag(tag->convertedCode)) {
+            if (useConverted)
+                *useConverted = 1;
+            if (convertedLength)
+                *convertedLength = length;
+            return 0;
+        }
+        useBody = 0;
+    }
+    if (!notWritable)
+        notWritable = IsUnUsableTag(tag->code);
+    if (useConverted)
+        *useConverted = 0;
+    if (convertedLength)
+        *convertedLength = length;
+    return notWritable;
+}
+
+void CHalvane::SetSkipTag(tag_data_s* tag, unsigned char writeState) {
+    if (tag)
+        tag->writeState = writeState;
+}
+
+tag_data_s* CHalvane::SetSkipTag(unsigned short id, unsigned char writeState) {
+    tag_data_s* tag = FindTag(tagIds, id);
+    SetSkipTag(tag, writeState);
+    return tag;
+}
+
+void CHalvane::FreeTagsList(TagVector* list) {
+    if (!list)
+        return;
+    for (tag_data_s* tag : *list)
+        if (tag)
+            FreeTag(tag);
+    list->clear();
+}
+
+void CHalvane::ClearInitialTags() {
+    FreeTagsList(initialTags);
+    FreeTagsList(firstFrameTags);
+}
+
+int CHalvane::RollbackConvertedTags(TagVector* list) {
+    int visited = 0;
+    if (!list)
+        return 0;
+    for (tag_data_s* tag : *list) {
+        if (!tag || (tag->apiFlags & kApiKeepConverted))
+            continue;
+        if (TagOwns(tag, kTagOwnsPrefix)) {
+            TagReleasePrefix(tag);
+            tag->convertedCode = 0;
+            tag->convertedQuality = kNoConvertedQuality;
+        }
+        if (TagOwns(tag, kTagOwnsConvertedBody)) {
+            TagReleaseConvertedBody(tag);
+            tag->flags &= static_cast<uint8_t>(~kTagWriteConverted);
+            tag->convertedCode = 0;
+            tag->convertedQuality = kNoConvertedQuality;
+        }
+        ++visited;
+    }
+    return visited;
+}
+
+int CHalvane::RollbackConvertedImages() {
+    return RollbackConvertedTags(imageTags);
+}
+int CHalvane::RollbackConvertedSounds() {
+    return RollbackConvertedTags(soundTags);
+}
+
+bool CHalvane::IsTagIdLess(const tag_data_s* a, const tag_data_s* b) {
+    return a->characterId < b->characterId;
+}
+
+bool CHalvane::IsTagIdGreater(const tag_data_s* a, const tag_data_s* b) {
+    return a->characterId > b->characterId;
+}
