@@ -2,8 +2,8 @@
 
 #include "CBitStreamBase.h"
 #include "HalvaneExport.h"
-#include "SWFRecords.h"
 #include "SWFPlacementRecords.h"
+#include "SWFRecords.h"
 
 #include <cstdint>
 #include <vector>
