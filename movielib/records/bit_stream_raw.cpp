@@ -1,25 +1,13 @@
 // CBitStreamBase: operations on raw byte pointers and the bit-width helpers.
 #include "CBitStreamBase.h"
 
-#include <cstdlib>
+#include "records/byte_order.h"
+
 #include <cstring>
 
-namespace {
-
-uint32_t loadLittleEndian(const uint8_t* p, int bytes) {
-    uint32_t value = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        value = (value << 8) | p[i];
-    return value;
-}
-
-uint8_t* storeLittleEndian(uint8_t* p, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i)
-        p[i] = static_cast<uint8_t>(value >> (8 * i));
-    return p + bytes;
-}
-
-} // namespace
+using byte_order::loadBigEndian;
+using byte_order::loadLittleEndian;
+using byte_order::storeLittleEndian;
 
 uint8_t* CBitStreamBase::GetByte(uint8_t* p, uint8_t* out) {
     *out = *p;
@@ -119,6 +107,6 @@ uint8_t* CBitStreamBase::GetDWordFromBuffer(uint8_t* p, uint32_t* out) {
 }
 
 uint8_t* CBitStreamBase::GetDWordFromBuffer_BE(uint8_t* p, uint32_t* out) {
-    *out = (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+    *out = loadBigEndian(p, 4);
     return p + 4;
 }

@@ -1,6 +1,8 @@
 // CBitStreamBase: lifecycle, the lent input range and its bounded readers.
 #include "CBitStreamBase.h"
 
+#include "records/byte_order.h"
+
 #include <cstring>
 
 CBitStreamBase::CBitStreamBase()
@@ -78,17 +80,6 @@ void CBitStreamBase::ResetByteOffset() {
     bitCounter_ = 0;
 }
 
-namespace {
-
-uint32_t littleEndian(const uint8_t* p, int bytes) {
-    uint32_t value = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        value = (value << 8) | p[i];
-    return value;
-}
-
-} // namespace
-
 uint8_t CBitStreamBase::GetByte() {
     if (GetRemainBytes() < 1)
         return 0;
@@ -99,7 +90,7 @@ uint8_t CBitStreamBase::GetByte() {
 uint16_t CBitStreamBase::GetWord() {
     if (GetRemainBytes() < 2)
         return 0;
-    const uint16_t value = static_cast<uint16_t>(littleEndian(inputCursor_, 2));
+    const uint16_t value = static_cast<uint16_t>(byte_order::loadLittleEndian(inputCursor_, 2));
     inputCursor_ += 2;
     bitCounter_ += 16;
     return value;
@@ -116,7 +107,7 @@ uint16_t CBitStreamBase::GetFixed16() {
 uint32_t CBitStreamBase::GetDWord() {
     if (GetRemainBytes() < 4)
         return 0;
-    const uint32_t value = littleEndian(inputCursor_, 4);
+    const uint32_t value = byte_order::loadLittleEndian(inputCursor_, 4);
     inputCursor_ += 4;
     bitCounter_ += 32;
     return value;

@@ -2,6 +2,8 @@
 // headers of bitmap tags of both formats.
 #include "CSWFInput.h"
 
+#include "records/byte_order.h"
+
 #include <cstring>
 
 namespace {
@@ -16,7 +18,7 @@ template <typename T> void store(T* out, T value) {
 }
 
 uint16_t bigEndian16(const uint8_t* p) {
-    return static_cast<uint16_t>((p[0] << 8) | p[1]);
+    return static_cast<uint16_t>(byte_order::loadBigEndian(p, 2));
 }
 
 bool isGlesType(unsigned type) {

@@ -1,6 +1,8 @@
 // CSWFInput: integer readers on standard I/O streams and on advancing byte pointers.
 #include "CSWFInput.h"
 
+#include "records/byte_order.h"
+
 namespace {
 
 // A byte of a wider value; the end of the file counts as 0.
@@ -19,11 +21,8 @@ uint32_t streamValue(FILE* file, int bytes, bool bigEndian) {
 }
 
 uint32_t pointerValue(uint8_t*& p, int bytes, bool bigEndian) {
-    uint32_t value = 0;
-    for (int i = 0; i < bytes; ++i) {
-        const uint32_t byte = p[i];
-        value = bigEndian ? (value << 8) | byte : value | (byte << (8 * i));
-    }
+    const uint32_t value =
+        bigEndian ? byte_order::loadBigEndian(p, bytes) : byte_order::loadLittleEndian(p, bytes);
     p += bytes;
     return value;
 }

@@ -1,6 +1,8 @@
 // CSWFInput: sound format bytes of SWF and QXF, and WAV file headers.
 #include "CSWFInput.h"
 
+#include "records/byte_order.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -39,15 +41,11 @@ unsigned swfSoundType(unsigned format) {
 constexpr unsigned kSwfSampleRates[4] = {5500, 11025, 22050, 44100};
 
 uint8_t* putU16(uint8_t* p, unsigned value) {
-    p[0] = static_cast<uint8_t>(value);
-    p[1] = static_cast<uint8_t>(value >> 8);
-    return p + 2;
+    return byte_order::storeLittleEndian(p, value, 2);
 }
 
 uint8_t* putU32(uint8_t* p, uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(value >> (8 * i));
-    return p + 4;
+    return byte_order::storeLittleEndian(p, value, 4);
 }
 
 uint8_t* putTag(uint8_t* p, const char* fourCC) {
@@ -160,7 +158,7 @@ bool chunkIs(const uint8_t* p, const char* fourCC) {
 }
 
 uint32_t readU32(const uint8_t* p) {
-    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+    return byte_order::loadLittleEndian(p, 4);
 }
 
 } // namespace
