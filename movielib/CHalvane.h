@@ -19,6 +19,9 @@ struct export_option_s;
 struct SoundDataInfo;
 struct VibrationDataInfo;
 struct VideoDataInfo;
+struct envPoint;
+struct OnFramePlayInfo_s;
+struct OnFramePlayVideoInfo_s;
 
 // Progress report of a write: context, value, total, always 0, text. The result is ignored.
 typedef int (*RunningStatusCallback)(void* context, int value, int total, int reserved, char* text);
@@ -355,8 +358,161 @@ public:
     unsigned short IsExistFontName(char* name);
     unsigned short IsExistFont(tag_data_s* font);
     tag_data_s* GetSoundTag(unsigned short id);
+    unsigned char AddConstantPoolTag();
+    void FreeConstantPoolTag();
+
+    // Frame control records (document/frame_controls.cpp, frame_control_writer.cpp).
+    unsigned char AddObjectControlInfoOnFrame(ObjCtrlMap* map, unsigned short timelineId,
+                                              unsigned short characterId, unsigned short depth,
+                                              tag_data_s* tag, unsigned short frame,
+                                              unsigned short frames, unsigned int ctrlClass,
+                                              unsigned char mode, int volume, unsigned char loops,
+                                              unsigned char deviceOnly, unsigned char fromFile);
+    unsigned char AddObjectControlInfoOnFrame(unsigned short timelineId, unsigned short characterId,
+                                              unsigned short depth, tag_data_s* tag,
+                                              unsigned short frame, unsigned short frames,
+                                              unsigned int ctrlClass, unsigned char mode,
+                                              int volume, unsigned char loops,
+                                              unsigned char deviceOnly, unsigned char fromFile);
+    unsigned char ReCalcObjectCtrlTagLength(object_ctrl_s* record, unsigned short timelineId,
+                                            unsigned short frame, tag_data_s* tag,
+                                            unsigned char volume, unsigned char loops,
+                                            unsigned char fromFile);
+    unsigned char AddSoundPlayStart(tag_data_s* tag, unsigned short timelineId,
+                                    unsigned short soundId, int frame, unsigned char volume,
+                                    unsigned char loops, unsigned char fromFile);
+    unsigned char AddSoundPlayStop(tag_data_s* tag, unsigned short timelineId,
+                                   unsigned short soundId, int frame, unsigned char volume,
+                                   unsigned char loops, unsigned char fromFile);
+    unsigned char AddSoundPlayStartNStop(unsigned short timelineId, unsigned short soundId,
+                                         unsigned short startFrame, unsigned short stopFrame,
+                                         unsigned char volume, unsigned char loops);
+    unsigned char AddSoundPlayInfo(unsigned short timelineId, unsigned short soundId,
+                                   int startFrame, int stopFrame, int unused1, unsigned char volume,
+                                   unsigned char loops, int unused2);
+    unsigned char AddVibrationStart(tag_data_s* tag, unsigned short timelineId, int frame,
+                                    int value, unsigned char fromFile);
+    unsigned char AddVibrationStop(tag_data_s* tag, unsigned short timelineId, int frame, int value,
+                                   unsigned char fromFile);
+    unsigned char AddVibrationInfo(tag_data_s* tag, unsigned short timelineId, int startFrame,
+                                   int stopFrame, int value, unsigned char unused,
+                                   unsigned char fromFile);
+    object_ctrl_s* IsObjectControlAddedCurFrame(ObjCtrlVector* records, unsigned short timelineId,
+                                                unsigned int ctrlClass, unsigned short characterId,
+                                                unsigned short refId1, unsigned char kind);
+    ObjCtrlVector* IsExistObjectControlInfoOnFrame(ObjCtrlFrameMap* frames,
+                                                   unsigned short timelineId,
+                                                   unsigned short characterId,
+                                                   unsigned short refId1, unsigned short frame,
+                                                   unsigned int ctrlClass, unsigned char kind,
+                                                   unsigned char* found, object_ctrl_s** record);
+    ObjCtrlVector* FindObjectStartCtrlOnFrame(ObjCtrlFrameMap* frames, unsigned short timelineId,
+                                              unsigned short characterId, unsigned short refId1,
+                                              unsigned short frame, unsigned int ctrlClass,
+                                              object_ctrl_s** record);
+    ObjCtrlFrameMap* GetFrameByObjCtrlsList(unsigned short timelineId);
+    ObjCtrlVector* GetObjectCtrlsListOnCurFrame(unsigned short timelineId, unsigned short frame);
+    object_ctrl_s* GetObjectControlTag(ObjCtrlMap* map, unsigned short timelineId,
+                                       unsigned short characterId, unsigned short depth);
+    object_ctrl_s* GetObjectControlTag(unsigned short timelineId, unsigned short characterId,
+                                       unsigned short depth);
+    object_ctrl_s* GetImageDisplayTag(unsigned short timelineId, unsigned short characterId,
+                                      unsigned short depth);
+    int GetObjectControlList(ObjCtrlFrameMap* frames, ObjCtrlVector* out, unsigned short timelineId,
+                             unsigned int ctrlClass);
+    int GetObjectControlList(ObjCtrlMap* map, ObjCtrlVector* out, unsigned short timelineId,
+                             unsigned int ctrlClass);
+    int GetObjectControlList(ObjCtrlVector* out, unsigned short timelineId, unsigned int ctrlClass);
+    int GetSoundControlList(ObjCtrlVector* out, unsigned short timelineId);
+    int GetVibrationControlList(ObjCtrlVector* out, unsigned short timelineId);
+    // The number of records filed in that frame.
+    int GetObjectCtrlTagsCount(unsigned short timelineId, unsigned short frame);
+    static unsigned char IsObjectCtrlTag(unsigned short code);
+    unsigned int SkipObjCtrlTags(unsigned short timelineId, unsigned short characterId,
+                                 unsigned char mode, unsigned char remove);
+    unsigned int SkipObjCtrlTagsByType(unsigned int ctrlClass, unsigned char mode,
+                                       unsigned char remove);
+    unsigned int SkipAllObjCtrlTags(unsigned short characterId, unsigned char mode,
+                                    unsigned char remove);
+    unsigned int RemoveObjCtrlTags(unsigned short timelineId, unsigned short characterId);
+    unsigned int RemoveAllObjCtrlTags(unsigned short characterId);
+    unsigned int RemoveAllObjCtrlTagsByType(unsigned int ctrlClass);
+    unsigned int RemoveAllSoundCtrlTags();
+    unsigned int RemoveAllVibrationCtrlTags();
+    unsigned char ResetSkipModeAllObjectCtrlTags(unsigned char mode);
+    unsigned char* WriteObjCtrlTagToBuffer(unsigned char* out, unsigned int ctrlClass,
+                                           unsigned short soundId, unsigned char kind,
+                                           unsigned short loops, unsigned short volume);
+    unsigned char* WriteCtrlTagsOnFrame(unsigned char* out, unsigned short timelineId,
+                                        unsigned short characterId, unsigned int frame,
+                                        unsigned char lastFrame);
+    unsigned int GetObjectCtrlTagsLength(unsigned char toQXF);
+    unsigned char ConvertAllObjectCtrlTags();
+    static tag_data_s* AllocSoundControlTag(unsigned short soundId, unsigned char stop,
+                                            unsigned short loops, unsigned int inPoint,
+                                            unsigned int outPoint, unsigned char noMultiple,
+                                            unsigned char envelopeCount, envPoint* envelope);
+    static tag_data_s* AllocVibrationCtrlTag(unsigned short value, unsigned char start);
+    void FreeAllObjectCtrlTags(ObjCtrlMap* map);
+    void FreeAllObjectCtrlTags();
+    void FreeAllImageDisplayTags();
+    void ClearObjectControlInfoOnFrame();
+    SoundDataInfo* AllocSoundPlayInfo(unsigned short soundId, unsigned short secondKey);
+    SoundDataInfo* GetSoundPlayInfo(unsigned short soundId, unsigned short secondKey);
+    VibrationDataInfo* GetVibrationInfo(unsigned short id);
+    OnFramePlayInfo_s* GetFrameOfPlayInfo(std::vector<OnFramePlayInfo_s*>* ranges, int a, int b);
+    void FreeOnFramePlayInfo(std::vector<OnFramePlayInfo_s*>* ranges);
+    void FreeOnFramePlayVideoInfo(std::vector<OnFramePlayVideoInfo_s*>* ranges);
+    void FreeSoundPlayInfoList();
+    void FreeVibrationInfoList();
+    void FreeVideoPlayInfoList();
+
+    // Display-list and sprite bookkeeping (document/display_list.cpp).
+    unsigned char AddImageShownInfoInSprite(unsigned short timelineId, unsigned short depth,
+                                            tag_data_s* shapeTag, unsigned short frame,
+                                            unsigned short frames, unsigned char fromFile);
+    unsigned char AddDisplayListInSprite(unsigned short timelineId, unsigned short depth,
+                                         tag_data_s* spriteTag, unsigned short frame,
+                                         unsigned short frames, unsigned char fromFile);
+    // level: the timeline that places the movie clip.
+    unsigned char AddSpriteByLevel(tag_data_s* spriteTag, unsigned short level,
+                                   unsigned char force);
+    // 1 when it closed a display item.
+    unsigned char RemoveDisplayItemAtList(unsigned short code, unsigned short timelineId,
+                                          unsigned short characterId, unsigned short depth,
+                                          unsigned short frame, unsigned short frames,
+                                          unsigned char unused);
+    TagVector* IsAlreadyShownInSprite(tag_data_s* tag, unsigned short key, unsigned char* found);
+    TagVector* IsAlreadyAddedThisSprite(tag_data_s* spriteTag, unsigned short level,
+                                        unsigned char* found);
+    void ClearImageShownInfo();
+    void ClearSpritesLevel();
+    void ClearSpriteTags();
+    unsigned short GetLastDepthOfItems();
+    unsigned char GetPosOfFrameAtMainTagsList(unsigned short n, TagVector::iterator* position);
+    int GetBitmapDisplayList(ObjCtrlVector* out, unsigned short timelineId);
 
 private:
+    // Loading steps (document/loading*.cpp).
+    unsigned int LoadMergedMovie(FlashFileHeader_s* header, unsigned short* existingSpriteId,
+                                 unsigned char mode, unsigned char importLib);
+    void OnPlacementParsed(tag_data_s* placement, unsigned short timelineId, unsigned short* ids,
+                           unsigned char idCount, unsigned short frame,
+                           unsigned short timelineFrames);
+    void OnControlTagParsed(tag_data_s* tag, unsigned short timelineId, unsigned short* ids,
+                            unsigned char idCount, unsigned short frame, unsigned char info1,
+                            unsigned char info3, char* text, unsigned int value);
+    void OnExportEntryParsed(tag_data_s* tag, unsigned int kind, unsigned short* ids,
+                             unsigned char idCount, char* text, unsigned char last);
+    void OnActionParsed(tag_data_s* tag, unsigned int category, unsigned short timelineId,
+                        unsigned short* ids, unsigned char idCount, unsigned char info1,
+                        unsigned char inSprite);
+    void CollectConstantPools(tag_data_s* action);
+    void AddConstantString(const char* text, size_t length);
+    bool IsDuplicateResource(tag_data_s* tag, unsigned int category);
+    void DiscardMergedRecord(tag_data_s* tag);
+    void MoveControlsIntoSprite(const TagVector& packed, unsigned short spriteId);
+
     CFlashParser* parser;
     CSWFSound* swfSound;
     uint8_t writeMode;

@@ -1,0 +1,188 @@
+// Writing the frame control records as StartSound (15) and vibration (562, 563) tags, the
+// output space they take, and the stand-alone builders of those tags.
+
+#include "CHalvane.h"
+#include "ObjectControl.h"
+
+namespace {
+
+constexpr uint16_t kStartSoundCode = 15;
+constexpr uint16_t kVibrationStartCode = 562;
+constexpr uint16_t kVibrationStopCode = 563;
+
+// Flag bits of a SOUNDINFO record.
+constexpr uint8_t kSyncStop = 0x20;
+constexpr uint8_t kSyncNoMultiple = 0x10;
+constexpr uint8_t kHasEnvelope = 0x08;
+constexpr uint8_t kHasLoops = 0x04;
+constexpr uint8_t kHasOutPoint = 0x02;
+constexpr uint8_t kHasInPoint = 0x01;
+
+// A QXF sound start without a volume plays at the device's default.
+constexpr uint16_t kDefaultQXFVolume = 100;
+
+uint8_t* PutU8(uint8_t* out, uint8_t value) {
+    *out++ = value;
+    return out;
+}
+
+uint8_t* PutU16(uint8_t* out, uint16_t value) {
+    out[0] = static_cast<uint8_t>(value);
+    out[1] = static_cast<uint8_t>(value >> 8);
+    return out + 2;
+}
+
+uint8_t* PutU32(uint8_t* out, uint32_t value) {
+    return PutU16(PutU16(out, static_cast<uint16_t>(value)), static_cast<uint16_t>(value >> 16));
+}
+
+// The short record header of a tag whose body is at most 62 bytes.
+uint16_t ShortHeader(uint16_t code, uint16_t length) {
+    return static_cast<uint16_t>((code << 6) | length);
+}
+
+} // namespace
+
+unsigned char* CHalvane::WriteObjCtrlTagToBuffer(unsigned char* out, unsigned int ctrlClass,
+                                                 unsigned short soundId, unsigned char kind,
+                                                 unsigned short loops, unsigned short volume) {
+    const bool toQXF = (outputHeader.fileType & kFileTypeFormatMask) == kFileTypeQXF;
+    if (ctrlClass == kCtrlClassSound) {
+        if (kind != kCtrlStart) {
+            out = PutU16(out, ShortHeader(kStartSoundCode, 3));
+            out = PutU16(out, soundId);
+            return PutU8(out, kSyncStop);
+        }
+        // The start always carries the loop field, even when its flags do not announce it. QXF
+        // players read the volume from its high byte and the loop count from its low byte.
+        const uint8_t volumeByte = static_cast<uint8_t>(volume);
+        const uint8_t flags =
+            (loops == 0 && volumeByte == 0) ? kSyncNoMultiple : (kSyncNoMultiple | kHasLoops);
+        uint16_t value = loops;
+        if (toQXF) {
+            const uint16_t playVolume = volumeByte != 0 ? volumeByte : kDefaultQXFVolume;
+            value = static_cast<uint16_t>((playVolume << 8) | (loops & 0xFF));
+        }
+        out = PutU16(out, ShortHeader(kStartSoundCode, 5));
+        out = PutU16(out, soundId);
+        out = PutU8(out, flags);
+        return PutU16(out, value);
+    }
+    if (ctrlClass == kCtrlClassVibration && toQXF) {
+        const uint16_t code = kind == kCtrlStart ? kVibrationStartCode : kVibrationStopCode;
+        return PutU16(out, ShortHeader(code, 0));
+    }
+    return out;
+}
+
+unsigned char* CHalvane::WriteCtrlTagsOnFrame(unsigned char* out, unsigned short timelineId,
+                                              unsigned short characterId, unsigned int frame,
+                                              unsigned char) {
+    ObjCtrlVector* records =
+        GetObjectCtrlsListOnCurFrame(timelineId, static_cast<unsigned short>(frame));
+    if (!records)
+        return out;
+    const bool toQXF = (outputHeader.fileType & kFileTypeFormatMask) == kFileTypeQXF;
+    const bool loadedDataOnly = (writeMode & 0x01) != 0;
+    for (object_ctrl_s* record : *records) {
+        if (record->timelineId != timelineId || record->skipBits != 0)
+            continue;
+        if (record->deviceOnly && !toQXF)
+            continue;
+        if (characterId != 0 && record->characterId != characterId)
+            continue;
+        // A control follows its sound: it is left out wherever the sound's own tag is.
+        auto sound = tagIds->find(record->characterId);
+        if (sound != tagIds->end() && sound->second) {
+            const tag_data_s* source = sound->second;
+            if (loadedDataOnly ? (source->apiFlags & 0x01) != 0 : (source->writeState & 3) != 0)
+                continue;
+        }
+        out = WriteObjCtrlTagToBuffer(out, record->ctrlClass, record->characterId, record->kind,
+                                      record->loops, static_cast<unsigned short>(record->volume));
+        // Written once per write: the write clears the mark when it ends.
+        record->skipBits |= 0x02;
+    }
+    return out;
+}
+
+unsigned int CHalvane::GetObjectCtrlTagsLength(unsigned char toQXF) {
+    unsigned int length = 0;
+    for (auto& [timelineId, frames] : *objCtrlList) {
+        for (auto& [frame, records] : *frames) {
+            for (const object_ctrl_s* record : *records) {
+                if (record->skipBits == 0 && (toQXF || !record->deviceOnly))
+                    length += record->length;
+            }
+        }
+    }
+    return length;
+}
+
+unsigned char CHalvane::ConvertAllObjectCtrlTags() {
+    return 1;
+}
+
+tag_data_s* CHalvane::AllocSoundControlTag(unsigned short soundId, unsigned char stop,
+                                           unsigned short loops, unsigned int inPoint,
+                                           unsigned int outPoint, unsigned char noMultiple,
+                                           unsigned char envelopeCount, envPoint* envelope) {
+    uint8_t flags = 0;
+    unsigned int length = 3;
+    if (stop)
+        flags |= kSyncStop;
+    if (noMultiple)
+        flags |= kSyncNoMultiple;
+    if (inPoint) {
+        flags |= kHasInPoint;
+        length += 4;
+    }
+    if (outPoint) {
+        flags |= kHasOutPoint;
+        length += 4;
+    }
+    if (loops) {
+        flags |= kHasLoops;
+        length += 2;
+    }
+    if (envelopeCount) {
+        flags |= kHasEnvelope;
+        length += 1 + 8u * envelopeCount;
+    }
+
+    tag_data_s* tag = AllocTag(kStartSoundCode, soundId, 0, nullptr, length, 0, nullptr, 0);
+    if (!tag || !tag->body) {
+        CSWFInput::FreeTag(tag);
+        return nullptr;
+    }
+    uint8_t* out = PutU16(tag->body, soundId);
+    out = PutU8(out, flags);
+    if (inPoint)
+        out = PutU32(out, inPoint);
+    if (outPoint)
+        out = PutU32(out, outPoint);
+    if (loops)
+        out = PutU16(out, loops);
+    if (envelopeCount) {
+        out = PutU8(out, envelopeCount);
+        // Without the caller's points the envelope stays zero-filled.
+        for (unsigned i = 0; envelope && i < envelopeCount; ++i) {
+            out = PutU32(out, envelope[i].position);
+            out = PutU16(out, envelope[i].leftLevel);
+            out = PutU16(out, envelope[i].rightLevel);
+        }
+    }
+    return tag;
+}
+
+tag_data_s* CHalvane::AllocVibrationCtrlTag(unsigned short value, unsigned char start) {
+    if (!start)
+        return AllocTag(kVibrationStopCode, 0, 0, nullptr, 0, 0, nullptr, 0);
+    tag_data_s* tag = AllocTag(kVibrationStartCode, 0, 0, nullptr, 2, 0, nullptr, 0);
+    if (!tag || !tag->body) {
+        CSWFInput::FreeTag(tag);
+        return nullptr;
+    }
+    PutU16(tag->body, value);
+    return tag;
+}

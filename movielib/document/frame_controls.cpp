@@ -1,0 +1,647 @@
+// Frame control records: sound starts and stops and device vibrations, filed by timeline and
+// frame outside the tag stream, their pairing, lookups, skip marks and release.
+
+#include "CHalvane.h"
+#include "ObjectControl.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <unordered_map>
+
+namespace {
+
+// Bits of the mode argument of AddObjectControlInfoOnFrame.
+constexpr unsigned char kAddStart = 0x01;
+constexpr unsigned char kAddStop = 0x02;
+
+// Bits of object_ctrl_s::skipBits.
+constexpr uint8_t kSkip = 0x01;
+constexpr uint8_t kSkipOnce = 0x02;
+
+object_ctrl_s* NewControlRecord(uint16_t timelineId, uint16_t characterId, uint16_t depth,
+                                uint32_t ctrlClass, uint8_t kind, uint8_t deviceOnly) {
+    auto* record = static_cast<object_ctrl_s*>(std::calloc(1, sizeof(object_ctrl_s)));
+    if (!record)
+        return nullptr;
+    record->timelineId = timelineId;
+    record->characterId = characterId;
+    record->depth = depth;
+    record->ctrlClass = ctrlClass;
+    record->kind = kind;
+    record->deviceOnly = deviceOnly;
+    return record;
+}
+
+void FreeControlRecord(object_ctrl_s* record) {
+    if (record->ownsTag)
+        CSWFInput::FreeTag(record->tag);
+    std::free(record);
+}
+
+CHalvane::ObjCtrlFrameMap* TimelineFrames(CHalvane::ObjCtrlMap* map, uint16_t timelineId) {
+    auto found = map->find(timelineId);
+    return found == map->end() ? nullptr : found->second;
+}
+
+CHalvane::ObjCtrlFrameMap* MakeTimelineFrames(CHalvane::ObjCtrlMap* map, uint16_t timelineId) {
+    CHalvane::ObjCtrlFrameMap*& frames = (*map)[timelineId];
+    if (!frames)
+        frames = new CHalvane::ObjCtrlFrameMap;
+    return frames;
+}
+
+CHalvane::ObjCtrlVector* FrameRecords(CHalvane::ObjCtrlFrameMap* frames, uint16_t frame) {
+    auto found = frames->find(frame);
+    return found == frames->end() ? nullptr : found->second;
+}
+
+void FileRecord(CHalvane::ObjCtrlFrameMap* frames, uint16_t frame, object_ctrl_s* record) {
+    CHalvane::ObjCtrlVector*& records = (*frames)[frame];
+    if (!records)
+        records = new CHalvane::ObjCtrlVector;
+    records->push_back(record);
+}
+
+bool MatchesEvent(const object_ctrl_s* record, uint16_t timelineId, uint32_t ctrlClass,
+                  uint16_t characterId, uint16_t refId1, uint8_t kind) {
+    return record->timelineId == timelineId && record->ctrlClass == ctrlClass &&
+           (characterId == 0 || record->characterId == characterId) &&
+           (refId1 == 0 || record->refId1 == refId1) && (kind == 0 || record->kind == kind);
+}
+
+// An item that a removal closes in frame 1 ends in frame 0, and endFrame 0 also means "not
+// ended yet"; the paired mark that every closing sets tells the two apart.
+bool IsOpen(const object_ctrl_s* record) {
+    return record->endFrame == 0 && !record->paired;
+}
+
+void MarkSkip(object_ctrl_s* record, uint8_t mode) {
+    if (mode == 0)
+        record->skipBits &= static_cast<uint8_t>(~(kSkip | kSkipOnce));
+    else if (mode & kSkip)
+        record->skipBits |= kSkip;
+    else if (mode & kSkipOnce)
+        record->skipBits |= kSkipOnce;
+}
+
+// Marks (remove 0) or takes out and frees (remove not 0) the records of one timeline's frames
+// that match; returns how many.
+template <typename Match>
+unsigned MarkOrRemove(CHalvane::ObjCtrlFrameMap* frames, Match matches, uint8_t mode,
+                      uint8_t remove) {
+    unsigned count = 0;
+    for (auto& [frame, records] : *frames) {
+        if (!remove) {
+            for (object_ctrl_s* record : *records) {
+                if (matches(record)) {
+                    MarkSkip(record, mode);
+                    ++count;
+                }
+            }
+            continue;
+        }
+        auto kept = std::remove_if(records->begin(), records->end(), [&](object_ctrl_s* record) {
+            if (!matches(record))
+                return false;
+            FreeControlRecord(record);
+            ++count;
+            return true;
+        });
+        records->erase(kept, records->end());
+    }
+    return count;
+}
+
+template <typename Match>
+unsigned MarkOrRemoveEverywhere(CHalvane::ObjCtrlMap* map, Match matches, uint8_t mode,
+                                uint8_t remove) {
+    unsigned count = 0;
+    for (auto& [timelineId, frames] : *map)
+        count += MarkOrRemove(frames, matches, mode, remove);
+    return count;
+}
+
+void FreeRanges(std::vector<OnFramePlayInfo_s*>* ranges) {
+    if (!ranges)
+        return;
+    for (OnFramePlayInfo_s* range : *ranges)
+        std::free(range);
+    delete ranges;
+}
+
+void FreeVideoRanges(std::vector<OnFramePlayVideoInfo_s*>* ranges) {
+    if (!ranges)
+        return;
+    for (OnFramePlayVideoInfo_s* range : *ranges) {
+        if (!range)
+            continue;
+        std::free(range->firstBuffer);
+        std::free(range->secondBuffer);
+        std::free(range);
+    }
+    delete ranges;
+}
+
+bool RangeHolds(const OnFramePlayInfo_s* range, int frame) {
+    return range->firstFrame <= frame && (frame <= range->lastFrame || range->lastFrame < 1);
+}
+
+} // namespace
+
+// Adding.
+
+unsigned char CHalvane::AddObjectControlInfoOnFrame(
+    ObjCtrlMap* map, unsigned short timelineId, unsigned short characterId, unsigned short depth,
+    tag_data_s* tag, unsigned short frame, unsigned short frames, unsigned int ctrlClass,
+    unsigned char mode, int volume, unsigned char loops, unsigned char deviceOnly,
+    unsigned char fromFile) {
+    if (!map)
+        return 1;
+    const uint16_t refId = tag ? tag->bitmapId1 : 0;
+    ObjCtrlFrameMap* timeline = MakeTimelineFrames(map, timelineId);
+    const uint8_t volumeByte = static_cast<uint8_t>(volume);
+    uint16_t stopFrame = frame;
+
+    object_ctrl_s* start = nullptr;
+    bool startMade = false;
+    if (mode & kAddStart) {
+        if (frames > 0) {
+            stopFrame = static_cast<uint16_t>(frame + frames - 1);
+        } else {
+            // A start without a frame count never adds its stop.
+            mode &= static_cast<unsigned char>(~kAddStop);
+            stopFrame = 0;
+        }
+        unsigned char found = 0;
+        IsExistObjectControlInfoOnFrame(timeline, timelineId, characterId, refId, frame, ctrlClass,
+                                        kCtrlStart, &found, &start);
+        if (!found) {
+            start =
+                NewControlRecord(timelineId, characterId, depth, ctrlClass, kCtrlStart, deviceOnly);
+            if (start) {
+                start->startFrame = frame;
+                if (frames > 0) {
+                    start->frameSpan = frames;
+                    start->endFrame = stopFrame;
+                    start->paired = 1;
+                }
+                FileRecord(timeline, frame, start);
+                startMade = true;
+            }
+        }
+    }
+
+    object_ctrl_s* stop = nullptr;
+    if (mode & kAddStop) {
+        unsigned char found = 0;
+        IsExistObjectControlInfoOnFrame(timeline, timelineId, characterId, refId, stopFrame,
+                                        ctrlClass, kCtrlStop, &found, &stop);
+        if (!found) {
+            stop =
+                NewControlRecord(timelineId, characterId, depth, ctrlClass, kCtrlStop, deviceOnly);
+            if (stop) {
+                stop->endFrame = stopFrame;
+                stop->paired = 1;
+                FileRecord(timeline, stopFrame, stop);
+            }
+        }
+    }
+
+    if (startMade)
+        ReCalcObjectCtrlTagLength(start, timelineId, frame, tag, volumeByte, loops, fromFile);
+    if (stop) {
+        if (!start) {
+            object_ctrl_s* open = nullptr;
+            FindObjectStartCtrlOnFrame(timeline, timelineId, characterId, refId, stopFrame,
+                                       ctrlClass, &open);
+            if (open) {
+                open->paired = 1;
+                open->endFrame = stopFrame;
+                open->frameSpan = static_cast<uint16_t>(stopFrame - open->startFrame + 1);
+                start = open;
+            }
+        }
+        if (start)
+            stop->startFrame = start->startFrame;
+        ReCalcObjectCtrlTagLength(stop, timelineId, stopFrame, tag, volumeByte, loops, fromFile);
+    }
+    return 1;
+}
+
+unsigned char CHalvane::AddObjectControlInfoOnFrame(
+    unsigned short timelineId, unsigned short characterId, unsigned short depth, tag_data_s* tag,
+    unsigned short frame, unsigned short frames, unsigned int ctrlClass, unsigned char mode,
+    int volume, unsigned char loops, unsigned char deviceOnly, unsigned char fromFile) {
+    return AddObjectControlInfoOnFrame(objCtrlList, timelineId, characterId, depth, tag, frame,
+                                       frames, ctrlClass, mode, volume, loops, deviceOnly,
+                                       fromFile);
+}
+
+unsigned char CHalvane::ReCalcObjectCtrlTagLength(object_ctrl_s* record, unsigned short timelineId,
+                                                  unsigned short frame, tag_data_s* tag,
+                                                  unsigned char volume, unsigned char loops,
+                                                  unsigned char fromFile) {
+    const bool isStart = record->kind == kCtrlStart;
+    if (record->ctrlClass == kCtrlClassSound) {
+        record->length = isStart ? 7 : 5;
+        if (isStart) {
+            record->loops = loops;
+            record->volume = volume;
+        }
+    } else {
+        record->length = record->ctrlClass == kCtrlClassVibration ? 2 : 0;
+        record->volume = volume;
+    }
+
+    // The parser hands a sprite's child tags to the loader only for the length of its callback,
+    // so a control record made from one keeps no pointer to it.
+    const bool transientChild = tag && IsObjectCtrlTag(tag->code) && tag->parentSpriteId != 0;
+    record->tag = transientChild ? nullptr : tag;
+    record->fromFile = fromFile;
+    if (tag) {
+        record->refId1 = tag->bitmapId1;
+        record->refId2 = tag->bitmapId2;
+    }
+
+    for (uint16_t refId : {record->refId1, record->refId2}) {
+        if (refId == 0)
+            continue;
+        auto found = tagIds->find(refId);
+        if (found == tagIds->end() || !found->second)
+            continue;
+        tag_data_s* referenced = found->second;
+        uint16_t& usedFrame = isStart ? referenced->frame : referenced->lastUseFrame;
+        if (usedFrame == 0)
+            usedFrame = frame;
+        if (referenced->parentSpriteId == 0)
+            referenced->parentSpriteId = timelineId;
+    }
+    return 1;
+}
+
+unsigned char CHalvane::AddSoundPlayStart(tag_data_s* tag, unsigned short timelineId,
+                                          unsigned short soundId, int frame, unsigned char volume,
+                                          unsigned char loops, unsigned char fromFile) {
+    return AddObjectControlInfoOnFrame(objCtrlList, timelineId, soundId, 0, tag,
+                                       static_cast<unsigned short>(frame), 0, kCtrlClassSound,
+                                       kAddStart, volume, loops, 0, fromFile);
+}
+
+unsigned char CHalvane::AddSoundPlayStop(tag_data_s* tag, unsigned short timelineId,
+                                         unsigned short soundId, int frame, unsigned char volume,
+                                         unsigned char loops, unsigned char fromFile) {
+    return AddObjectControlInfoOnFrame(objCtrlList, timelineId, soundId, 0, tag,
+                                       static_cast<unsigned short>(frame), 0, kCtrlClassSound,
+                                       kAddStop, volume, loops, 0, fromFile);
+}
+
+unsigned char CHalvane::AddSoundPlayStartNStop(unsigned short timelineId, unsigned short soundId,
+                                               unsigned short startFrame, unsigned short stopFrame,
+                                               unsigned char volume, unsigned char loops) {
+    if (stopFrame < startFrame)
+        return AddObjectControlInfoOnFrame(objCtrlList, timelineId, soundId, 0, nullptr, startFrame,
+                                           0, kCtrlClassSound, kAddStart, volume, loops, 0, 0);
+    const auto frames = static_cast<unsigned short>(stopFrame - startFrame + 1);
+    return AddObjectControlInfoOnFrame(objCtrlList, timelineId, soundId, 0, nullptr, startFrame,
+                                       frames, kCtrlClassSound, kAddStart | kAddStop, volume, loops,
+                                       0, 0);
+}
+
+unsigned char CHalvane::AddSoundPlayInfo(unsigned short timelineId, unsigned short soundId,
+                                         int startFrame, int stopFrame, int, unsigned char volume,
+                                         unsigned char loops, int) {
+    return AddSoundPlayStartNStop(timelineId, soundId, static_cast<unsigned short>(startFrame),
+                                  static_cast<unsigned short>(stopFrame), volume, loops);
+}
+
+unsigned char CHalvane::AddVibrationStart(tag_data_s* tag, unsigned short timelineId, int frame,
+                                          int value, unsigned char fromFile) {
+    return AddObjectControlInfoOnFrame(objCtrlList, timelineId, 0, 0, tag,
+                                       static_cast<unsigned short>(frame), 0, kCtrlClassVibration,
+                                       kAddStart, value, 0, 1, fromFile);
+}
+
+unsigned char CHalvane::AddVibrationStop(tag_data_s* tag, unsigned short timelineId, int frame,
+                                         int value, unsigned char fromFile) {
+    return AddObjectControlInfoOnFrame(objCtrlList, timelineId, 0, 0, tag,
+                                       static_cast<unsigned short>(frame), 0, kCtrlClassVibration,
+                                       kAddStop, value, 0, 1, fromFile);
+}
+
+unsigned char CHalvane::AddVibrationInfo(tag_data_s* tag, unsigned short timelineId, int startFrame,
+                                         int stopFrame, int value, unsigned char,
+                                         unsigned char fromFile) {
+    AddVibrationStart(tag, timelineId, startFrame, value, fromFile);
+    AddVibrationStop(tag, timelineId, stopFrame, value, fromFile);
+    return 1;
+}
+
+// Lookups.
+
+object_ctrl_s* CHalvane::IsObjectControlAddedCurFrame(ObjCtrlVector* records,
+                                                      unsigned short timelineId,
+                                                      unsigned int ctrlClass,
+                                                      unsigned short characterId,
+                                                      unsigned short refId1, unsigned char kind) {
+    if (!records)
+        return nullptr;
+    for (object_ctrl_s* record : *records) {
+        if (MatchesEvent(record, timelineId, ctrlClass, characterId, refId1, kind))
+            return record;
+    }
+    return nullptr;
+}
+
+CHalvane::ObjCtrlVector* CHalvane::IsExistObjectControlInfoOnFrame(
+    ObjCtrlFrameMap* frames, unsigned short timelineId, unsigned short characterId,
+    unsigned short refId1, unsigned short frame, unsigned int ctrlClass, unsigned char kind,
+    unsigned char* found, object_ctrl_s** record) {
+    ObjCtrlVector* records = frames ? FrameRecords(frames, frame) : nullptr;
+    object_ctrl_s* match =
+        IsObjectControlAddedCurFrame(records, timelineId, ctrlClass, characterId, refId1, kind);
+    if (found)
+        *found = match ? 1 : 0;
+    if (match && record)
+        *record = match;
+    return records;
+}
+
+CHalvane::ObjCtrlVector* CHalvane::FindObjectStartCtrlOnFrame(
+    ObjCtrlFrameMap* frames, unsigned short timelineId, unsigned short characterId,
+    unsigned short refId1, unsigned short, unsigned int ctrlClass, object_ctrl_s** record) {
+    if (!frames)
+        return nullptr;
+    for (auto frame = frames->rbegin(); frame != frames->rend(); ++frame) {
+        for (object_ctrl_s* candidate : *frame->second) {
+            if (!candidate->paired &&
+                MatchesEvent(candidate, timelineId, ctrlClass, characterId, refId1, kCtrlStart)) {
+                if (record)
+                    *record = candidate;
+                return frame->second;
+            }
+        }
+    }
+    return nullptr;
+}
+
+CHalvane::ObjCtrlFrameMap* CHalvane::GetFrameByObjCtrlsList(unsigned short timelineId) {
+    return TimelineFrames(objCtrlList, timelineId);
+}
+
+CHalvane::ObjCtrlVector* CHalvane::GetObjectCtrlsListOnCurFrame(unsigned short timelineId,
+                                                                unsigned short frame) {
+    ObjCtrlFrameMap* frames = TimelineFrames(objCtrlList, timelineId);
+    return frames ? FrameRecords(frames, frame) : nullptr;
+}
+
+object_ctrl_s* CHalvane::GetObjectControlTag(ObjCtrlMap* map, unsigned short timelineId,
+                                             unsigned short characterId, unsigned short depth) {
+    ObjCtrlFrameMap* frames = map ? TimelineFrames(map, timelineId) : nullptr;
+    if (!frames)
+        return nullptr;
+    for (auto& [frame, records] : *frames) {
+        for (object_ctrl_s* record : *records) {
+            const bool named =
+                characterId != 0 ? record->characterId == characterId : record->depth == depth;
+            if (named && IsOpen(record))
+                return record;
+        }
+    }
+    return nullptr;
+}
+
+object_ctrl_s* CHalvane::GetObjectControlTag(unsigned short timelineId, unsigned short characterId,
+                                             unsigned short depth) {
+    return GetObjectControlTag(objCtrlList, timelineId, characterId, depth);
+}
+
+object_ctrl_s* CHalvane::GetImageDisplayTag(unsigned short timelineId, unsigned short characterId,
+                                            unsigned short depth) {
+    return GetObjectControlTag(imageDispList, timelineId, characterId, depth);
+}
+
+int CHalvane::GetObjectControlList(ObjCtrlFrameMap* frames, ObjCtrlVector* out, unsigned short,
+                                   unsigned int ctrlClass) {
+    if (!out)
+        return 0;
+    out->clear();
+    if (!frames)
+        return 0;
+    // The unpaired elements of out by character id and start frame, newest last: a record
+    // closes the newest of them, so that the merge stays linear.
+    std::unordered_map<uint32_t, std::vector<object_ctrl_s*>> unpaired;
+    for (auto& [frame, records] : *frames) {
+        for (object_ctrl_s* record : *records) {
+            if (record->ctrlClass != ctrlClass)
+                continue;
+            const uint32_t key = (uint32_t{record->characterId} << 16) | record->startFrame;
+            auto candidates = unpaired.find(key);
+            if (candidates != unpaired.end() && !candidates->second.empty()) {
+                object_ctrl_s* merged = candidates->second.back();
+                candidates->second.pop_back();
+                merged->paired = 1;
+                merged->endFrame = record->endFrame;
+                continue;
+            }
+            out->push_back(record);
+            if (!record->paired)
+                unpaired[key].push_back(record);
+        }
+    }
+    return static_cast<int>(out->size());
+}
+
+int CHalvane::GetObjectControlList(ObjCtrlMap* map, ObjCtrlVector* out, unsigned short timelineId,
+                                   unsigned int ctrlClass) {
+    ObjCtrlFrameMap* frames = map ? TimelineFrames(map, timelineId) : nullptr;
+    return GetObjectControlList(frames, out, timelineId, ctrlClass);
+}
+
+int CHalvane::GetObjectControlList(ObjCtrlVector* out, unsigned short timelineId,
+                                   unsigned int ctrlClass) {
+    return GetObjectControlList(objCtrlList, out, timelineId, ctrlClass);
+}
+
+int CHalvane::GetSoundControlList(ObjCtrlVector* out, unsigned short timelineId) {
+    return GetObjectControlList(objCtrlList, out, timelineId, kCtrlClassSound);
+}
+
+int CHalvane::GetVibrationControlList(ObjCtrlVector* out, unsigned short timelineId) {
+    return GetObjectControlList(objCtrlList, out, timelineId, kCtrlClassVibration);
+}
+
+int CHalvane::GetObjectCtrlTagsCount(unsigned short timelineId, unsigned short frame) {
+    ObjCtrlVector* records = GetObjectCtrlsListOnCurFrame(timelineId, frame);
+    return records ? static_cast<int>(records->size()) : 0;
+}
+
+unsigned char CHalvane::IsObjectCtrlTag(unsigned short code) {
+    return code == 15 || code == 562 || code == 563;
+}
+
+// Skipping and removing.
+
+unsigned int CHalvane::SkipObjCtrlTags(unsigned short timelineId, unsigned short characterId,
+                                       unsigned char mode, unsigned char remove) {
+    ObjCtrlFrameMap* frames = TimelineFrames(objCtrlList, timelineId);
+    if (!frames)
+        return 0;
+    auto named = [characterId](const object_ctrl_s* r) { return r->characterId == characterId; };
+    return MarkOrRemove(frames, named, mode, remove);
+}
+
+unsigned int CHalvane::SkipObjCtrlTagsByType(unsigned int ctrlClass, unsigned char mode,
+                                             unsigned char remove) {
+    auto ofClass = [ctrlClass](const object_ctrl_s* r) { return r->ctrlClass == ctrlClass; };
+    return MarkOrRemoveEverywhere(objCtrlList, ofClass, mode, remove);
+}
+
+unsigned int CHalvane::SkipAllObjCtrlTags(unsigned short characterId, unsigned char mode,
+                                          unsigned char remove) {
+    auto named = [characterId](const object_ctrl_s* r) { return r->characterId == characterId; };
+    return MarkOrRemoveEverywhere(objCtrlList, named, mode, remove);
+}
+
+unsigned int CHalvane::RemoveObjCtrlTags(unsigned short timelineId, unsigned short characterId) {
+    return SkipObjCtrlTags(timelineId, characterId, 0, 1);
+}
+
+unsigned int CHalvane::RemoveAllObjCtrlTags(unsigned short characterId) {
+    return SkipAllObjCtrlTags(characterId, 0, 1);
+}
+
+unsigned int CHalvane::RemoveAllObjCtrlTagsByType(unsigned int ctrlClass) {
+    return SkipObjCtrlTagsByType(ctrlClass, 0, 1);
+}
+
+unsigned int CHalvane::RemoveAllSoundCtrlTags() {
+    return RemoveAllObjCtrlTagsByType(kCtrlClassSound);
+}
+
+unsigned int CHalvane::RemoveAllVibrationCtrlTags() {
+    return RemoveAllObjCtrlTagsByType(kCtrlClassVibration);
+}
+
+unsigned char CHalvane::ResetSkipModeAllObjectCtrlTags(unsigned char mode) {
+    uint8_t cleared = 0;
+    if (mode & kSkip)
+        cleared = kSkip | kSkipOnce;
+    else if (mode & kSkipOnce)
+        cleared = kSkipOnce;
+    if (cleared == 0)
+        return 1;
+    for (auto& [timelineId, frames] : *objCtrlList) {
+        for (auto& [frame, records] : *frames) {
+            for (object_ctrl_s* record : *records)
+                record->skipBits &= static_cast<uint8_t>(~cleared);
+        }
+    }
+    return 1;
+}
+
+// Freeing.
+
+void CHalvane::FreeAllObjectCtrlTags(ObjCtrlMap* map) {
+    if (!map)
+        return;
+    for (auto& [timelineId, frames] : *map) {
+        for (auto& [frame, records] : *frames) {
+            for (object_ctrl_s* record : *records)
+                FreeControlRecord(record);
+            delete records;
+        }
+        delete frames;
+    }
+    map->clear();
+}
+
+void CHalvane::FreeAllObjectCtrlTags() {
+    FreeAllObjectCtrlTags(objCtrlList);
+}
+
+void CHalvane::FreeAllImageDisplayTags() {
+    FreeAllObjectCtrlTags(imageDispList);
+}
+
+// Borrowed tags are never freed here; a tag that a record owns goes with the record, as in every
+// other release of a record.
+void CHalvane::ClearObjectControlInfoOnFrame() {
+    FreeAllObjectCtrlTags(objCtrlList);
+}
+
+// Play information.
+
+SoundDataInfo* CHalvane::AllocSoundPlayInfo(unsigned short soundId, unsigned short secondKey) {
+    auto* info = static_cast<SoundDataInfo*>(std::calloc(1, sizeof(SoundDataInfo)));
+    if (!info)
+        return nullptr;
+    info->soundId = soundId;
+    info->secondKey = secondKey;
+    info->ranges = new std::vector<OnFramePlayInfo_s*>;
+    return info;
+}
+
+SoundDataInfo* CHalvane::GetSoundPlayInfo(unsigned short soundId, unsigned short secondKey) {
+    for (SoundDataInfo* info : *soundPlayInfo) {
+        if (info && info->soundId == soundId && info->secondKey == secondKey)
+            return info;
+    }
+    return nullptr;
+}
+
+VibrationDataInfo* CHalvane::GetVibrationInfo(unsigned short id) {
+    for (VibrationDataInfo* info : *vibrationInfo) {
+        if (info && info->id == id)
+            return info;
+    }
+    return nullptr;
+}
+
+OnFramePlayInfo_s* CHalvane::GetFrameOfPlayInfo(std::vector<OnFramePlayInfo_s*>* ranges, int a,
+                                                int b) {
+    if (!ranges)
+        return nullptr;
+    for (OnFramePlayInfo_s* range : *ranges) {
+        if (range && (RangeHolds(range, a) || RangeHolds(range, b)))
+            return range;
+    }
+    return nullptr;
+}
+
+void CHalvane::FreeOnFramePlayInfo(std::vector<OnFramePlayInfo_s*>* ranges) {
+    FreeRanges(ranges);
+}
+
+void CHalvane::FreeOnFramePlayVideoInfo(std::vector<OnFramePlayVideoInfo_s*>* ranges) {
+    FreeVideoRanges(ranges);
+}
+
+void CHalvane::FreeSoundPlayInfoList() {
+    for (SoundDataInfo* info : *soundPlayInfo) {
+        if (!info)
+            continue;
+        FreeRanges(info->ranges);
+        std::free(info);
+    }
+    soundPlayInfo->clear();
+}
+
+void CHalvane::FreeVibrationInfoList() {
+    for (VibrationDataInfo* info : *vibrationInfo) {
+        if (!info)
+            continue;
+        FreeRanges(info->ranges);
+        std::free(info);
+    }
+    vibrationInfo->clear();
+}
+
+void CHalvane::FreeVideoPlayInfoList() {
+    for (VideoDataInfo* info : *videoPlayInfo) {
+        if (!info)
+            continue;
+        FreeVideoRanges(info->ranges);
+        std::free(info);
+    }
+    videoPlayInfo->clear();
+}
