@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,6 +16,21 @@ using tarvo::test::Bytes;
 
 std::filesystem::path FixturePath(const std::string& name);
 Bytes ReadFixture(const std::string& name);
+
+// A temporary file holding the bytes, standing at its start; removed with the object.
+class TempFile {
+public:
+    explicit TempFile(const Bytes& bytes) : file_(std::tmpfile()) {
+        if (!bytes.empty())
+            std::fwrite(bytes.data(), 1, bytes.size(), file_);
+        std::rewind(file_);
+    }
+    ~TempFile() { std::fclose(file_); }
+    FILE* get() const { return file_; }
+
+private:
+    FILE* file_;
+};
 
 // The MP3 fixtures, each with what its encoder was told.
 struct Mp3Fixture {

@@ -11,23 +11,10 @@
 using sound_test::Bytes;
 using sound_test::MpegFrames;
 using sound_test::MpegHeaderWord;
+using sound_test::TempFile;
 using tarvo::test::concat;
 
 namespace {
-
-class TempFile {
-public:
-    explicit TempFile(const Bytes& bytes) : file_(std::tmpfile()) {
-        if (!bytes.empty())
-            std::fwrite(bytes.data(), 1, bytes.size(), file_);
-        std::rewind(file_);
-    }
-    ~TempFile() { std::fclose(file_); }
-    FILE* get() const { return file_; }
-
-private:
-    FILE* file_;
-};
 
 struct Info {
     int result = 0;

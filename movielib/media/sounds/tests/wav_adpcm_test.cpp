@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "media/sounds/CWavADPcm.h"
+#include "sound_fixtures.h"
 #include "swf_builder.h"
 
+using sound_test::TempFile;
 using tarvo::test::Bytes;
 using tarvo::test::concat;
 using tarvo::test::u16le;
@@ -48,21 +50,6 @@ Bytes Wave(uint16_t channels, uint16_t bits, const Bytes& samples, const Bytes& 
     return Riff(
         concat({Chunk("fmt ", FmtBody(channels, 22050, bits)), extra, Chunk("data", samples)}));
 }
-
-// A file holding the bytes, removed with the object.
-class TempFile {
-public:
-    explicit TempFile(const Bytes& bytes) : file_(std::tmpfile()) {
-        if (!bytes.empty())
-            std::fwrite(bytes.data(), 1, bytes.size(), file_);
-        std::rewind(file_);
-    }
-    ~TempFile() { std::fclose(file_); }
-    FILE* get() const { return file_; }
-
-private:
-    FILE* file_;
-};
 
 struct HeaderResult {
     bool fromFile, fromMemory;
