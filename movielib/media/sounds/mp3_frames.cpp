@@ -34,14 +34,6 @@ bool SkipFileBytes(FILE* file, size_t count) {
     return true;
 }
 
-long FileLength(FILE* file) {
-    const long position = std::ftell(file);
-    std::fseek(file, 0, SEEK_END);
-    const long length = std::ftell(file);
-    std::fseek(file, position, SEEK_SET);
-    return length;
-}
-
 } // namespace
 
 int CSWFSound::ParseMP3Flags(uint32_t header, uint8_t* version, uint8_t* layer, uint8_t* padding,
@@ -190,8 +182,8 @@ int CSWFSound::GetMP3Info(const uint8_t* buffer, uint32_t length, uint8_t* versi
 
 unsigned long CSWFSound::GetMP3FileLength(FILE* file) {
     long position = std::ftell(file);
-    const long length = FileLength(file);
-    if (position < 0 || length < 0)
+    const long length = GetFileLength(file);
+    if (position < 0)
         return 0;
     std::fseek(file, 0, SEEK_SET);
     const Id3Probe tag = ProbeId3Tag(file);

@@ -53,12 +53,6 @@ bool ReadWaveLayout(ReadAt readAt, uint64_t fileLength, uint8_t* riffHead,
     return true;
 }
 
-long FileLength(FILE* file) {
-    if (std::fseek(file, 0, SEEK_END) != 0)
-        return -1;
-    return std::ftell(file);
-}
-
 } // namespace
 
 CWavADPcm::CWavADPcm() = default;
@@ -67,9 +61,7 @@ CWavADPcm::~CWavADPcm() = default;
 bool CWavADPcm::ReadWaveHeader(FILE* file, uint8_t* riffHead, wave_file_header_s* header,
                                uint32_t* fileLength, uint32_t* dataLength) {
     *dataLength = 0;
-    const long length = FileLength(file);
-    if (length < 0)
-        return false;
+    const long length = GetFileLength(file);
     *fileLength = static_cast<uint32_t>(length);
     auto readAt = [file](uint64_t offset, void* destination, size_t size) {
         return std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0 &&
@@ -104,8 +96,8 @@ int16_t* CWavADPcm::ReadPCMSamples(FILE* file, uint8_t is16Bit, uint8_t stereo, 
     const uint32_t channels = stereo ? 2 : 1;
     // Never trust a length beyond the bytes the file still holds.
     const long position = std::ftell(file);
-    const long end = FileLength(file);
-    if (position < 0 || end < position || std::fseek(file, position, SEEK_SET) != 0)
+    const long end = GetFileLength(file);
+    if (position < 0 || end < position)
         return nullptr;
     const uint64_t available = std::min<uint64_t>(byteLength, uint64_t(end - position));
     const uint32_t frameCount = static_cast<uint32_t>(available / width / channels);
