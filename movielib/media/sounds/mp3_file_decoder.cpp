@@ -7,6 +7,7 @@
 
 #include "media/sounds/mp3_decoder.h"
 #include "media/sounds/pcm_output.h"
+#include "records/byte_order.h"
 
 using namespace halvane::sounds;
 
@@ -281,25 +282,20 @@ void FillWavHeader(wav_pcm_header_s& header, uint32_t sampleRate, uint64_t dataB
     header.dataLength = static_cast<uint32_t>(dataBytes);
 }
 
-uint8_t* StoreLittleEndian32(uint8_t* out, uint32_t value) {
-    out = StoreLittleEndian16(out, static_cast<int16_t>(value & 0xFFFF));
-    return StoreLittleEndian16(out, static_cast<int16_t>(value >> 16));
-}
-
 void SerialiseWavHeader(const wav_pcm_header_s& header, uint8_t* out) {
     std::memcpy(out, header.riff, 4);
-    StoreLittleEndian32(out + 4, header.riffLength);
+    byte_order::storeLittleEndian(out + 4, header.riffLength, 4);
     std::memcpy(out + 8, header.wave, 4);
     std::memcpy(out + 12, header.fmt, 4);
-    StoreLittleEndian32(out + 16, header.fmtLength);
-    StoreLittleEndian16(out + 20, static_cast<int16_t>(header.formatTag));
-    StoreLittleEndian16(out + 22, static_cast<int16_t>(header.channels));
-    StoreLittleEndian32(out + 24, header.sampleRate);
-    StoreLittleEndian32(out + 28, header.byteRate);
-    StoreLittleEndian16(out + 32, static_cast<int16_t>(header.blockAlign));
-    StoreLittleEndian16(out + 34, static_cast<int16_t>(header.bitsPerSample));
+    byte_order::storeLittleEndian(out + 16, header.fmtLength, 4);
+    byte_order::storeLittleEndian(out + 20, header.formatTag, 2);
+    byte_order::storeLittleEndian(out + 22, header.channels, 2);
+    byte_order::storeLittleEndian(out + 24, header.sampleRate, 4);
+    byte_order::storeLittleEndian(out + 28, header.byteRate, 4);
+    byte_order::storeLittleEndian(out + 32, header.blockAlign, 2);
+    byte_order::storeLittleEndian(out + 34, header.bitsPerSample, 2);
     std::memcpy(out + 36, header.data, 4);
-    StoreLittleEndian32(out + 40, header.dataLength);
+    byte_order::storeLittleEndian(out + 40, header.dataLength, 4);
 }
 
 bool WriteWavHeader(FILE* output, uint32_t sampleRate, uint64_t dataBytes) {

@@ -5,6 +5,7 @@
 #include "media/sounds/mp3_decoder.h"
 #include "media/sounds/mpeg_audio_header.h"
 #include "media/sounds/pcm_output.h"
+#include "records/byte_order.h"
 
 using namespace halvane::sounds;
 
@@ -60,10 +61,8 @@ size_t MP3DecoderFeed(MP3Decoder* decoder, const uint8_t* data, size_t length) {
 }
 
 bool MP3DecoderFrameSize(const uint8_t* header, uint32_t* frameBytes, uint32_t* samples) {
-    const uint32_t word = uint32_t{header[0]} << 24 | uint32_t{header[1]} << 16 |
-                          uint32_t{header[2]} << 8 | header[3];
     MpegAudioHeader decoded;
-    if (!DecodeMpegAudioHeader(word, decoded))
+    if (!DecodeMpegAudioHeader(byte_order::loadBigEndian(header, 4), decoded))
         return false;
     *frameBytes = decoded.frameBytes;
     *samples = decoded.samplesPerFrame;

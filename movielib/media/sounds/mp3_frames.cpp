@@ -5,6 +5,7 @@
 #include "media/sounds/id3_probe.h"
 #include "media/sounds/mp3_search.h"
 #include "media/sounds/mpeg_audio_header.h"
+#include "records/byte_order.h"
 
 using namespace halvane::sounds;
 
@@ -76,7 +77,7 @@ int CSWFSound::GotoNextMP3Sync(FILE* file) {
     uint8_t head[4];
     if (start < 0 || std::fread(head, 1, sizeof head, file) != sizeof head)
         return 0;
-    uint32_t word = BigEndian32(head);
+    uint32_t word = byte_order::loadBigEndian(head, 4);
     int skipped = 0;
     while (!HasMpegSync(word)) {
         const int next = std::fgetc(file);
@@ -97,7 +98,7 @@ int CSWFSound::GoNextMP3Frame(FILE* file, uint8_t* destination) {
         return 0;
     }
     MpegAudioHeader frame;
-    const uint32_t word = BigEndian32(head);
+    const uint32_t word = byte_order::loadBigEndian(head, 4);
     if (!HasMpegSync(word) || !DecodeMpegAudioHeader(word, frame) || frame.frameBytes < 4) {
         std::fseek(file, start, SEEK_SET);
         return -1;

@@ -2,6 +2,7 @@
 
 #include "media/sounds/id3_probe.h"
 #include "media/sounds/mpeg_audio_header.h"
+#include "records/byte_order.h"
 
 namespace halvane::sounds {
 
@@ -17,7 +18,7 @@ bool FindFirstMp3Frame(FILE* file, Mp3FirstFrame& frame) {
     uint8_t head[4];
     if (std::fread(head, 1, sizeof head, file) != sizeof head)
         return false;
-    uint32_t word = BigEndian32(head);
+    uint32_t word = byte_order::loadBigEndian(head, 4);
     long stepped = 0;
     while (!HasMpegSync(word)) {
         const int next = std::fgetc(file);
@@ -37,7 +38,7 @@ bool FindFirstMp3Frame(const uint8_t* buffer, size_t length, Mp3FirstFrame& fram
     const Id3Probe tag = ProbeId3Tag(buffer, length);
     size_t position = tag.kind == kId3v2 ? tag.length : 0;
     for (; position < length && length - position >= 4; ++position) {
-        const uint32_t word = BigEndian32(buffer + position);
+        const uint32_t word = byte_order::loadBigEndian(buffer + position, 4);
         if (HasMpegSync(word)) {
             frame.header = word;
             frame.offset = static_cast<long>(position);

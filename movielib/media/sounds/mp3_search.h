@@ -19,8 +19,4 @@ bool FindFirstMp3Frame(FILE* file, Mp3FirstFrame& frame);
 // In length bytes of memory from their first byte.
 bool FindFirstMp3Frame(const uint8_t* buffer, size_t length, Mp3FirstFrame& frame);
 
-inline uint32_t BigEndian32(const uint8_t* p) {
-    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-}
-
 } // namespace halvane::sounds

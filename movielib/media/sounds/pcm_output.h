@@ -5,6 +5,8 @@
 
 #include <mad.h>
 
+#include "records/byte_order.h"
+
 // Turning libmad's 28-bit fixed-point samples into 16-bit PCM.
 namespace halvane::sounds {
 
@@ -30,10 +32,7 @@ private:
 };
 
 inline uint8_t* StoreLittleEndian16(uint8_t* out, int16_t value) {
-    const auto bits = static_cast<uint16_t>(value);
-    out[0] = static_cast<uint8_t>(bits);
-    out[1] = static_cast<uint8_t>(bits >> 8);
-    return out + 2;
+    return byte_order::storeLittleEndian(out, static_cast<uint16_t>(value), 2);
 }
 
 } // namespace halvane::sounds

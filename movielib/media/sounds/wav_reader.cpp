@@ -4,6 +4,7 @@
 
 #include "media/sounds/CWavADPcm.h"
 #include "media/sounds/pcm_conversion.h"
+#include "records/byte_order.h"
 
 namespace {
 
@@ -11,10 +12,6 @@ constexpr uint32_t kRiffHeadBytes = 8;
 constexpr uint32_t kFmtChunkStart = 20; // "RIFF", size, "WAVE", "fmt ", fmt length
 constexpr uint32_t kChunkHeaderBytes = 8;
 constexpr uint32_t kLargestSkippedChunk = 0x7FFFFFFF;
-
-uint32_t LittleEndian32(const uint8_t* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
 
 // RIFF chunks are padded to an even length; the pad byte is not counted in the chunk length.
 uint64_t PaddedChunkLength(uint32_t length) {
@@ -26,7 +23,8 @@ template <typename ReadAt>
 bool ReadWaveLayout(ReadAt readAt, uint64_t fileLength, uint8_t* riffHead,
                     wave_file_header_s* header, uint32_t* dataLength, uint64_t* dataStart) {
     *dataLength = 0;
-    if (!readAt(0, riffHead, kRiffHeadBytes) || LittleEndian32(riffHead + 4) + 8ull != fileLength)
+    if (!readAt(0, riffHead, kRiffHeadBytes) ||
+        byte_order::loadLittleEndian(riffHead + 4, 4) + 8ull != fileLength)
         return false;
     if (!readAt(kRiffHeadBytes, header, sizeof *header) ||
         std::memcmp(header->wave, "WAVEfmt ", 8) != 0)
@@ -36,7 +34,7 @@ bool ReadWaveLayout(ReadAt readAt, uint64_t fileLength, uint8_t* riffHead,
     if (!readAt(chunk, chunkHeader, kChunkHeaderBytes))
         return false;
     if (std::memcmp(chunkHeader, "data", 4) != 0) {
-        const uint32_t skipped = LittleEndian32(chunkHeader + 4);
+        const uint32_t skipped = byte_order::loadLittleEndian(chunkHeader + 4, 4);
         if (skipped >= kLargestSkippedChunk)
             return false;
         chunk += kChunkHeaderBytes + PaddedChunkLength(skipped);
@@ -44,7 +42,7 @@ bool ReadWaveLayout(ReadAt readAt, uint64_t fileLength, uint8_t* riffHead,
             std::memcmp(chunkHeader, "data", 4) != 0)
             return false;
     }
-    const uint32_t length = LittleEndian32(chunkHeader + 4);
+    const uint32_t length = byte_order::loadLittleEndian(chunkHeader + 4, 4);
     *dataStart = chunk + kChunkHeaderBytes;
     // The samples must be there: a length beyond the file would promise bytes it lacks.
     if (length > fileLength - *dataStart)
