@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <opencore-amrnb/interf_enc.h>
@@ -24,7 +25,7 @@ bool SpeechSamples(const void* samples, uint32_t frames, uint8_t stereo, uint8_t
     pcm_info_s source{const_cast<void*>(samples), frames, sampleRate, stereo, width};
     if (!MixToMono16(source, speech))
         return false;
-    speech = Resample(speech, sampleRate, kAmrSampleRate);
+    speech = Resample(std::move(speech), sampleRate, kAmrSampleRate);
     return true;
 }
 

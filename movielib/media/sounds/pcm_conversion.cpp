@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace halvane::sounds {
 namespace {
@@ -45,8 +46,7 @@ bool MixToMono16(const pcm_info_s& source, std::vector<int16_t>& mono) {
     return true;
 }
 
-std::vector<int16_t> Resample(const std::vector<int16_t>& mono, uint32_t sourceRate,
-                              uint32_t targetRate) {
+std::vector<int16_t> Resample(std::vector<int16_t> mono, uint32_t sourceRate, uint32_t targetRate) {
     if (sourceRate == targetRate)
         return mono;
     const uint64_t targetFrames = uint64_t{mono.size()} * targetRate / sourceRate;
@@ -70,7 +70,8 @@ int ConvertPCM(const pcm_info_s* source, pcm_info_s* target) {
     std::vector<int16_t> mono;
     if (!MixToMono16(*source, mono))
         return kPcmBadSourceWidth;
-    const std::vector<int16_t> resampled = Resample(mono, source->sampleRate, target->sampleRate);
+    const std::vector<int16_t> resampled =
+        Resample(std::move(mono), source->sampleRate, target->sampleRate);
     void* samples = std::malloc(resampled.empty() ? 1 : resampled.size() * sizeof(int16_t));
     if (samples == nullptr)
         return kPcmNoMemory;

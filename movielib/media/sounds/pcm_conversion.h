@@ -16,7 +16,7 @@ inline int16_t Pcm8To16(uint8_t sample) {
 bool MixToMono16(const pcm_info_s& source, std::vector<int16_t>& mono);
 
 // Frames at targetRate: sample k is the source sample at trunc(k * sourceRate / targetRate).
-std::vector<int16_t> Resample(const std::vector<int16_t>& mono, uint32_t sourceRate,
-                              uint32_t targetRate);
+// Samples already at the target rate are handed back as they are.
+std::vector<int16_t> Resample(std::vector<int16_t> mono, uint32_t sourceRate, uint32_t targetRate);
 
 } // namespace halvane::sounds

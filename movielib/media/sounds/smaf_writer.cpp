@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "media/sounds/pcm_conversion.h"
@@ -127,7 +128,7 @@ uint32_t WriteSMAFFile(const void* samples, uint32_t frames, uint8_t stereo, uin
                      mono))
         return 0;
     MakeEven(mono);
-    mono = Resample(mono, sampleRate, kSmafSampleRate);
+    mono = Resample(std::move(mono), sampleRate, kSmafSampleRate);
     MakeEven(mono);
     std::vector<uint8_t> adpcm(mono.size() / 2);
     if (!EncodeYamahaAdpcm(mono.data(), mono.size(), adpcm.data(), adpcm.size()))
