@@ -15,9 +15,10 @@ namespace {
 // sound streams start with.
 constexpr int kInitialDelay = 1663;
 
-// MPEG-1 layer III carries 1152 samples a frame at its rates, MPEG-2 and 2.5 carry 576.
+// A rate alone names the version of a layer III stream: only MPEG-1 runs at 32 kHz and above.
 int SamplesPerMp3FrameAtRate(int sampleRate) {
-    return sampleRate >= 32000 ? 1152 : 576;
+    constexpr uint8_t kLayer3 = 3;
+    return static_cast<int>(MpegSamplesPerFrame(sampleRate >= 32000 ? kMpeg1 : kMpeg2, kLayer3));
 }
 
 int SamplesPerMovieFrame(int sampleRate, float frameRate) {

@@ -342,6 +342,22 @@ TEST(CSWFSound, InitVarsRestoresTheStartingState) {
     EXPECT_EQ(sound.GetCurStreamFilePos(), -1);
 }
 
+// A head set by hand names no version: the rate tells MPEG-1 (1152 samples a layer III frame,
+// 32 kHz included) from MPEG-2 and 2.5 (576).
+TEST(CSWFSound, HeadSetByHandTakesTheFrameSamplesOfItsRate) {
+    const struct {
+        int rate;
+        uint32_t frames, samplesPerFrame;
+    } cases[] = {{32000, 2, 1152}, {44100, 2, 1152}, {24000, 5, 576}, {8000, 5, 576}};
+    for (const auto& c : cases) {
+        TempFile file(MpegFrames(kMpeg1Word, 417, 20));
+        CSWFSound sound;
+        sound.SetMP3Header(0, 3000, c.rate, 0);
+        EXPECT_EQ(sound.FillStreamBlock_mp3(file.get(), nullptr), 417 * c.frames) << c.rate;
+        EXPECT_EQ(sound.GetNumSamples(), static_cast<int>(c.frames * c.samplesPerFrame)) << c.rate;
+    }
+}
+
 TEST(CSWFSound, TruncatedAndCorruptedDataFailsCleanly) {
     const Bytes mp3 = sound_test::ReadFixture("mpeg2-22050-mono-id3.mp3");
     for (size_t length = 0; length <= mp3.size(); length += 13) {
