@@ -104,6 +104,42 @@ TEST(WriteAMRFile, ConvertsOtherRatesAndRefusesEmptyOrRatelessInput) {
     EXPECT_EQ(raw, nullptr);
 }
 
+// Both writers hear 8-bit samples as WAV stores them, unsigned around 128: the same sound as
+// 16-bit samples of (byte - 128) x 256.
+TEST(SoundWriters, EightBitSamplesAreTheSoundOfTheirCentredValues) {
+    const auto tone = Tone(3200);
+    std::vector<uint8_t> bytes(tone.size());
+    std::vector<int16_t> words(tone.size());
+    for (size_t i = 0; i < tone.size(); ++i) {
+        bytes[i] = static_cast<uint8_t>((tone[i] >> 8) + 128);
+        words[i] = static_cast<int16_t>((bytes[i] - 128) * 256);
+    }
+    // The bytes of the file image that write makes.
+    auto image = [](auto write) {
+        uint8_t* raw = nullptr;
+        const uint32_t size = write(&raw);
+        Image keep(raw);
+        return raw != nullptr ? std::vector<uint8_t>(raw, raw + size) : std::vector<uint8_t>();
+    };
+    for (uint8_t stereo : {0, 1}) {
+        const uint32_t frames = stereo ? 1600 : 3200;
+        auto smaf = [&](const void* samples, uint8_t width) {
+            return image([&](uint8_t** raw) {
+                return WriteSMAFFile(samples, frames, stereo, width, 8000, raw);
+            });
+        };
+        auto amr = [&](const void* samples, uint8_t width) {
+            return image([&](uint8_t** raw) {
+                return WriteAMRFile(samples, frames, stereo, width, 8000, 7, raw);
+            });
+        };
+        const auto amrOfBytes = amr(bytes.data(), 1);
+        EXPECT_EQ(smaf(bytes.data(), 1), smaf(words.data(), 2)) << "stereo " << int{stereo};
+        EXPECT_EQ(amrOfBytes, amr(words.data(), 2)) << "stereo " << int{stereo};
+        EXPECT_GT(amrOfBytes.size(), 6u);
+    }
+}
+
 TEST(SmafFormat, CrcAndNumbers) {
     EXPECT_EQ(SmafCrc(reinterpret_cast<const uint8_t*>("abc"), 3), 0xAEB5);
     EXPECT_EQ(SmafCrc(reinterpret_cast<const uint8_t*>("123456789"), 9), 0xD64E);
