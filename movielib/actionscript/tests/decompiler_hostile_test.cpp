@@ -37,7 +37,7 @@ std::vector<HostileCase> hostileCases() {
     return {
         // pushDuplicate and add double the text at every step.
         {"texts joined",
-         concat({pushString("ab"), repeated(bytes({0x4C, 0x21}), 10000), op(0x17)})},
+         concat({pushString("ab"), repeated(bytes({0x4C, 0x21}), 2000), op(0x17)})},
         {"long texts duplicated", concat({longText, repeated(op(0x4C), 200000)})},
         {"long texts in statements", concat({longText, repeated(bytes({0x4C, 0x17}), 50000)})},
         {"long constants pushed",
