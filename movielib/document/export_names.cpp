@@ -46,6 +46,8 @@ public:
         return true;
     }
 
+    bool AtEnd() const { return cursor_ >= end_; }
+
     // A heap copy of the name at the cursor; a name cut by the body's end ends there.
     char* TakeName() {
         size_t available = static_cast<size_t>(end_ - cursor_);
@@ -93,10 +95,16 @@ unsigned short CHalvane::AddExportSymbols(SymbolNameMap* names, tag_data_s* tag)
     unsigned short added = 0;
     for (uint16_t entry = 0; entry < count; ++entry) {
         uint16_t id = 0;
-        if (!reader.ReadU16(&id))
+        if (!reader.ReadU16(&id) || reader.AtEnd())
             break;
         char* name = reader.TakeName();
         if (id == 0) {
+            std::free(name);
+            continue;
+        }
+        // A name that another character holds stays with it.
+        if (IsExistExportSymbolName(names, name, id)) {
+            lastErrorCode = 1;
             std::free(name);
             continue;
         }

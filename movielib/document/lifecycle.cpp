@@ -156,12 +156,17 @@ void CHalvane::Clear() {
     ReleaseHeldRecord(constantPoolTag);
     jpegTablesTag = nullptr;
     FreeCIDInfoList();
+    FreeSoundPlayInfoList();
+    FreeVibrationInfoList();
+    FreeVideoPlayInfoList();
     FreeAllTags();
     FreeAllRefIds();
     FreeAllIgnoredTagsList();
     FreeAllUnusableTagsList();
     FreeAllExportAssets();
     FreeAllSymbolClasses();
+    FreeAllObjectCtrlTags();
+    FreeAllImageDisplayTags();
     FreeAllPostTags();
 }
 
@@ -174,6 +179,12 @@ void CHalvane::FreeAllTags() {
         if (action->flags & kTagSpriteActionCopy)
             FreeTag(action);
     actionTags->clear();
+    ClearObjectControlInfoOnFrame();
+    // Display items borrow the bitmap and sprite records that are freed below.
+    FreeAllImageDisplayTags();
+    ClearImageShownInfo();
+    ClearSpritesLevel();
+    ClearSpriteTags();
     ClearInitialTags();
     // Members that borrow a record of the main list must not outlive it.
     jpegTablesTag = nullptr;

@@ -40,13 +40,6 @@ unsigned char CHalvane::ReadPostTags() {
             ReadBytes(payload, payloadLength);
         }
         TagTakeBody(tag, payload, payloadLength);
-        if (tag->code == 573) {
-            uint16_t width = 0, height = 0;
-            uint8_t format = 0, colourTableSize = 0;
-            unsigned subHeaderSize = 0, alphaOffset = 0;
-            ParseBitmapTagHeader(tag, 573, &width, &height, &format, &colourTableSize,
-                                 &subHeaderSize, &alphaOffset);
-        }
         tag->postValue1 = 0;
         tag->postValue2 = 0;
     }

@@ -1,0 +1,527 @@
+// Movie file headers: SWF ("FWS", "CWS"), QXF ("QXF", "QXC", read-only "QXT") and the 34-byte
+// "QXW" wrapper that may precede any of them; read from memory or from a FILE*, and written.
+
+#include "CHalvane.h"
+
+#include <zlib.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr unsigned kFixedHeaderSize = 8; // magic, version and file length
+constexpr unsigned kWrapperSize = 34;
+constexpr unsigned kWrapperVersionOffset = 4;
+constexpr unsigned kWrapperTagOffset = 7;
+constexpr unsigned kWrapperPayloadSizeOffset = 10;
+constexpr unsigned kWrapperFlagOffset = 18;
+constexpr uint8_t kFirstUnparsedWrapperVersion = 4;
+constexpr uint8_t kUnparsedPayload = 0x02;
+constexpr unsigned kDeviceBlockSize = 40;
+constexpr unsigned kQXFHeaderExtra = 45;
+// deflate cannot shrink data by more than this factor, so a compressed body of n bytes never
+// inflates to more than this many times n: the declared length alone allocates no more.
+constexpr uint64_t kMaxInflateRatio = 1032;
+
+uint32_t ReadU32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+bool MagicIs(const uint8_t* data, const char* magic) {
+    return std::memcmp(data, magic, 3) == 0;
+}
+
+struct MovieForm {
+    uint8_t fileType;
+    uint8_t compressed;
+};
+
+// The form of a movie by its magic; false for a magic of no known movie.
+bool FormOfMagic(const uint8_t* data, bool acceptQXT, MovieForm* form) {
+    static const struct {
+        const char* magic;
+        MovieForm form;
+    } kForms[] = {
+        {"FWS", {kFileTypeSWF, 0}}, {"CWS", {kFileTypeSWF | kFileTypeCompressed, 1}},
+        {"QXF", {kFileTypeQXF, 0}}, {"QXC", {kFileTypeQXF | kFileTypeCompressed, 1}},
+        {"QXT", {kFileTypeQXT, 0}},
+    };
+    for (const auto& entry : kForms) {
+        if (!MagicIs(data, entry.magic))
+            continue;
+        if (!acceptQXT && entry.form.fileType == kFileTypeQXT)
+            return false;
+        *form = entry.form;
+        return true;
+    }
+    return false;
+}
+
+// The wrapper as it stands in the first 34 bytes.
+struct Wrapper {
+    uint32_t word;
+    uint32_t payloadSize; // never more than the bytes that follow the wrapper
+    uint8_t flag;
+};
+
+bool ReadWrapper(const uint8_t* data, uint64_t available, Wrapper* wrapper) {
+    if (available < kWrapperSize || !MagicIs(data + kWrapperTagOffset, "SWF"))
+        return false;
+    wrapper->word = ReadU32(data + 3);
+    uint64_t declared = ReadU32(data + kWrapperPayloadSizeOffset);
+    uint64_t following = available - kWrapperSize;
+    wrapper->payloadSize = static_cast<uint32_t>(declared < following ? declared : following);
+    wrapper->flag = data[kWrapperFlagOffset];
+    if (data[kWrapperVersionOffset] < kFirstUnparsedWrapperVersion)
+        wrapper->flag = 0;
+    return true;
+}
+
+bool HoldsUnparsedPayload(const Wrapper& wrapper) {
+    return wrapper.flag != 0;
+}
+
+// Room for a compressed movie: its declared length, but never more than its compressed bytes
+// can inflate to.
+uint64_t InflatedCapacity(uint32_t declaredLength, uint64_t compressedBytes) {
+    uint64_t bound = kFixedHeaderSize + compressedBytes * kMaxInflateRatio;
+    return declaredLength < bound ? declaredLength : bound;
+}
+
+// Inflates src into dst (capacity bytes); the number of bytes produced, which a damaged or
+// cut stream leaves below the capacity.
+uint64_t InflateBody(const uint8_t* src, uint64_t srcLength, uint8_t* dst, uint64_t capacity) {
+    z_stream stream;
+    std::memset(&stream, 0, sizeof(stream));
+    if (inflateInit(&stream) != Z_OK)
+        return 0;
+    stream.next_in = const_cast<Bytef*>(src);
+    stream.avail_in = static_cast<uInt>(srcLength);
+    stream.next_out = dst;
+    stream.avail_out = static_cast<uInt>(capacity);
+    inflate(&stream, Z_FINISH);
+    uint64_t produced = stream.total_out;
+    inflateEnd(&stream);
+    return produced;
+}
+
+long RemainingFileBytes(FILE* file) {
+    long here = std::ftell(file);
+    if (here < 0 || std::fseek(file, 0, SEEK_END) != 0)
+        return -1;
+    long end = std::ftell(file);
+    std::fseek(file, here, SEEK_SET);
+    return end < here ? -1 : end - here;
+}
+
+bool ReadExactly(FILE* file, void* dst, size_t n) {
+    return n == 0 || std::fread(dst, 1, n, file) == n;
+}
+
+} // namespace
+
+unsigned char CHalvane::ParseHeaderFromBuffer(unsigned char* data, unsigned int size,
+                                              FlashFileHeader_s* header, unsigned char* wrapped,
+                                              unsigned int* wrapperWord, unsigned char* wrapperFlag,
+                                              unsigned char** rawPayload, unsigned char** movie,
+                                              unsigned char* movieAllocated,
+                                              unsigned int* declaredLength) {
+    if (movieAllocated)
+        *movieAllocated = 0;
+    header->fileLength = 0;
+    if (!data || size < kFixedHeaderSize)
+        return 0;
+    std::memcpy(header->magic, data, 3);
+    if (wrapped)
+        *wrapped = 0;
+    if (wrapperFlag)
+        *wrapperFlag = 0;
+
+    if (MagicIs(data, "QXW")) {
+        Wrapper wrapper;
+        if (!ReadWrapper(data, size, &wrapper))
+            return 0;
+        if (wrapped)
+            *wrapped = 1;
+        if (wrapperWord)
+            *wrapperWord = wrapper.word;
+        if (HoldsUnparsedPayload(wrapper)) {
+            if (wrapperFlag)
+                *wrapperFlag = wrapper.flag | kUnparsedPayload;
+            if (rawPayload) {
+                *rawPayload = static_cast<uint8_t*>(std::malloc(wrapper.payloadSize + 1u));
+                std::memcpy(*rawPayload, data + kWrapperSize, wrapper.payloadSize);
+            }
+            return 1;
+        }
+        if (wrapperFlag)
+            *wrapperFlag = wrapper.flag;
+        data += kWrapperSize;
+        size = wrapper.payloadSize;
+        if (size < kFixedHeaderSize)
+            return 0;
+    }
+
+    MovieForm form;
+    if (!FormOfMagic(data, true, &form))
+        return 0;
+    header->fileType = form.fileType;
+    header->compressed = form.compressed;
+    header->version = data[3];
+    header->fileLength = ReadU32(data + 4);
+    if (declaredLength)
+        *declaredLength = header->fileLength;
+    header->headerLength = kFixedHeaderSize;
+
+    uint8_t* movieStart = data;
+    uint8_t* inflated = nullptr;
+    if (form.compressed) {
+        if (header->fileLength < kFixedHeaderSize)
+            return 0;
+        uint64_t compressedBytes = size - kFixedHeaderSize;
+        uint64_t capacity = InflatedCapacity(header->fileLength, compressedBytes);
+        // Zero-filled, with one zero byte past the end, like every buffer lent to a reader.
+        inflated = static_cast<uint8_t*>(std::calloc(capacity + 1, 1));
+        if (!inflated)
+            return 0;
+        std::memcpy(inflated, data, kFixedHeaderSize);
+        inflated[(header->fileType & kFileTypeFormatMask) == kFileTypeQXF ? 2 : 0] = 'F';
+        uint64_t produced = InflateBody(data + kFixedHeaderSize, compressedBytes,
+                                        inflated + kFixedHeaderSize, capacity - kFixedHeaderSize);
+        if (produced == 0) {
+            std::free(inflated);
+            return 0;
+        }
+        SetInputBufferPtr(inflated + kFixedHeaderSize, inflated + kFixedHeaderSize + produced);
+        movieStart = inflated;
+        if (movieAllocated)
+            *movieAllocated = 1;
+    } else if (size > header->fileLength) {
+        header->fileType |= kFileTypeTrailingBytes;
+        SetInputBufferPtr(data + kFixedHeaderSize, data + size);
+    } else {
+        uint32_t end =
+            header->fileLength > kFixedHeaderSize ? header->fileLength : kFixedHeaderSize;
+        SetInputBufferPtr(data + kFixedHeaderSize, data + (end < size ? end : size));
+    }
+
+    InitBits();
+    _VyRect twips;
+    GetRect(&twips);
+    header->frameRect.xmin = static_cast<int32_t>(twips.xmin / twipsFactor);
+    header->frameRect.ymin = static_cast<int32_t>(twips.ymin / twipsFactor);
+    header->frameRect.xmax = static_cast<int32_t>(twips.xmax / twipsFactor);
+    header->frameRect.ymax = static_cast<int32_t>(twips.ymax / twipsFactor);
+    header->frameRate = GetFixed16();
+    header->frameCount = GetWord();
+
+    if ((header->fileType & kFileTypeFormatMask) == kFileTypeQXF) {
+        header->contentClass = GetByte();
+        ReadBytes(header->deviceBlock, kDeviceBlockSize);
+        header->previewCount = GetByte();
+        header->selectableUI = GetByte();
+        header->unicodeType = GetByte() >> 4;
+        GetByte();
+    } else {
+        header->contentClass = 0;
+        header->previewCount = 0;
+        header->selectableUI = 0;
+        header->unicodeType = 0;
+        std::memset(header->deviceBlock, 0, kDeviceBlockSize);
+    }
+
+    if (movie) {
+        *movie = movieStart;
+    } else if (inflated) {
+        // Nobody keeps the inflated movie, so the reader must not point into it.
+        std::free(inflated);
+        SetInputBufferPtr(nullptr, nullptr);
+        if (movieAllocated)
+            *movieAllocated = 0;
+    }
+    return 1;
+}
+
+unsigned char CHalvane::ParseHeaderFromFile(FILE* file, FlashFileHeader_s* header,
+                                            unsigned char* wrapped, unsigned int* wrapperWord,
+                                            unsigned char* wrapperFlag, unsigned char** rawPayload,
+                                            unsigned char** body, unsigned char*,
+                                            unsigned int* bytesRead, unsigned int* declaredLength) {
+    if (wrapped)
+        *wrapped = 0;
+    if (wrapperFlag)
+        *wrapperFlag = 0;
+    header->fileLength = 0;
+    long fileSize = RemainingFileBytes(file);
+    uint8_t fixed[kWrapperSize];
+    if (!ReadExactly(file, fixed, kFixedHeaderSize))
+        return 0;
+
+    if (MagicIs(fixed, "QXW")) {
+        if (!ReadExactly(file, fixed + kFixedHeaderSize, kWrapperSize - kFixedHeaderSize))
+            return 0;
+        Wrapper wrapper;
+        if (!ReadWrapper(fixed, static_cast<uint64_t>(fileSize), &wrapper) ||
+            wrapper.payloadSize == 0)
+            return 0;
+        if (wrapped)
+            *wrapped = 1;
+        if (wrapperWord)
+            *wrapperWord = wrapper.word;
+        if (HoldsUnparsedPayload(wrapper)) {
+            auto* payload = static_cast<uint8_t*>(std::malloc(wrapper.payloadSize + 1u));
+            if (!ReadExactly(file, payload, wrapper.payloadSize)) {
+                std::free(payload);
+                return 0;
+            }
+            if (wrapperFlag)
+                *wrapperFlag = wrapper.flag | kUnparsedPayload;
+            if (rawPayload)
+                *rawPayload = payload;
+            else
+                std::free(payload);
+            std::memcpy(header->magic, fixed, 3);
+            return 1;
+        }
+        if (wrapperFlag)
+            *wrapperFlag = wrapper.flag;
+        fileSize -= kWrapperSize;
+        if (!ReadExactly(file, fixed, kFixedHeaderSize))
+            return 0;
+    }
+
+    MovieForm form;
+    if (!FormOfMagic(fixed, false, &form))
+        return 0;
+    std::memcpy(header->magic, fixed, 3);
+    header->fileType = form.fileType;
+    header->compressed = form.compressed;
+    header->version = fixed[3];
+    header->fileLength = ReadU32(fixed + 4);
+    if (declaredLength)
+        *declaredLength = header->fileLength;
+    if (header->fileLength < kFixedHeaderSize)
+        return 0;
+
+    uint64_t remaining = static_cast<uint64_t>(fileSize) - kFixedHeaderSize;
+    uint64_t bodyLength = header->fileLength - kFixedHeaderSize;
+    uint8_t* movieBody = nullptr;
+    if (form.compressed) {
+        auto* compressed = static_cast<uint8_t*>(std::malloc(remaining + 1));
+        if (!compressed || !ReadExactly(file, compressed, remaining)) {
+            std::free(compressed);
+            return 0;
+        }
+        bodyLength = InflatedCapacity(header->fileLength, remaining) - kFixedHeaderSize;
+        movieBody = static_cast<uint8_t*>(std::calloc(bodyLength + 1, 1));
+        uint64_t produced =
+            movieBody ? InflateBody(compressed, remaining, movieBody, bodyLength) : 0;
+        std::free(compressed);
+        if (produced == 0) {
+            std::free(movieBody);
+            return 0;
+        }
+        bodyLength = produced;
+        if (bytesRead)
+            *bytesRead = static_cast<unsigned int>(fileSize);
+    } else {
+        if (bodyLength > remaining)
+            return 0;
+        movieBody = static_cast<uint8_t*>(std::calloc(bodyLength + 1, 1));
+        if (!movieBody || !ReadExactly(file, movieBody, bodyLength)) {
+            std::free(movieBody);
+            return 0;
+        }
+        if (bytesRead)
+            *bytesRead = header->fileLength;
+    }
+
+    SetInputBufferPtr(movieBody, movieBody + bodyLength);
+    InitBits();
+    _VyRect twips;
+    GetRect(&twips);
+    header->frameRect.xmin = static_cast<int32_t>(twips.xmin / twipsFactor);
+    header->frameRect.ymin = static_cast<int32_t>(twips.ymin / twipsFactor);
+    header->frameRect.xmax = static_cast<int32_t>(twips.xmax / twipsFactor);
+    header->frameRect.ymax = static_cast<int32_t>(twips.ymax / twipsFactor);
+    header->frameRate = GetFixed16();
+    header->frameCount = GetWord();
+    if ((header->fileType & kFileTypeFormatMask) == kFileTypeQXF) {
+        header->contentClass = GetByte();
+        ReadBytes(header->deviceBlock, kDeviceBlockSize);
+        header->previewCount = GetByte();
+        header->selectableUI = GetByte();
+        header->unicodeType = GetByte() >> 4;
+        GetByte();
+    } else {
+        header->contentClass = 0;
+        header->previewCount = 0;
+        header->selectableUI = 0;
+        header->unicodeType = 0;
+        std::memset(header->deviceBlock, 0, kDeviceBlockSize);
+    }
+    if (body) {
+        *body = movieBody;
+    } else {
+        std::free(movieBody);
+        SetInputBufferPtr(nullptr, nullptr);
+    }
+    return 1;
+}
+
+unsigned char* CHalvane::WriteFileHeaderToBuffer(
+    unsigned char* out, unsigned char toQXF, unsigned char compressed, unsigned char postArea,
+    unsigned char version, unsigned int fileLength, _VyRect rect, unsigned int frameRate,
+    unsigned int frameCount, unsigned char contentClass, unsigned char previewCount,
+    unsigned char selectableUI, unsigned char unicodeType, unsigned char* deviceBlock) {
+    CBitStreamBase writer;
+    const char compressionLetter = compressed ? 'C' : 'F';
+    if (toQXF) {
+        writer.WriteUInt8('Q');
+        writer.WriteUInt8('X');
+        writer.WriteUInt8(static_cast<uint8_t>(compressionLetter));
+        outputHeader.fileType = compressed ? kFileTypeQXF | kFileTypeCompressed : kFileTypeQXF;
+        writer.WriteUInt8(version <= 2 ? 1 : version);
+    } else {
+        writer.WriteUInt8(static_cast<uint8_t>(compressionLetter));
+        writer.WriteUInt8('W');
+        writer.WriteUInt8('S');
+        outputHeader.fileType = compressed ? kFileTypeSWF | kFileTypeCompressed : kFileTypeSWF;
+        writer.WriteUInt8(version);
+    }
+    outputHeader.version = version;
+    if (postArea)
+        outputHeader.fileType |= kFileTypeTrailingBytes;
+    writer.WriteUInt32(fileLength);
+    writer.WriteRect(&rect);
+    writer.WriteUInt8(0);
+    writer.WriteUInt8(static_cast<uint8_t>(frameRate));
+    writer.WriteUInt16(static_cast<uint16_t>(frameCount));
+    // Readers of QXF always expect the device bytes, whatever the version.
+    if (toQXF) {
+        static const uint8_t kZeroBlock[kDeviceBlockSize] = {};
+        writer.WriteUInt8(contentClass);
+        writer.WriteBuffer(deviceBlock ? deviceBlock : kZeroBlock, kDeviceBlockSize);
+        writer.WriteUInt8(previewCount);
+        writer.WriteUInt8(selectableUI);
+        writer.WriteUInt8(static_cast<uint8_t>(unicodeType << 4));
+        writer.WriteUInt8(0);
+    }
+    unsigned written = writer.GetBufferSize();
+    std::memcpy(out, writer.GetBuffer(), written);
+    return out + written;
+}
+
+unsigned char* CHalvane::WriteFileHeaderToBuffer(unsigned char* out, unsigned int fileLength) {
+    const bool toQXF = (outputHeader.fileType & kFileTypeFormatMask) == kFileTypeQXF;
+    const char compressionLetter = (outputHeader.fileType & kFileTypeCompressed) ? 'C' : 'F';
+    CBitStreamBase writer;
+    if (toQXF) {
+        writer.WriteUInt8('Q');
+        writer.WriteUInt8('X');
+        writer.WriteUInt8(static_cast<uint8_t>(compressionLetter));
+    } else {
+        writer.WriteUInt8(static_cast<uint8_t>(compressionLetter));
+        writer.WriteUInt8('W');
+        writer.WriteUInt8('S');
+    }
+    writer.WriteUInt8(outputHeader.version);
+    writer.WriteUInt32(fileLength);
+    // The header keeps whole pixels; the file's RECT is in twips.
+    writer.WriteRect(&outputHeader.frameRect, static_cast<float>(twipsFactor));
+    writer.WriteUInt8(0);
+    writer.WriteUInt8(static_cast<uint8_t>(outputHeader.frameRate));
+    writer.WriteUInt16(outputHeader.frameCount);
+    if (toQXF) {
+        writer.WriteUInt8(outputHeader.contentClass);
+        writer.WriteBuffer(outputHeader.deviceBlock, kDeviceBlockSize);
+        writer.WriteUInt8(outputHeader.previewCount);
+        writer.WriteUInt8(outputHeader.selectableUI);
+        writer.WriteUInt8(static_cast<uint8_t>(outputHeader.unicodeType << 4));
+        writer.WriteUInt8(0);
+    }
+    unsigned written = writer.GetBufferSize();
+    std::memcpy(out, writer.GetBuffer(), written);
+    return out + written;
+}
+
+unsigned char CHalvane::IsCompressed(unsigned char* data, unsigned int size,
+                                     unsigned char* fileType) {
+    if (!data || size < 3)
+        return 0;
+    if (MagicIs(data, "QXW")) {
+        Wrapper wrapper;
+        if (!ReadWrapper(data, size, &wrapper) || HoldsUnparsedPayload(wrapper) ||
+            wrapper.payloadSize < 3)
+            return 0;
+        data += kWrapperSize;
+    }
+    MovieForm form;
+    if (!FormOfMagic(data, false, &form))
+        return 0;
+    if (fileType)
+        *fileType = form.fileType;
+    return form.compressed;
+}
+
+unsigned char CHalvane::GetFileType(signed char* toQXF, signed char* compressed,
+                                    signed char* postArea) {
+    uint8_t type;
+    if (*toQXF == -1) {
+        type = openedHeader.fileType;
+        *toQXF = (type & kFileTypeFormatMask) == kFileTypeQXF ? 1 : 0;
+    } else {
+        type = *toQXF ? kFileTypeQXF : kFileTypeSWF;
+    }
+    if (*compressed == -1)
+        *compressed = static_cast<signed char>(openedHeader.compressed);
+    if (*compressed) {
+        *postArea = 0;
+        return static_cast<uint8_t>((type | kFileTypeCompressed) & ~kFileTypeTrailingBytes);
+    }
+    type &= static_cast<uint8_t>(~kFileTypeCompressed);
+    if (!*toQXF) {
+        *postArea = 0;
+        return static_cast<uint8_t>(type & ~kFileTypeTrailingBytes);
+    }
+    if (*postArea == -1)
+        *postArea = (openedHeader.fileType & kFileTypeTrailingBytes) ? 1 : 0;
+    if (*postArea)
+        return static_cast<uint8_t>(type | kFileTypeTrailingBytes);
+    return static_cast<uint8_t>(type & ~kFileTypeTrailingBytes);
+}
+
+unsigned char CHalvane::GetFileType() {
+    return openedHeader.fileType;
+}
+
+unsigned char CHalvane::IsQXF() {
+    return (openedHeader.fileType & kFileTypeFormatMask) == kFileTypeQXF ? 1 : 0;
+}
+
+unsigned int CHalvane::GetFileHeaderSize(unsigned char toQXF, unsigned char, _VyRect* rect) {
+    return static_cast<unsigned int>(GetRectSize(rect)) + 12 + (toQXF ? kQXFHeaderExtra : 0);
+}
+
+void CHalvane::SetOutputFileSetting(unsigned char fileType, unsigned char compressed,
+                                    unsigned char version) {
+    outputHeader.fileType = compressed ? fileType | kFileTypeCompressed : fileType;
+    outputHeader.version = version;
+}
+
+void CHalvane::SetOutputFileSetting(unsigned char fileType, unsigned char compressed,
+                                    unsigned char version, _VyRect rect, unsigned int frameRate,
+                                    unsigned int frameCount, unsigned char contentClass,
+                                    unsigned char previewCount, unsigned char selectableUI,
+                                    unsigned char unicodeType) {
+    SetOutputFileSetting(fileType, compressed, version);
+    outputHeader.frameRect = rect;
+    outputHeader.frameRate = static_cast<uint16_t>(frameRate);
+    outputHeader.frameCount = static_cast<uint16_t>(frameCount);
+    outputHeader.contentClass = contentClass;
+    outputHeader.previewCount = previewCount;
+    outputHeader.selectableUI = selectableUI;
+    outputHeader.unicodeType = unicodeType;
+}

@@ -1,0 +1,207 @@
+// Opening a movie: the whole file into memory, its header, then its tags one record at a time
+// through the parser, which reports each tag back to the document for filing.
+
+#include "CHalvane.h"
+
+#include "CFlashParser.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr uint8_t kStateFileOpened = 0x01;
+constexpr uint8_t kStateTagsParsed = 0x02;
+constexpr uint8_t kStateDeferredParsing = 0x04;
+constexpr uint8_t kUnparsedPayload = 0x02;
+constexpr uint16_t kShowFrame = 1;
+constexpr uint16_t kSetBackgroundColor = 9;
+
+enum OpenMode : unsigned char { kOpen = 0, kMerge = 1, kMergeAsSprite = 2, kMergeWithAction = 3 };
+
+// Releases what a header parse allocated when the caller keeps none of it.
+struct ParsedMovie {
+    unsigned char* movie = nullptr;
+    unsigned char allocated = 0;
+};
+
+} // namespace
+
+unsigned int CHalvane::OpenFile(FILE* file, FlashFileHeader_s* header,
+                                unsigned short* existingSpriteId, unsigned char mode,
+                                unsigned char importLib) {
+    if (!file || std::fseek(file, 0, SEEK_END) != 0)
+        return 0;
+    long size = std::ftell(file);
+    std::fseek(file, 0, SEEK_SET);
+    if (size < 8 || static_cast<unsigned long>(size) > 0xFFFFFFFFul)
+        return 0;
+    // One zero byte past the data, like every buffer lent to a reader.
+    auto* data = static_cast<unsigned char*>(std::calloc(static_cast<size_t>(size) + 1, 1));
+    if (!data)
+        return 0;
+    size_t got = std::fread(data, 1, static_cast<size_t>(size), file);
+    ParsedMovie parsed;
+    unsigned int result = 0;
+    OpenBuffer(data, static_cast<unsigned int>(got), header, existingSpriteId, &parsed.movie,
+               &result, &parsed.allocated, mode, importLib);
+    if (parsed.allocated)
+        std::free(parsed.movie);
+    std::free(data);
+    // The bytes are gone: a deferred parse can no longer reach them (ReloadFlashTags refuses).
+    SetInputBufferPtr(nullptr, nullptr);
+    return result;
+}
+
+unsigned int CHalvane::OpenFile(FILE* file, unsigned short* existingSpriteId, unsigned char mode,
+                                unsigned char importLib) {
+    FlashFileHeader_s local = FlashFileHeader_s();
+    return OpenFile(file, mode == kOpen ? &openedHeader : &local, existingSpriteId, mode,
+                    importLib);
+}
+
+unsigned int CHalvane::OpenBuffer(unsigned char* data, unsigned int size, FlashFileHeader_s* header,
+                                  unsigned short* existingSpriteId, unsigned char** movie,
+                                  unsigned int* result, unsigned char* movieAllocated,
+                                  unsigned char mode, unsigned char importLib) {
+    if (mode == kOpen) {
+        Clear();
+        outputHeader.backgroundFlags &= static_cast<uint8_t>(~kBackgroundSetByMovie);
+        lastErrorCode = 0;
+        droppedTagCount = 0;
+        parser->ResetParse(parseMode);
+    } else {
+        parser->ResetParse(3);
+    }
+    FlashFileHeader_s local = FlashFileHeader_s();
+    FlashFileHeader_s* target = header ? header : (mode == kOpen ? &openedHeader : &local);
+    if (result)
+        *result = 0;
+    if (movieAllocated)
+        *movieAllocated = 0;
+
+    unsigned char wrapped = 0, wrapperFlag = 0;
+    unsigned int wrapperWord = 0, declared = 0;
+    unsigned char* rawPayload = nullptr;
+    ParsedMovie parsed;
+    if (!ParseHeaderFromBuffer(data, size, target, &wrapped, &wrapperWord, &wrapperFlag,
+                               &rawPayload, &parsed.movie, &parsed.allocated, &declared))
+        return 0;
+    if (wrapperFlag & kUnparsedPayload) {
+        // A payload this library does not parse carries no tags.
+        std::free(rawPayload);
+        return 0;
+    }
+    if (result)
+        *result = declared;
+    if (mode == kOpen && target != &openedHeader)
+        openedHeader = *target;
+    parser->SetCurFileType(target->fileType, target->version);
+
+    unsigned int opened = declared;
+    if (mode == kOpen) {
+        outputHeader = *target;
+        skipTagTypes = 0;
+        if (stateFlags & kStateDeferredParsing) {
+            stateFlags = static_cast<uint8_t>((stateFlags | kStateFileOpened) & ~kStateTagsParsed);
+        } else {
+            LoadFlashTags(target->frameCount, importLib);
+            stateFlags |= kStateFileOpened | kStateTagsParsed;
+        }
+        loadedImageCompFactor = IsQXF() ? 3 : 100;
+    } else if (!LoadMergedMovie(target, existingSpriteId, mode, importLib)) {
+        opened = 0;
+    }
+
+    if (movie) {
+        *movie = parsed.movie;
+        if (movieAllocated)
+            *movieAllocated = parsed.allocated;
+    } else if (parsed.allocated) {
+        std::free(parsed.movie);
+        SetInputBufferPtr(nullptr, nullptr);
+    }
+    return opened;
+}
+
+unsigned int CHalvane::OpenBuffer(unsigned char* data, unsigned int size,
+                                  unsigned short* existingSpriteId, unsigned char** movie,
+                                  unsigned int* result, unsigned char* movieAllocated,
+                                  unsigned char mode, unsigned char importLib) {
+    return OpenBuffer(data, size, nullptr, existingSpriteId, movie, result, movieAllocated, mode,
+                      importLib);
+}
+
+unsigned int CHalvane::AddFile(FILE* file) {
+    FlashFileHeader_s local = FlashFileHeader_s();
+    return OpenFile(file, &local, nullptr, kMerge, 0);
+}
+
+unsigned int CHalvane::AddFileAsSubSprite(FILE* file) {
+    FlashFileHeader_s local = FlashFileHeader_s();
+    return OpenFile(file, &local, nullptr, kMergeAsSprite, 0);
+}
+
+unsigned int CHalvane::AddFileAsSpriteWithAction(FILE* file, FlashFileHeader_s* header,
+                                                 unsigned short* existingSpriteId) {
+    FlashFileHeader_s local = FlashFileHeader_s();
+    return OpenFile(file, header ? header : &local, existingSpriteId, kMergeWithAction, 0);
+}
+
+unsigned int CHalvane::ImportLibrary(FILE* file, unsigned char mode) {
+    return OpenFile(file, nullptr, mode, 1);
+}
+
+unsigned int CHalvane::LoadFlashTags(unsigned short headerFrameCount, unsigned char importLib) {
+    parser->SetOffsetId(maxId);
+    parser->SetTagParseCallback(CALLBACK_FLASH_TAG_PARSED, CALLBACK_CHECK_RESOURCE, this);
+    outputHeader.backgroundFlags &=
+        static_cast<uint8_t>(~(kBackgroundSetByMovie | kBackgroundInsert));
+    ClearObjectControlInfoOnFrame();
+    ClearImageShownInfo();
+    ClearSpritesLevel();
+    ClearSpriteTags();
+    while (tag_data_s* tag = ReadTag(1, 1)) {
+        if (tag->code == kSetBackgroundColor && frameCount == 0)
+            outputHeader.backgroundFlags |= kBackgroundSetByMovie;
+        if (tag->code == kShowFrame && importLib) {
+            FreeTag(tag);
+            continue;
+        }
+        parser->ParseTag(tag, &frameCount, headerFrameCount, 0);
+        if (tag->frame == 0)
+            tag->frame = static_cast<uint16_t>(frameCount + 1);
+        uint16_t code = tag->code;
+        AddTagToList(static_cast<sprite_tag_s*>(nullptr), tag,
+                     GetTagCategory(static_cast<int16_t>(code)));
+        if (IsEndTag(static_cast<short>(code)))
+            break;
+    }
+    ReadPostTags();
+    FreeAllPostTags();
+    maxId = parser->GetMaxId();
+    return 1;
+}
+
+// A caller's buffer comes without its length, so nothing of it can be read safely: the reader
+// is left empty and no tag is loaded.
+unsigned int CHalvane::LoadFlashTags(unsigned char* data, unsigned short headerFrameCount,
+                                     unsigned char importLib) {
+    SetInputBufferPtr(data, data);
+    return LoadFlashTags(headerFrameCount, importLib);
+}
+
+unsigned int CHalvane::ReloadFlashTags(unsigned char force) {
+    if (!force && (stateFlags & kStateTagsParsed))
+        return 0;
+    if (!GetInputBufferStartPtr())
+        return 0;
+    skipTagTypes = 0;
+    unsigned int loaded = LoadFlashTags(openedHeader.frameCount, 0);
+    stateFlags |= kStateFileOpened | kStateTagsParsed;
+    return loaded;
+}
+
+unsigned short CHalvane::CALLBACK_CHECK_RESOURCE(void* context, unsigned short id) {
+    return static_cast<CHalvane*>(context)->GetRefId(id);
+}

@@ -1,0 +1,249 @@
+// Merging a further movie into the one held: its character ids are shifted above the
+// document's, images and fonts already present are shared, and in sprite mode its timeline is
+// packed into a new DefineSprite placed on the main timeline.
+
+#include "CHalvane.h"
+
+#include "CFlashParser.h"
+#include "ObjectControl.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+constexpr uint16_t kShowFrame = 1;
+constexpr uint16_t kSetBackgroundColor = 9;
+constexpr uint16_t kDefineSprite = 39;
+constexpr uint16_t kPlaceObject2 = 26;
+constexpr uint32_t kKindImage = 0x8;
+constexpr uint32_t kKindFont = 0x800;
+constexpr uint32_t kKindMask = 0x00FFFFFF;
+constexpr uint8_t kInPostList = 0x04;
+constexpr uint8_t kWriteSkipMask = 0x03;
+
+enum OpenMode : unsigned char { kMerge = 1, kMergeAsSprite = 2, kMergeWithAction = 3 };
+
+bool IsPlacement(uint16_t code) {
+    return code == 4 || code == 26 || code == 70;
+}
+
+void PutU16(std::vector<uint8_t>& out, uint32_t value) {
+    out.push_back(static_cast<uint8_t>(value));
+    out.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+void PutRecord(std::vector<uint8_t>& out, const tag_data_s* tag) {
+    if (tag->longHeader || CSWFInput::IsLongTag(tag->code, tag->length)) {
+        PutU16(out, static_cast<uint32_t>(tag->code << 6) | 0x3F);
+        PutU16(out, tag->length & 0xFFFF);
+        PutU16(out, tag->length >> 16);
+    } else {
+        PutU16(out, static_cast<uint32_t>(tag->code << 6) | tag->length);
+    }
+    if (tag->length)
+        out.insert(out.end(), tag->body, tag->body + tag->length);
+}
+
+// The body of a DefineSprite holding the merged movie's timeline as it was loaded.
+std::vector<uint8_t> PackTimeline(uint16_t spriteId, const CHalvane::TagVector& timeline) {
+    std::vector<uint8_t> body;
+    PutU16(body, spriteId);
+    PutU16(body, 0);
+    uint16_t frames = 0;
+    for (const tag_data_s* tag : timeline) {
+        if (tag->code == 0 || (tag->writeState & kWriteSkipMask))
+            continue;
+        if (tag->code == kShowFrame)
+            ++frames;
+        PutRecord(body, tag);
+    }
+    PutU16(body, 0);
+    body[2] = static_cast<uint8_t>(frames);
+    body[3] = static_cast<uint8_t>(frames >> 8);
+    return body;
+}
+
+} // namespace
+
+// A record dropped after the parser reported it may already sit in the post list.
+void CHalvane::DiscardMergedRecord(tag_data_s* tag) {
+    if (tag->writeState & kInPostList) {
+        for (auto it = postTags->begin(); it != postTags->end(); ++it) {
+            if (*it == tag) {
+                postTags->erase(it);
+                break;
+            }
+        }
+    }
+    FreeTag(tag);
+}
+
+bool CHalvane::IsDuplicateResource(tag_data_s* tag, unsigned int category) {
+    unsigned short existing = 0;
+    uint32_t kind = category & kKindMask;
+    if (kind == kKindImage && tag->body && tag->subHeaderSize <= tag->length) {
+        if (!IsExistImage(tag->body + tag->subHeaderSize, tag->length - tag->subHeaderSize,
+                          &existing, 0, 0))
+            return false;
+    } else if (kind == kKindFont) {
+        existing = IsExistFont(tag);
+    }
+    if (existing == 0 || existing == tag->characterId)
+        return false;
+    refTagIds->emplace(tag->characterId, existing);
+    return true;
+}
+
+unsigned int CHalvane::LoadFlashTagsForMerge(unsigned short headerFrameCount,
+                                             unsigned short* lastSpriteId,
+                                             unsigned short* spriteCount,
+                                             unsigned short* existingSpriteId,
+                                             TagVector* defineList, unsigned int* defineLength,
+                                             TagVector* displayList, unsigned int* displayLength,
+                                             unsigned char mode, unsigned char importLib) {
+    const bool dropShowFrames = importLib || mode == kMergeWithAction;
+    parser->SetOffsetId(maxId);
+    parser->SetTagParseCallback(CALLBACK_FLASH_TAG_PARSED, CALLBACK_CHECK_RESOURCE, this);
+    refTagIds->clear();
+    if (mode == kMergeAsSprite) {
+        *defineLength = 0;
+        *displayLength = 0;
+    }
+    if (lastSpriteId)
+        *lastSpriteId = 0;
+    // A movie packed into a sprite counts its frames on the sprite's timeline, not on the
+    // main one.
+    uint16_t localFrames = 0;
+    uint16_t* frames = (dropShowFrames || mode == kMergeAsSprite) ? &localFrames : &frameCount;
+    bool first = true;
+    bool refused = false;
+    while (tag_data_s* tag = ReadTag(1, 1)) {
+        if (IsDropTagOnMerge(static_cast<int16_t>(tag->code))) {
+            FreeTag(tag);
+            continue;
+        }
+        bool firstRecord = first;
+        first = false;
+        if (firstRecord && tag->code == kSetBackgroundColor) {
+            FreeTag(tag);
+            continue;
+        }
+        uint16_t code = tag->code;
+        uint32_t category = GetTagCategory(static_cast<int16_t>(code));
+        parser->ParseTag(tag, frames, headerFrameCount, 0);
+        if (parser->IsMergeRefused()) {
+            DiscardMergedRecord(tag);
+            refused = true;
+            break;
+        }
+        if (tag->frame == 0)
+            tag->frame = static_cast<uint16_t>(*frames + 1);
+        if (IsDuplicateResource(tag, category)) {
+            DiscardMergedRecord(tag);
+            continue;
+        }
+        if (code == kShowFrame && dropShowFrames) {
+            DiscardMergedRecord(tag);
+        } else if (mode == kMergeAsSprite) {
+            bool timelineTag = IsDisplaylistTag(static_cast<int16_t>(code));
+            (timelineTag ? displayList : defineList)->push_back(tag);
+            *(timelineTag ? displayLength : defineLength) += tag->headerSize + tag->length;
+        } else if (IsPlacement(code) && GetSpriteTag(tag->characterId)) {
+            if (existingSpriteId)
+                *existingSpriteId = tag->characterId;
+            DiscardMergedRecord(tag);
+        } else {
+            if (code == kDefineSprite) {
+                if (lastSpriteId)
+                    *lastSpriteId = tag->characterId;
+                if (spriteCount)
+                    ++*spriteCount;
+            }
+            AddTagToList(static_cast<sprite_tag_s*>(nullptr), tag, category);
+        }
+        if (IsEndTag(static_cast<short>(code)))
+            break;
+    }
+    ReadPostTags();
+    FreeAllPostTags();
+    if (parser->GetMaxId() > maxId)
+        maxId = parser->GetMaxId();
+    return refused ? 0 : 1;
+}
+
+// The control records that the merged timeline's StartSound and vibration tags made on the
+// main timeline follow those tags into the new sprite; they name no released record.
+void CHalvane::MoveControlsIntoSprite(const TagVector& packed, unsigned short spriteId) {
+    auto mainTimeline = objCtrlList->find(0);
+    if (mainTimeline == objCtrlList->end())
+        return;
+    std::unordered_set<const tag_data_s*> moved(packed.begin(), packed.end());
+    ObjCtrlFrameMap* target = nullptr;
+    for (auto& frame : *mainTimeline->second) {
+        ObjCtrlVector* records = frame.second;
+        auto keep = records->begin();
+        for (object_ctrl_s* record : *records) {
+            if (!moved.count(record->tag)) {
+                *keep++ = record;
+                continue;
+            }
+            if (!target) {
+                ObjCtrlFrameMap*& slot = (*objCtrlList)[spriteId];
+                if (!slot)
+                    slot = new ObjCtrlFrameMap();
+                target = slot;
+            }
+            ObjCtrlVector*& list = (*target)[frame.first];
+            if (!list)
+                list = new ObjCtrlVector();
+            record->timelineId = spriteId;
+            record->tag = nullptr;
+            list->push_back(record);
+        }
+        records->erase(keep, records->end());
+    }
+}
+
+unsigned int CHalvane::LoadMergedMovie(FlashFileHeader_s* header, unsigned short* existingSpriteId,
+                                       unsigned char mode, unsigned char importLib) {
+    TagVector defineList, displayList;
+    unsigned int defineLength = 0, displayLength = 0;
+    unsigned short lastSpriteId = 0, spriteCount = 0;
+    tag_data_s* previousHighQuality = highQualityTag;
+    unsigned int loaded = LoadFlashTagsForMerge(header->frameCount, &lastSpriteId, &spriteCount,
+                                                existingSpriteId, &defineList, &defineLength,
+                                                &displayList, &displayLength, mode, importLib);
+    if (mode != kMergeAsSprite)
+        return loaded;
+    for (tag_data_s* tag : defineList)
+        AddTagToList(static_cast<sprite_tag_s*>(nullptr), tag,
+                     GetTagCategory(static_cast<int16_t>(tag->code)));
+    if (!displayList.empty()) {
+        uint16_t depth = ++lastDepth;
+        uint16_t spriteId = ++maxId;
+        std::vector<uint8_t> body = PackTimeline(spriteId, displayList);
+        tag_data_s* sprite = AllocTag(kDefineSprite, spriteId, depth, body.data(),
+                                      static_cast<unsigned int>(body.size()), 0, nullptr, 0);
+        sprite->spriteFrameCount = static_cast<uint16_t>(body[2] | (body[3] << 8));
+        AddTagToList(static_cast<sprite_tag_s*>(nullptr), sprite, GetTagCategory(kDefineSprite));
+        // PlaceObject2 with a character and an identity matrix (one zero byte).
+        uint8_t place[] = {0x06,
+                           static_cast<uint8_t>(depth),
+                           static_cast<uint8_t>(depth >> 8),
+                           static_cast<uint8_t>(spriteId),
+                           static_cast<uint8_t>(spriteId >> 8),
+                           0x00};
+        AddTag(kPlaceObject2, spriteId, depth, place, sizeof(place), 0);
+        MoveControlsIntoSprite(displayList, spriteId);
+    }
+    // The timeline records now live in the sprite's body only.
+    std::unordered_set<const tag_data_s*> packed(displayList.begin(), displayList.end());
+    if (highQualityTag != previousHighQuality && packed.count(highQualityTag))
+        highQualityTag = previousHighQuality;
+    for (tag_data_s* tag : displayList)
+        FreeTag(tag);
+    return loaded;
+}

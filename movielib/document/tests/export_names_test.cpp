@@ -1,0 +1,156 @@
+// Export names and symbol classes: uniqueness ignoring case, the records written after
+// defining tags, loaded ExportAssets and SymbolClass bodies, renaming and removal.
+
+#include "CHalvane.h"
+#include "document_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+using namespace document_test;
+using tarvo::test::bytes;
+using tarvo::test::concat;
+using tarvo::test::cstring;
+using tarvo::test::u16le;
+
+char* Text(std::string& s) {
+    return s.data();
+}
+
+tag_data_s* AddLoaded(CHalvane& doc, uint16_t code, const Bytes& body) {
+    return doc.AddTag(code, 0, 0, const_cast<uint8_t*>(body.data()),
+                      static_cast<unsigned>(body.size()), 0);
+}
+
+TEST(ExportNames, OneNamePerCharacterIgnoringCase) {
+    CHalvane doc;
+    std::string hero = "Hero", lower = "hero", other = "Villain";
+    tag_data_s* three = doc.AddTag(39, 3, 0, nullptr, 0, 0);
+    EXPECT_EQ(doc.AddExportAsset(3, Text(hero), three), 3);
+    EXPECT_STREQ(three->name, "Hero");
+    EXPECT_EQ(doc.AddExportAsset(4, Text(lower), nullptr), 3);
+    EXPECT_EQ(doc.IsExistExportAsset(4), nullptr);
+    EXPECT_EQ(doc.AddExportAsset(3, Text(lower), three), 3);
+    EXPECT_STREQ(doc.IsExistExportAsset(3), "hero");
+    EXPECT_STREQ(three->name, "hero");
+    EXPECT_EQ(doc.AddExportAsset(3, Text(other), three), 3);
+    EXPECT_STREQ(three->name, "Villain");
+    EXPECT_EQ(doc.IsExistExportAssetsName(Text(lower), 0), 0);
+    EXPECT_EQ(doc.IsExistExportNames(0x4000, Text(other), 0), 3);
+    EXPECT_EQ(doc.IsExistExportNames(0x8000, Text(other), 0), 0);
+    EXPECT_EQ(doc.GetExportAssetTag(3), three);
+    EXPECT_EQ(doc.GetSymbolClassTag(3), nullptr);
+}
+
+TEST(ExportNames, RecordsAreWrittenWithTheRightHeaderForm) {
+    struct Case {
+        std::string name;
+        Bytes expected;
+    } cases[] = {
+        {"logo", concat({u16le(0x0E09), bytes({1, 0, 5, 0}), cstring("logo")})},
+        {std::string(58, 'n'), concat({u16le(56 << 6 | 63), tarvo::test::u32le(63),
+                                       bytes({1, 0, 5, 0}), cstring(std::string(58, 'n'))})},
+    };
+    for (Case& c : cases) {
+        CHalvane doc;
+        uint8_t out[128] = {};
+        unsigned char written = 9;
+        uint8_t* end = doc.WriteExportAsset(out, 5, Text(c.name), &written);
+        EXPECT_EQ(written, 1);
+        EXPECT_EQ(Bytes(out, end), c.expected);
+        doc.AddExportAsset(5, Text(c.name), nullptr);
+        EXPECT_EQ(doc.GetExportSymbolTagsLength(), c.expected.size());
+        end = doc.WriteExportAsset(out, 5, &written);
+        EXPECT_EQ(Bytes(out, end), c.expected);
+        unsigned int recordLength = 0;
+        doc.IsExistExportAsset(5, &recordLength);
+        EXPECT_EQ(recordLength, c.name.size() + 5);
+    }
+    CHalvane doc;
+    uint8_t out[16];
+    unsigned char written = 9;
+    std::string name = "x";
+    EXPECT_EQ(doc.WriteExportAsset(out, 0, Text(name), &written), out);
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(doc.WriteSymbolClass(out, 4, &written), out);
+    EXPECT_EQ(written, 0);
+}
+
+TEST(ExportNames, LoadedBodiesFileTheirNamedEntries) {
+    CHalvane doc;
+    tag_data_s* box = doc.AddTag(39, 7, 0, nullptr, 0, 0);
+    tag_data_s* symbols =
+        AddLoaded(doc, 76, concat({u16le(2), u16le(0), cstring("Main"), u16le(7), cstring("Box")}));
+    EXPECT_EQ(doc.GetSymbolClassTagPtr()->size(), 1u);
+    EXPECT_STREQ(doc.IsExistSymbolClass(7), "Box");
+    EXPECT_STREQ(box->name, "Box");
+    EXPECT_EQ(symbols->writeState, 1);
+
+    tag_data_s* again = AddLoaded(doc, 76, concat({u16le(1), u16le(7), cstring("Other")}));
+    EXPECT_EQ(again->writeState, 0);
+    EXPECT_STREQ(doc.IsExistSymbolClass(7), "Box");
+}
+
+TEST(ExportNames, CutBodiesReadOnlyTheBytesThatArePresent) {
+    struct Case {
+        Bytes body;
+        size_t names;
+    } cases[] = {
+        {concat({u16le(5), u16le(3), cstring("one"), u16le(4)}), 1},
+        {concat({u16le(2), u16le(3), bytes({'a', 'b'})}), 1},
+        {bytes({9}), 0},
+        {concat({u16le(60000)}), 0},
+    };
+    for (const Case& c : cases) {
+        CHalvane doc;
+        AddLoaded(doc, 56, c.body);
+        EXPECT_EQ(doc.GetExportAssetsTagPtr()->size(), c.names);
+    }
+    CHalvane doc;
+    AddLoaded(doc, 56, concat({u16le(2), u16le(3), bytes({'a', 'b'})}));
+    EXPECT_STREQ(doc.IsExistExportAsset(3), "ab");
+}
+
+TEST(ExportNames, ImportAssetsPassesThroughUntouched) {
+    CHalvane doc;
+    doc.AddTag(2, 1, 0, nullptr, 0, 0);
+    Bytes body = concat({cstring("lib.swf"), u16le(1), u16le(1), cstring("shared")});
+    tag_data_s* imports = AddLoaded(doc, 57, body);
+    EXPECT_TRUE(doc.GetExportAssetsTagPtr()->empty());
+    EXPECT_EQ(imports->writeState, 0);
+    EXPECT_EQ(Bytes(imports->body, imports->body + imports->length), body);
+}
+
+TEST(ExportNames, RenamingAndRemovingNeverLeaveARecordOnFreedText) {
+    CHalvane doc;
+    std::string first = "first", longer = "a much longer name", clash = "CLIP";
+    tag_data_s* clip = doc.AddTag(39, 2, 0, nullptr, 0, 0);
+    tag_data_s* other = doc.AddTag(39, 3, 0, nullptr, 0, 0);
+    AddLoaded(doc, 56, concat({u16le(2), u16le(2), cstring("clip"), u16le(3), cstring("other")}));
+    ASSERT_STREQ(clip->name, "clip");
+    EXPECT_EQ(doc.UpdateExportAssetsName(other, Text(clash)), 0);
+    EXPECT_EQ(doc.UpdateExportAssetsName(2, Text(longer)), 1);
+    EXPECT_STREQ(clip->name, "a much longer name");
+    EXPECT_EQ(doc.UpdateExportAssetsName(99, Text(first)), 0);
+    EXPECT_EQ(doc.RemoveExportAsset(2), 1);
+    EXPECT_EQ(doc.RemoveExportAsset(2), 0);
+    EXPECT_STREQ(clip->name, "a much longer name");
+    doc.FreeAllExportAssets();
+    EXPECT_STREQ(other->name, "other");
+    EXPECT_EQ(doc.ReplaceExportSymbolName(doc.GetExportAssetsTagPtr(), nullptr, Text(first)), 0);
+}
+
+TEST(ExportNames, ErrorTexts) {
+    CHalvane doc;
+    EXPECT_STREQ(CHalvane::GetErrorText(1), "Export name is redundant");
+    EXPECT_EQ(CHalvane::GetErrorText(2), nullptr);
+    EXPECT_EQ(doc.GetLastErrorText(), nullptr);
+    doc.SetLastErrorCode(1);
+    EXPECT_STREQ(doc.GetLastErrorText(), "Export name is redundant");
+}
+
+} // namespace

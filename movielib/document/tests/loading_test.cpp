@@ -1,0 +1,302 @@
+// Opening and merging movies built byte by byte: background flags, the constant table, export
+// names, library imports, deferred parsing, wrapped payloads and the merge modes.
+
+#include "CHalvane.h"
+#include "document_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace document_test;
+using tarvo::test::bytes;
+using tarvo::test::concat;
+using tarvo::test::cstring;
+using tarvo::test::movie;
+using tarvo::test::tag;
+using tarvo::test::u16le;
+using tarvo::test::u32le;
+
+unsigned Open(CHalvane& doc, Bytes& data) {
+    return doc.OpenBuffer(data.data(), static_cast<unsigned>(data.size()), nullptr, nullptr,
+                          nullptr, nullptr, 0, 0);
+}
+
+// Runs an open operation on the bytes as a FILE*.
+template <typename Operation> unsigned WithFile(const Bytes& data, Operation operation) {
+    FILE* file = std::tmpfile();
+    std::fwrite(data.data(), 1, data.size(), file);
+    std::rewind(file);
+    unsigned result = operation(file);
+    std::fclose(file);
+    return result;
+}
+
+Bytes ConstantPool(std::initializer_list<std::string> strings) {
+    Bytes pool = u16le(static_cast<uint16_t>(strings.size()));
+    for (const std::string& text : strings) {
+        Bytes s = cstring(text);
+        pool.insert(pool.end(), s.begin(), s.end());
+    }
+    return concat({bytes({0x88}), u16le(static_cast<uint16_t>(pool.size())), pool});
+}
+
+// The strings of tag 600 as the document builds it from its constant table.
+std::vector<std::string> ConstantTable(CHalvane& doc) {
+    doc.AddConstantPoolTag();
+    tag_data_s* table = doc.GetConstantPoolTag();
+    std::vector<std::string> strings;
+    const char* text = reinterpret_cast<const char*>(table->body + 2);
+    for (unsigned i = 0; i < static_cast<unsigned>(table->body[0] | table->body[1] << 8); ++i) {
+        strings.emplace_back(text);
+        text += strings.back().size() + 1;
+    }
+    return strings;
+}
+
+Bytes Shape(uint16_t id) {
+    return tag(2, concat({u16le(id), rectRecord(0, 20, 0, 20), bytes({0, 0, 0x10, 0})}));
+}
+
+Bytes Place(uint16_t id, uint16_t depth, const std::string& name = "") {
+    uint8_t flags = 0x02 | (name.empty() ? 0 : 0x20);
+    Bytes body = concat({bytes({flags}), u16le(depth), u16le(id)});
+    if (!name.empty())
+        body = concat({body, cstring(name)});
+    return tag(26, body);
+}
+
+Bytes Sprite(uint16_t id, std::initializer_list<Bytes> children) {
+    Bytes body = concat({u16le(id), u16le(1)});
+    for (const Bytes& child : children)
+        body.insert(body.end(), child.begin(), child.end());
+    Bytes end = tag(0, {});
+    body.insert(body.end(), end.begin(), end.end());
+    return tag(39, body);
+}
+
+Bytes HighQuality(char level) {
+    return tag(12, concat({bytes({0x83}), u16le(27), cstring("fscommand:setHighQuality"),
+                           cstring(std::string(1, level)), bytes({0})}));
+}
+
+TEST(Loading, BackgroundColourBeforeTheFirstFrameIsNoted) {
+    Bytes early = movie(8, {tag(9, bytes({1, 2, 3})), tag(1, {})});
+    Bytes late = movie(8, {tag(1, {}), tag(9, bytes({1, 2, 3})), tag(1, {})}, 2);
+    CHalvane doc;
+    ASSERT_EQ(Open(doc, early), early.size());
+    EXPECT_EQ(doc.GetOutputFileHeaderPtr()->backgroundFlags & kBackgroundSetByMovie, 1);
+    EXPECT_EQ(doc.IsFileOpened(), 1);
+    EXPECT_EQ(doc.IsTagParsed(), 1);
+    ASSERT_EQ(Open(doc, late), late.size());
+    EXPECT_EQ(doc.GetOutputFileHeaderPtr()->backgroundFlags & kBackgroundSetByMovie, 0);
+    EXPECT_EQ(doc.GetFrameCount(), 2);
+    EXPECT_EQ(doc.GetTagsPtr()->size(), 4u);
+}
+
+TEST(Loading, ConstantPoolsGiveOneTableInOrderOfFirstAppearance) {
+    Bytes first = tag(12, concat({ConstantPool({"alpha", "beta"}), bytes({0x07, 0})}));
+    Bytes second = tag(12, concat({ConstantPool({"beta", "gamma"}), bytes({0})}));
+    Bytes init = tag(59, concat({u16le(4), ConstantPool({"delta", "alpha"}), bytes({0})}));
+    Bytes inSprite = Sprite(4, {tag(12, concat({ConstantPool({"epsilon"}), bytes({0})}))});
+    Bytes data = movie(8, {first, second, inSprite, init, tag(1, {})});
+    CHalvane doc;
+    ASSERT_EQ(Open(doc, data), data.size());
+    EXPECT_EQ(ConstantTable(doc),
+              (std::vector<std::string>{"alpha", "beta", "gamma", "epsilon", "delta"}));
+    // The copy of the action inside the sprite is in the action list too.
+    EXPECT_EQ(doc.GetActionTagsPtr()->size(), 4u);
+    EXPECT_EQ(doc.GetActionTag(4, 0)->flags & kTagSpriteActionCopy, kTagSpriteActionCopy);
+}
+
+TEST(Loading, ConstantPoolStringsStayInsideTheirActionAndTheBlock) {
+    // An action length past the block's end ends the scan of the block.
+    Bytes past = tag(12, concat({bytes({0x88}), u16le(40), u16le(1), cstring("lost")}));
+    // The pool claims three strings but its action ends after the first: the next action's
+    // bytes are not strings.
+    Bytes claims = tag(12, concat({bytes({0x88}), u16le(6), u16le(3), cstring("one"), bytes({0x96}),
+                                   u16le(4), cstring("two"), bytes({0})}));
+    // The last string runs to the end of its action without a terminator.
+    Bytes open = tag(12, concat({bytes({0x88}), u16le(5), u16le(1), bytes({'c', 'u', 't'})}));
+    Bytes data = movie(8, {past, claims, open, tag(1, {})});
+    CHalvane doc;
+    ASSERT_EQ(Open(doc, data), data.size());
+    EXPECT_EQ(ConstantTable(doc), (std::vector<std::string>{"one", "cut"}));
+}
+
+TEST(Loading, RedundantExportNameKeepsTheFirstAndSetsTheLastError) {
+    Bytes exports =
+        tag(56, concat({u16le(2), u16le(1), cstring("Logo"), u16le(2), cstring("logo")}));
+    Bytes twoTags = concat({tag(56, concat({u16le(1), u16le(1), cstring("Logo")})),
+                            tag(56, concat({u16le(1), u16le(2), cstring("LOGO")}))});
+    for (const Bytes& names : {exports, twoTags}) {
+        Bytes data = movie(8, {Shape(1), Shape(2), names, tag(1, {})});
+        CHalvane doc;
+        ASSERT_EQ(Open(doc, data), data.size());
+        EXPECT_STREQ(doc.GetTag(1)->name, "Logo");
+        EXPECT_EQ(doc.GetTag(2)->name, nullptr);
+        EXPECT_STREQ(doc.GetLastErrorText(), "Export name is redundant");
+        EXPECT_EQ(doc.GetExportAssetsTagPtr()->size(), 1u);
+    }
+}
+
+TEST(Loading, DefiningRecordKeepsItsOwnCopyOfThePlacementName) {
+    Bytes data = movie(8, {Sprite(3, {}), Place(3, 1, "walker"), tag(1, {})});
+    CHalvane doc;
+    ASSERT_EQ(Open(doc, data), data.size());
+    tag_data_s* sprite = doc.GetSpriteTag(3);
+    ASSERT_NE(sprite->name, nullptr);
+    EXPECT_STREQ(sprite->name, "walker");
+    EXPECT_EQ(sprite->flags & kTagOwnsName, kTagOwnsName);
+}
+
+TEST(Loading, LibraryImportKeepsNoShowFrame) {
+    Bytes data = movie(8, {Shape(1), tag(1, {}), tag(1, {})}, 2);
+    CHalvane doc;
+    ASSERT_EQ(WithFile(data, [&](FILE* f) { return doc.ImportLibrary(f, 0); }), data.size());
+    EXPECT_EQ(doc.GetFrameCount(), 0);
+    for (tag_data_s* tag : *doc.GetTagsPtr())
+        EXPECT_NE(tag->code, 1);
+    EXPECT_EQ(doc.GetTagsPtr()->size(), 2u);
+}
+
+TEST(Loading, ReloadReadsDeferredTagsOnlyWhileTheBytesAreThere) {
+    Bytes data = movie(8, {Shape(1), tag(1, {})});
+    CHalvane doc;
+    ASSERT_EQ(Open(doc, data), data.size());
+    EXPECT_EQ(doc.ReloadFlashTags(0), 0u);
+    EXPECT_EQ(doc.GetTagsPtr()->size(), 3u);
+
+    doc.SetPostParsing(1);
+    ASSERT_EQ(Open(doc, data), data.size());
+    EXPECT_EQ(doc.IsFileOpened(), 1);
+    EXPECT_EQ(doc.IsTagParsed(), 0);
+    EXPECT_TRUE(doc.GetTagsPtr()->empty());
+    EXPECT_EQ(doc.ReloadFlashTags(0), 1u);
+    EXPECT_EQ(doc.GetTagsPtr()->size(), 3u);
+    EXPECT_EQ(doc.IsTagParsed(), 1);
+
+    // After OpenFile the bytes are gone: a deferred load is refused.
+    ASSERT_EQ(WithFile(data, [&](FILE* f) { return doc.OpenFile(f, nullptr, 0, 0); }), data.size());
+    EXPECT_TRUE(doc.GetTagsPtr()->empty());
+    EXPECT_EQ(doc.ReloadFlashTags(0), 0u);
+    EXPECT_TRUE(doc.GetTagsPtr()->empty());
+}
+
+TEST(Loading, UnparsedWrappedPayloadOpensNothing) {
+    Bytes data = wrapPayload(4, 1, movie(8, {tag(1, {})}));
+    CHalvane doc;
+    EXPECT_EQ(Open(doc, data), 0u);
+    EXPECT_EQ(WithFile(data, [&](FILE* f) { return doc.OpenFile(f, nullptr, 0, 0); }), 0u);
+    EXPECT_EQ(doc.IsFileOpened(), 0);
+    Bytes tooShort = bytes({'F', 'W', 'S', 8, 7, 0, 0});
+    EXPECT_EQ(WithFile(tooShort, [&](FILE* f) { return doc.OpenFile(f, nullptr, 0, 0); }), 0u);
+}
+
+Bytes Lossless(uint16_t id, uint8_t seed) {
+    return tag(20, concat({u16le(id), bytes({3, 1, 0, 1, 0, 0, seed, seed, seed})}), true);
+}
+
+TEST(Loading, MergedMovieSharesIdenticalImagesAndDropsItsBackgroundAndMetadata) {
+    Bytes base = movie(8, {Lossless(1, 7), tag(1, {})});
+    Bytes merged = movie(8, {tag(9, bytes({0, 0, 0})), tag(77, cstring("meta")), Lossless(1, 7),
+                             Lossless(2, 9), Shape(3), Place(3, 1), tag(1, {})});
+    CHalvane doc;
+    ASSERT_EQ(Open(doc, base), base.size());
+    ASSERT_EQ(WithFile(merged, [&](FILE* f) { return doc.AddFile(f); }), merged.size());
+    EXPECT_EQ(doc.GetImageTagsPtr()->size(), 2u);
+    EXPECT_EQ(doc.GetImageTagsPtr()->back()->characterId, 3);
+    EXPECT_EQ(doc.GetRefId(2), 1);
+    EXPECT_EQ(doc.GetMetaDataTag(), nullptr);
+    for (tag_data_s* tag : *doc.GetTagsPtr())
+        EXPECT_NE(tag->code, 9);
+    EXPECT_NE(doc.GetShapeTag(4), nullptr);
+    EXPECT_EQ(doc.GetFrameCount(), 2);
+    EXPECT_EQ(doc.GetMaxTagId(), 4);
+}
+
+TEST(Loading, MergedPlaceholderSharedWithAnImageLeavesThePostList) {
+    // The main movie holds a lossless image whose bytes after its id equal the merged
+    // placeholder's post values, so the placeholder is shared away after the parser filed it.
+    Bytes postValues = concat({u32le(0), u32le(4)});
+    // Lossless image 1: format 5, 1 x 1, then the placeholder's body as its data.
+    Bytes base =
+        movie(8, {tag(20, concat({u16le(1), bytes({5, 1, 0, 1, 0}), u16le(2), postValues}), true),
+                  tag(1, {})});
+    Bytes body =
+        concat({frameFields(rectRecord(0, 2000, 0, 2000), 0, 12, 1), qxfFields(0, 0, 0, 0, 0),
+                tag(573, concat({u16le(1), postValues})), tag(1, {}), tag(0, {})});
+    Bytes qxf = plainMovie("QXF", 5, body);
+    qxf.insert(qxf.end(), {'U', 'C', 'L', 1});
+    CHalvane doc;
+    ASSERT_EQ(Open(doc, base), base.size());
+    ASSERT_EQ(WithFile(qxf, [&](FILE* f) { return doc.AddFile(f); }), body.size() + 8);
+    EXPECT_EQ(doc.GetImageTagsPtr()->size(), 1u);
+    EXPECT_TRUE(doc.GetPostTagsPtr()->empty());
+}
+
+TEST(Loading, PostAreaPayloadsFillTheirPlaceholders) {
+    Bytes body = concat({frameFields(rectRecord(0, 2000, 0, 2000), 0, 12, 1),
+                         qxfFields(0, 0, 0, 0, 0), tag(515, concat({u16le(1), u32le(0), u32le(3)})),
+                         tag(573, concat({u16le(2), u32le(3), u32le(5)})), tag(1, {}), tag(0, {})});
+    Bytes qxf = plainMovie("QXF", 5, body);
+    qxf.insert(qxf.end(), {'a', 'b', 'c', 'U', 'C', 'L', 1, 2});
+    CHalvane doc;
+    ASSERT_EQ(Open(doc, qxf), body.size() + 8);
+    EXPECT_EQ(doc.GetOpenedFileType(), 0x12);
+    tag_data_s* sound = doc.GetTag(1);
+    tag_data_s* image = doc.GetTag(2);
+    ASSERT_NE(sound, nullptr);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(sound->code, 514);
+    EXPECT_EQ(Bytes(sound->body, sound->body + sound->length), bytes({'a', 'b', 'c'}));
+    EXPECT_EQ(image->code, 570);
+    EXPECT_EQ(image->length, 5u);
+    EXPECT_EQ(image->writeState & 4, 0);
+    EXPECT_TRUE(doc.GetPostTagsPtr()->empty());
+}
+
+TEST(Loading, MovieMergedAsASpritePacksItsTimeline) {
+    Bytes base = movie(8, {Shape(1), Place(1, 1), tag(1, {})});
+    Bytes merged = movie(8, {Shape(1), Place(1, 1), HighQuality('2'), tag(1, {}), tag(1, {})}, 2);
+    CHalvane doc;
+    ASSERT_EQ(Open(doc, base), base.size());
+    ASSERT_EQ(WithFile(merged, [&](FILE* f) { return doc.AddFileAsSubSprite(f); }), merged.size());
+    EXPECT_EQ(doc.GetFrameCount(), 1);
+    EXPECT_EQ(doc.GetHighQualityTag(), nullptr);
+    tag_data_s* sprite = doc.GetSpriteTag(3);
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->depth, 1);
+    EXPECT_EQ(sprite->spriteFrameCount, 2);
+    ASSERT_GE(sprite->length, 6u);
+    EXPECT_EQ(sprite->body[0] | sprite->body[1] << 8, 3);
+    EXPECT_EQ(sprite->body[2] | sprite->body[3] << 8, 2);
+    EXPECT_EQ(sprite->body[sprite->length - 2] | sprite->body[sprite->length - 1], 0);
+    EXPECT_NE(doc.GetShapeTag(2), nullptr);
+    tag_data_s* placement = doc.GetTagsPtr()->back();
+    EXPECT_EQ(placement->code, 26);
+    EXPECT_EQ(placement->characterId, 3);
+}
+
+TEST(Loading, MergeWithActionDropsTheMergedFrames) {
+    Bytes base = movie(8, {Shape(1), tag(1, {})});
+    Bytes merged = movie(8, {Shape(1), tag(1, {}), tag(1, {})}, 2);
+    CHalvane doc;
+    ASSERT_EQ(Open(doc, base), base.size());
+    FlashFileHeader_s header{};
+    unsigned short existing = 0;
+    ASSERT_EQ(
+        WithFile(merged,
+                 [&](FILE* f) { return doc.AddFileAsSpriteWithAction(f, &header, &existing); }),
+        merged.size());
+    EXPECT_EQ(doc.GetFrameCount(), 1);
+    EXPECT_EQ(header.frameCount, 2);
+    EXPECT_EQ(doc.GetTagsPtr()->size(), 5u);
+}
+
+} // namespace
