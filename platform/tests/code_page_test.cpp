@@ -1,4 +1,5 @@
 #include "code_page.h"
+#include "locale_environment.h"
 
 #include <cstdlib>
 #include <cwchar>
@@ -8,32 +9,6 @@
 #include <thread>
 
 using namespace tarvo::platform;
-
-namespace {
-
-// Sets LC_ALL for one test and puts the previous value back.
-class UserLocaleTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const char* previous = std::getenv("LC_ALL");
-        hadPrevious_ = previous != nullptr;
-        if (hadPrevious_)
-            previous_ = previous;
-    }
-    void TearDown() override {
-        if (hadPrevious_)
-            setenv("LC_ALL", previous_.c_str(), 1);
-        else
-            unsetenv("LC_ALL");
-    }
-    static void useLocale(const char* name) { setenv("LC_ALL", name, 1); }
-
-private:
-    bool hadPrevious_ = false;
-    std::string previous_;
-};
-
-} // namespace
 
 TEST_F(UserLocaleTest, CodeSetFollowsTheEnvironment) {
     useLocale("C.UTF-8");
