@@ -1,0 +1,79 @@
+#include "CActionOptimizer.h"
+
+#include "actionscript/action_optimizer_walk.h"
+
+using namespace action_optimizer;
+
+namespace {
+
+// Offset of the last item's type byte in a Push body; false for a Push without items.
+bool LastItemOffset(const BlockView& block, const ActionRecord& push, uint32_t* offset) {
+    const uint8_t* body = block.data + push.bodyStart;
+    PushItemReader items(body, push.bodyLength);
+    PushItem item;
+    bool any = false;
+    for (uint32_t start = 0; items.Next(&item); start = items.Offset(body)) {
+        *offset = start;
+        any = true;
+    }
+    return any;
+}
+
+bool IsCodeAt(const BlockView& block, uint32_t position, uint8_t code) {
+    return position < block.length && block.data[position] == code;
+}
+
+// Folds the run of Push and GetMember records that starts with push into one
+// ActionPushGetMember record; returns where the run ends. A run ends at a branch target, so
+// that every target stays on a record boundary.
+uint32_t WritePushGetMember(CSWFInput& out, const BlockView& block, const BoundaryMap& boundaries,
+                            ActionRecord push) {
+    const uint32_t recordStart = out.getOutputBufferSize();
+    out.WriteUInt8(kActionPushGetMember);
+    out.WriteUInt16(0);
+    uint32_t itemBytes = 0;
+    uint32_t position = push.start;
+    for (;;) {
+        uint32_t lastItem = 0;
+        const bool hasItems = LastItemOffset(block, push, &lastItem);
+        const uint32_t itemsStart = out.getOutputBufferSize();
+        out.WriteBuffer(block.data + push.bodyStart, int(push.bodyLength));
+        itemBytes += push.bodyLength;
+        position = push.end;
+        if (!hasItems || position >= block.length || boundaries.IsTarget(position))
+            break;
+        if (IsCodeAt(block, position, kActionGetMember)) {
+            uint8_t* typeByte = out.getOutputBufferPtr()->data() + itemsStart + lastItem;
+            *typeByte |= kFollowedByGetMember;
+            ++position;
+            if (position >= block.length || boundaries.IsTarget(position))
+                break;
+        }
+        ActionRecord next;
+        if (!ReadActionRecord(block.data, block.length, position, &next) ||
+            next.code != kActionPush || uint64_t(itemBytes) + next.bodyLength >= kMaxRecordBody)
+            break;
+        push = next;
+    }
+    WriteU16(out.getOutputBufferPtr()->data() + recordStart + 1, static_cast<uint16_t>(itemBytes));
+    return position;
+}
+
+} // namespace
+
+// Pass 5: a Push followed by GetMember opens an ActionPushGetMember record that takes in the
+// Pushes and GetMembers after it.
+void CActionOptimizer::ConvertPush() {
+    BeginConvert();
+    BoundaryMap boundaries(branchTargets, &newPositions);
+    const BlockView block = InputBlock(parser);
+    WalkRecords(parser, boundaries, [&](const ActionRecord& record) {
+        uint32_t lastItem = 0;
+        if (record.code == kActionPush && IsCodeAt(block, record.end, kActionGetMember) &&
+            LastItemOffset(block, record, &lastItem))
+            return WritePushGetMember(parser, block, boundaries, record);
+        CopyRecord(parser, block, record);
+        return record.end;
+    });
+    EndConvert();
+}
