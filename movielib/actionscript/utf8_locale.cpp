@@ -25,14 +25,20 @@ std::optional<std::u16string> localeToUtf16(const char* text) {
     return multiByteToUtf16(text, userCodeSet());
 }
 
+// The conversions from locale text report a text that they cannot decode.
+std::optional<std::u16string> decodeLocaleText(const char* text) {
+    std::optional<std::u16string> units = localeToUtf16(text);
+    if (!units)
+        reportUndecodable();
+    return units;
+}
+
 } // namespace
 
 char16_t* CxUTF8::ConvertMultibyteToWideChar(const char* src, char16_t** out, int* outLen) {
-    const std::optional<std::u16string> units = localeToUtf16(src);
-    if (!units) {
-        reportUndecodable();
+    const std::optional<std::u16string> units = decodeLocaleText(src);
+    if (!units)
         return nullptr;
-    }
     char16_t* wide = terminatedCopy(units->data(), units->size());
     store(outLen, wide != nullptr ? static_cast<int>(units->size()) : 0);
     if (wide != nullptr)
@@ -40,14 +46,13 @@ char16_t* CxUTF8::ConvertMultibyteToWideChar(const char* src, char16_t** out, in
     return wide;
 }
 
+// The decoded units are encoded where they stand, without a block of their own.
 int CxUTF8::ConvertMultibyteToUTF8(const char* src, int, char** out, int* outLen) {
-    int units = 0;
-    char16_t* wide = ConvertMultibyteToWideChar(src, nullptr, &units);
-    if (wide == nullptr)
+    const std::optional<std::u16string> units = decodeLocaleText(src);
+    if (!units || units->size() > static_cast<size_t>(INT_MAX))
         return 0;
-    const char* utf8 = ConvertWideCharToUTF8(wide, units, out, outLen);
-    std::free(wide);
-    return utf8 != nullptr ? 1 : 0;
+    const int count = static_cast<int>(units->size());
+    return ConvertWideCharToUTF8(units->data(), count, out, outLen) != nullptr ? 1 : 0;
 }
 
 char* CxUTF8::ConvertWideCharToMultibyte(char16_t* src, char** out, int* outLen) {
