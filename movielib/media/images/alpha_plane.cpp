@@ -63,6 +63,12 @@ void VyLossyEncoder::EncodeAlpha(const uint8_t* alpha) {
 uint8_t* halvane::images::decodeAlphaPlane(const uint8_t* blob, size_t size, uint64_t offset,
                                            unsigned width, unsigned height) {
     const size_t samples = static_cast<size_t>(width) * height;
+    // A record takes at least 12 bits and fills at most kLongestRun samples, so a plane that
+    // the bytes present cannot fill is refused before its block is allocated.
+    const uint64_t presentBytes = offset < size ? size - offset : 0;
+    if (samples > presentBytes * 8 / 12 * kLongestRun) {
+        return nullptr;
+    }
     uint8_t* plane = static_cast<uint8_t*>(std::malloc(std::max<size_t>(samples, 1)));
     if (!plane) {
         return nullptr;

@@ -1,0 +1,164 @@
+#!/usr/bin/env python3
+"""Writes the seed folders of the fuzz targets.
+
+Usage: make_seeds.py <corpus folder> <seed folder> [<fuzz_seed_maker program>]
+
+From every movie of the corpus (plain or zlib): its tag stream for the stream target, and the
+bodies of the tag kinds each record target reads, behind the option bytes that target expects.
+The device image seeds come from the seed maker, which encodes small images with the library's
+own encoders.
+"""
+
+import hashlib
+import pathlib
+import struct
+import subprocess
+import sys
+import zlib
+
+MAX_MOVIE = 1 << 20
+MAX_SEED = 64 << 10
+PER_KIND = 24
+# Action blocks differ far more from movie to movie than other bodies.
+PER_KIND_OF = {"decompiler": 400}
+
+SHAPES = {2: 0, 22: 1, 32: 2, 83: 3, 46: 4, 84: 5}
+BITMAPS = {6: 0, 21: 1, 35: 2, 20: 3, 36: 4}
+ACTIONS = {12: 0, 59: 2}  # DoInitAction starts with the sprite id
+
+
+def tag_stream(raw):
+    """The frame count and the tag records of a movie, or None."""
+    if len(raw) < 9 or raw[1:3] != b"WS":
+        return None
+    if raw[0:1] == b"C":
+        try:
+            body = zlib.decompressobj().decompress(raw[8:], MAX_MOVIE)
+        except zlib.error:
+            return None
+    elif raw[0:1] == b"F":
+        body = raw[8:]
+    else:
+        return None
+    rect_bits = 5 + 4 * (body[0] >> 3) if body else 5
+    start = (rect_bits + 7) // 8 + 4
+    if start > len(body):
+        return None
+    return struct.unpack_from("<H", body, start - 2)[0], body[start:]
+
+
+def records(stream, depth=0):
+    """(code, body) of every record, descending into sprites."""
+    at = 0
+    while at + 2 <= len(stream):
+        word = struct.unpack_from("<H", stream, at)[0]
+        code, length = word >> 6, word & 0x3F
+        at += 2
+        if length == 0x3F:
+            if at + 4 > len(stream):
+                return
+            length = struct.unpack_from("<I", stream, at)[0]
+            at += 4
+        body = stream[at:at + length]
+        at += length
+        yield code, body
+        if code == 39 and depth < 4:
+            yield from records(body[4:], depth + 1)
+        if code == 0:
+            return
+
+
+class Seeds:
+    def __init__(self, root):
+        self.root = pathlib.Path(root)
+        self.counts = {}
+
+    def add(self, target, data, kind=None):
+        if len(data) > MAX_SEED:
+            return
+        key = (target, kind)
+        if kind is not None and self.counts.get(key, 0) >= PER_KIND_OF.get(target, PER_KIND):
+            return
+        folder = self.root / target
+        folder.mkdir(parents=True, exist_ok=True)
+        (folder / hashlib.sha1(data).hexdigest()).write_bytes(data)
+        self.counts[key] = self.counts.get(key, 0) + 1
+
+
+def add_record_seeds(seeds, code, body):
+    # Parser option bytes: mode 3 with and without an id offset, SWF version 8.
+    for options in (b"\x02\x08", b"\x0a\x08"):
+        seeds.add("parser_tag", options + struct.pack("<H", code) + body, code)
+    if code in SHAPES:
+        seeds.add("records_shapes", bytes([SHAPES[code] | 8]) + b"\x02\x08" + body, code)
+    if code in BITMAPS:
+        seeds.add("image_converter", bytes([BITMAPS[code]]) + (b"\0\0" if code == 6 else b"") + body, code)
+    if code == 8:  # JPEGTables, for DefineBits seeds of their own
+        seeds.jpeg_tables = body
+    if code in ACTIONS:
+        seeds.add("decompiler", b"\x00" + body[ACTIONS[code]:], code)
+    if code in (14, 514):
+        seeds.add("sound_define", bytes([code == 514]) + body, code)
+        if code == 14 and len(body) > 7:
+            add_sound_data_seeds(seeds, body)
+    if code == 19:
+        seeds.add("sound_mp3", b"\x0c" + body[4:], code)
+
+
+def add_sound_data_seeds(seeds, body):
+    flags = body[2]
+    data = body[7:]
+    sound_format, stereo, wide = flags >> 4, flags & 1, (flags >> 1) & 1
+    if sound_format == 1:
+        seeds.add("sound_adpcm", bytes([stereo]) + b"\0\0" + data, "adpcm")
+    elif sound_format == 2:
+        seeds.add("sound_mp3", b"\x0c" + data[2:], "mp3")
+    elif sound_format in (0, 3):
+        rate = (5512, 11025, 22050, 44100)[(flags >> 2) & 3]
+        seeds.add("sound_wav", wave_file(data, rate, 1 + stereo, 16 if wide else 8), "wav")
+
+
+def wave_file(samples, rate, channels, bits):
+    block = channels * bits // 8
+    fmt = struct.pack("<HHIIHH", 1, channels, rate, rate * block, block, bits)
+    chunks = b"WAVEfmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(samples)) + samples
+    return b"RIFF" + struct.pack("<I", len(chunks)) + chunks
+
+
+def main():
+    if len(sys.argv) not in (3, 4):
+        sys.exit(__doc__)
+    corpus, root = pathlib.Path(sys.argv[1]), sys.argv[2]
+    seeds = Seeds(root)
+    seeds.jpeg_tables = b""
+    for path in sorted(corpus.rglob("*.swf")):
+        raw = path.read_bytes()
+        if len(raw) > MAX_MOVIE:
+            continue
+        parsed = tag_stream(raw)
+        if parsed is None:
+            continue
+        frame_count, stream = parsed
+        for options in (b"\x02\x08", b"\x0e\x08", b"\x2a\x08"):
+            seeds.add("parser_stream", options + struct.pack("<H", frame_count) + stream)
+        seeds.jpeg_tables = b""
+        for code, body in records(stream):
+            add_record_seeds(seeds, code, body)
+            if code == 6 and seeds.jpeg_tables:
+                table = seeds.jpeg_tables
+                seeds.add("image_converter", b"\x00" + struct.pack("<H", len(table)) + table + body, "bits+tables")
+    # The WAV, ADPCM and MP3 targets also start from small hand-made inputs.
+    seeds.add("sound_wav", wave_file(bytes(range(256)) * 4, 11025, 2, 16))
+    seeds.add("sound_wav", wave_file(bytes(range(200)), 5512, 1, 8))
+    seeds.add("sound_adpcm", b"\x00\x10\x00" + bytes(range(0, 256, 3)))
+    sounds = pathlib.Path(__file__).resolve().parent.parent / "movielib/media/sounds/tests/data"
+    for mp3 in sorted(sounds.glob("*.mp3")):
+        seeds.add("sound_mp3", b"\x0c" + mp3.read_bytes())
+    if len(sys.argv) == 4:
+        subprocess.run([sys.argv[3], root], check=True)
+    for target in sorted(p.name for p in pathlib.Path(root).iterdir()):
+        print(f"{target}: {len(list((pathlib.Path(root) / target).iterdir()))} seeds")
+
+
+if __name__ == "__main__":
+    main()
