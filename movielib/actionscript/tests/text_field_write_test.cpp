@@ -1,6 +1,7 @@
 #include "actionscript/swf_text_field.h"
 #include "corpus.h"
 #include "edit_text_reader.h"
+#include "movie_tags.h"
 #include "swf_builder.h"
 
 #include <gtest/gtest.h>
@@ -130,23 +131,14 @@ TEST(TextFieldWrite, ReaderAgreesWithARealMovie) {
     TARVO_REQUIRE_CORPUS();
     const Bytes movie =
         tarvo::test::readFile(tarvo::test::corpusDir() / "swf-tags" / "DefineEditText-MX.swf");
-    ASSERT_GT(movie.size(), 21u);
-    ASSERT_EQ(movie[0], 'F') << "an uncompressed movie";
-    const size_t rectBytes = (5 + 4 * (movie[8] >> 3) + 7) / 8;
-    size_t at = 8 + rectBytes + 4;
     Bytes body;
-    while (at + 2 <= movie.size() && body.empty()) {
-        const unsigned header = movie[at] | movie[at + 1] << 8;
-        size_t length = header & 0x3F;
-        at += 2;
-        if (length == 0x3F && at + 4 <= movie.size()) {
-            length = movie[at] | movie[at + 1] << 8 | movie[at + 2] << 16 | movie[at + 3] << 24;
-            at += 4;
+    for (const tarvo::test::MovieTag& tag : tarvo::test::movieTags(movie)) {
+        if (tag.code == kDefineEditTextCode) {
+            body = tag.body;
+            break;
         }
-        if ((header >> 6) == 37 && at + length <= movie.size())
-            body.assign(movie.begin() + at, movie.begin() + at + length);
-        at += length;
     }
+    ASSERT_FALSE(body.empty());
     const EditTextBody read = readEditText(body);
     ASSERT_TRUE(read.consumedExactly);
     EXPECT_EQ(read.id, 2);

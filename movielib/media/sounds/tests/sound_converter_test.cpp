@@ -2,16 +2,17 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <mad.h>
-#include <zlib.h>
 
 #include "CSWFSound.h"
 #include "CSoundConverter.h"
 #include "corpus.h"
 #include "media/sounds/CWavADPcm.h"
+#include "movie_tags.h"
 #include "swf_builder.h"
 
 using tarvo::test::Bytes;
@@ -269,50 +270,12 @@ TEST(CSoundConverter, Mp3AndOtherCodingsGiveNoPcm) {
     EXPECT_EQ(size, 22u);
 }
 
-// The DefineSound bodies of a movie, walking sprites too.
-void CollectSounds(const Bytes& movie, size_t at, size_t end, std::vector<Bytes>& sounds) {
-    while (at + 2 <= end) {
-        const uint16_t head = static_cast<uint16_t>(movie[at] | movie[at + 1] << 8);
-        at += 2;
-        uint32_t length = head & 0x3F;
-        if (length == 0x3F) {
-            if (at + 4 > end)
-                return;
-            length = movie[at] | movie[at + 1] << 8 | movie[at + 2] << 16 |
-                     static_cast<uint32_t>(movie[at + 3]) << 24;
-            at += 4;
-        }
-        if (length > end - at)
-            return;
-        const uint16_t code = head >> 6;
-        if (code == 14)
-            sounds.emplace_back(movie.begin() + at, movie.begin() + at + length);
-        if (code == 39 && length >= 4)
-            CollectSounds(movie, at + 4, at + length, sounds);
-        if (code == 0)
-            return;
-        at += length;
-    }
-}
-
-std::vector<Bytes> DefineSounds(Bytes movie) {
-    if (movie.size() < 9)
-        return {};
-    if (movie[0] == 'C') {
-        uLongf length =
-            movie[4] | movie[5] << 8 | movie[6] << 16 | static_cast<uint32_t>(movie[7]) << 24;
-        Bytes plain(length);
-        std::memcpy(plain.data(), movie.data(), 8);
-        uLongf body = length - 8;
-        if (uncompress(plain.data() + 8, &body, movie.data() + 8, movie.size() - 8) != Z_OK)
-            return {};
-        movie = plain;
-    } else if (movie[0] != 'F') {
-        return {};
-    }
-    const size_t rectBits = 5 + 4 * (movie[8] >> 3);
+// The DefineSound bodies of a movie, those of its sprites included.
+std::vector<Bytes> DefineSounds(const Bytes& movie) {
     std::vector<Bytes> sounds;
-    CollectSounds(movie, 8 + (rectBits + 7) / 8 + 4, movie.size(), sounds);
+    for (tarvo::test::MovieTag& tag : tarvo::test::movieTags(movie))
+        if (tag.code == 14)
+            sounds.push_back(std::move(tag.body));
     return sounds;
 }
 

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include <zlib.h>
+
+#include "swf_builder.h"
+
+// The tags of a real movie, read apart from the library, so that a test can hold the library's
+// reading of a tag against the bytes another tool wrote.
+namespace tarvo::test {
+
+struct MovieTag {
+    uint16_t code;
+    Bytes body;
+};
+
+namespace movie_tags_detail {
+
+constexpr uint16_t kEndTag = 0;
+constexpr uint16_t kDefineSprite = 39;
+constexpr size_t kSpriteHeaderBytes = 4; // sprite id and frame count
+
+inline uint32_t littleEndian(const Bytes& bytes, size_t at, int count) {
+    uint32_t value = 0;
+    for (int i = count - 1; i >= 0; --i)
+        value = value << 8 | bytes[at + i];
+    return value;
+}
+
+// Tags from at to end, a sprite's children right after the sprite; stops at the end tag and at
+// a tag that runs past the end.
+inline void collectTags(const Bytes& movie, size_t at, size_t end, std::vector<MovieTag>& tags) {
+    while (at + 2 <= end) {
+        const uint32_t head = littleEndian(movie, at, 2);
+        at += 2;
+        uint32_t length = head & 0x3F;
+        if (length == 0x3F) {
+            if (at + 4 > end)
+                return;
+            length = littleEndian(movie, at, 4);
+            at += 4;
+        }
+        if (length > end - at)
+            return;
+        const uint16_t code = static_cast<uint16_t>(head >> 6);
+        tags.push_back({code, Bytes(movie.begin() + at, movie.begin() + at + length)});
+        if (code == kDefineSprite && length >= kSpriteHeaderBytes)
+            collectTags(movie, at + kSpriteHeaderBytes, at + length, tags);
+        if (code == kEndTag)
+            return;
+        at += length;
+    }
+}
+
+// The movie with its body inflated when it is compressed; empty for what is no SWF movie.
+inline Bytes plainMovie(const Bytes& movie) {
+    if (movie.size() < 9 || (movie[0] != 'F' && movie[0] != 'C'))
+        return {};
+    if (movie[0] == 'F')
+        return movie;
+    const uLongf length = littleEndian(movie, 4, 4);
+    if (length < 8)
+        return {};
+    Bytes plain(length);
+    std::memcpy(plain.data(), movie.data(), 8);
+    uLongf body = length - 8;
+    if (uncompress(plain.data() + 8, &body, movie.data() + 8, movie.size() - 8) != Z_OK)
+        return {};
+    plain.resize(8 + body);
+    return plain;
+}
+
+} // namespace movie_tags_detail
+
+// Every tag of an SWF movie ("FWS" or "CWS"), in file order with each sprite's children right
+// after the sprite; nothing for what is no SWF movie.
+inline std::vector<MovieTag> movieTags(const Bytes& movie) {
+    const Bytes plain = movie_tags_detail::plainMovie(movie);
+    std::vector<MovieTag> tags;
+    if (plain.size() < 9)
+        return tags;
+    const size_t rectBits = 5 + 4 * (plain[8] >> 3);
+    const size_t firstTag = 8 + (rectBits + 7) / 8 + 4; // frame rectangle, rate and count
+    movie_tags_detail::collectTags(plain, firstTag, plain.size(), tags);
+    return tags;
+}
+
+} // namespace tarvo::test
