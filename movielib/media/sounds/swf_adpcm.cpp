@@ -74,6 +74,22 @@ uint32_t EncodeSample(ChannelState& channel, int sample) {
     return sign | code;
 }
 
+// The step multiples that the magnitude bits name, from the highest down, and what is left of
+// the step after them, moved in the direction of the sign bit.
+void DecodeSample(ChannelState& channel, uint32_t code, uint32_t signBit, const int* indexTable) {
+    int step = kStepTable[ClampIndex(channel.index)];
+    int delta = 0;
+    for (uint32_t bit = signBit >> 1; bit != 0; bit >>= 1) {
+        if (code & bit)
+            delta += step;
+        step >>= 1;
+    }
+    delta += step;
+    channel.predictor =
+        ClampSample(code & signBit ? channel.predictor - delta : channel.predictor + delta);
+    channel.index = ClampIndex(channel.index + indexTable[code & (signBit - 1)]);
+}
+
 // Bits of sample frame n (from 0) for the given code size.
 uint64_t FrameBits(uint32_t n, uint32_t channels, uint32_t codeBits) {
     const uint32_t perChannel =
@@ -192,22 +208,9 @@ uint32_t CWavADPcm::DecodeADPCM(const uint8_t* data, uint32_t dataSize, uint32_t
             if (frame % kPacketFrames == 0) {
                 channel.predictor = GetSBits(kInitialSampleBits);
                 channel.index = static_cast<int>(GetBits(kInitialIndexBits));
-                *out++ = static_cast<int16_t>(channel.predictor);
-                continue;
+            } else {
+                DecodeSample(channel, GetBits(static_cast<int>(codeBits)), signBit, indexTable);
             }
-            const uint32_t code = GetBits(static_cast<int>(codeBits));
-            int step = kStepTable[ClampIndex(channel.index)];
-            int delta = 0;
-            for (uint32_t bit = signBit >> 1; bit != 0; bit >>= 1) {
-                if (code & bit)
-                    delta += step;
-                step >>= 1;
-            }
-            delta += step;
-            const uint32_t magnitude = code & (signBit - 1);
-            channel.predictor =
-                ClampSample(code & signBit ? channel.predictor - delta : channel.predictor + delta);
-            channel.index = ClampIndex(channel.index + indexTable[magnitude]);
             *out++ = static_cast<int16_t>(channel.predictor);
         }
     }
