@@ -30,18 +30,22 @@ bool IsMemberNamePush(const BlockView& block, const ActionRecord& push, ClassFun
     return true;
 }
 
-// Whether the record walk from from lands on to: a body end inside a record is no place
-// where a SetMember could be dropped.
-bool WalkLandsOn(const BlockView& block, uint32_t from, uint32_t to) {
+// The record boundaries of the block, its end included. The pass walks exactly these: a fold
+// goes on at its function's end and a dropped SetMember is a record of its own.
+std::vector<bool> RecordBoundaries(const BlockView& block) {
+    std::vector<bool> boundaries(size_t(block.length) + 1, false);
     ActionRecord record;
-    while (from < to && ReadActionRecord(block.data, block.length, from, &record))
-        from = record.end;
-    return from == to;
+    uint32_t position = 0;
+    for (; ReadActionRecord(block.data, block.length, position, &record); position = record.end)
+        boundaries[position] = true;
+    boundaries[position] = true;
+    return boundaries;
 }
 
-bool FindClassFunction(const BlockView& block, const BoundaryMap& boundaries,
-                       const ActionRecord& push, ClassFunction* found) {
-    if (!IsMemberNamePush(block, push, found) || boundaries.IsTarget(push.end))
+bool FindClassFunction(const BlockView& block, const BoundaryMap& targets,
+                       const std::vector<bool>& recordBoundaries, const ActionRecord& push,
+                       ClassFunction* found) {
+    if (!IsMemberNamePush(block, push, found) || targets.IsTarget(push.end))
         return false;
     ActionRecord& function = found->function;
     if (!ReadActionRecord(block.data, block.length, push.end, &function))
@@ -57,8 +61,10 @@ bool FindClassFunction(const BlockView& block, const BoundaryMap& boundaries,
     FunctionCodeSize(block.data, function, &codeSize);
     const uint64_t bodyEnd = uint64_t(function.end) + codeSize;
     if (bodyEnd >= block.length || block.data[bodyEnd] != kActionSetMember ||
-        boundaries.TargetsAt(static_cast<uint32_t>(bodyEnd)) != 1 ||
-        !WalkLandsOn(block, function.end, static_cast<uint32_t>(bodyEnd)))
+        targets.TargetsAt(static_cast<uint32_t>(bodyEnd)) != 1)
+        return false;
+    // A body that ends inside a record has no SetMember to drop there.
+    if (!recordBoundaries[bodyEnd])
         return false;
     found->setMember = static_cast<uint32_t>(bodyEnd);
     return true;
@@ -85,6 +91,7 @@ void CActionOptimizer::ConvertInitClassFunction() {
     BeginConvert();
     BoundaryMap boundaries(branchTargets, &newPositions);
     const BlockView block = InputBlock(parser);
+    const std::vector<bool> recordBoundaries = RecordBoundaries(block);
     std::priority_queue<uint32_t, std::vector<uint32_t>, std::greater<uint32_t>> foldedSetMembers;
     WalkRecords(parser, boundaries, [&](const ActionRecord& record) {
         // Every folded body ends on a record boundary, so the walk meets each kept place.
@@ -93,7 +100,7 @@ void CActionOptimizer::ConvertInitClassFunction() {
             return record.end;
         }
         ClassFunction found;
-        if (FindClassFunction(block, boundaries, record, &found)) {
+        if (FindClassFunction(block, boundaries, recordBoundaries, record, &found)) {
             WriteInitClassFunction(parser, block, found);
             foldedSetMembers.push(found.setMember);
             return found.function.end;

@@ -102,11 +102,15 @@ void CActionOptimizer::ConvertConstant() {
         uint8_t rewritten[3];
         while (items.Next(&item)) {
             uint16_t index = 0;
+            // An unknown type byte stands for no value, and so does an item that its Push's
+            // end cuts short: both are dropped, so that every item written is whole and a run
+            // of Pushes joined later reads item by item as before.
+            if (!item.known || !item.complete)
+                continue;
             if (ConstantValue(item, &index))
                 push.Item(rewritten, RewriteConstant(*tableIndex, poolString(index), rewritten));
-            else if (item.known)
+            else
                 push.Item(item.payload - 1, item.payloadLength + 1);
-            // An unknown type byte stands for no value; the next byte is the next item's type.
         }
         push.Close();
         return record.end;

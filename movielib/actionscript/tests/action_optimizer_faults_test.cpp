@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "action_optimizer_test_walker.h"
 
 namespace {
@@ -48,22 +50,32 @@ TEST(OptimizerFaults, RealFEActionAndStringBytesSurvive) {
                                 op(kSetMember), op(kEnd)}));
 }
 
-// Push items are read within their Push record: an unterminated string or a cut number is
-// copied as it stands and the next record is read as its own.
+// Push items are read within their Push record: an item that the record's end cuts short has
+// no value and is dropped, and the next record is read as its own.
 TEST(OptimizerFaults, PushItemsStayInsideTheirRecord) {
     const Table table = {"a"};
-    const std::vector<Bytes> cutPushes = {
-        action(0x96, bytes({0, 'a', 'b'})),    // string without its NUL
-        action(0x96, bytes({1, 0xAA, 0xBB})),  // float of two bytes
-        action(0x96, bytes({6, 1, 2, 3})),     // double of three bytes
-        action(0x96, bytes({9, 0})),           // u16 constant of one byte
-        action(0x96, bytes({0, 'a', 0, 7, 1})) // integer cut after a whole string
+    struct Case {
+        Bytes cutPush;
+        Bytes written;
     };
-    for (const Bytes& cut : cutPushes) {
-        const Bytes input = block({pool({"a"}), cut, push({c8(0)}), op(kEnd)});
+    const std::vector<Case> cases = {
+        {action(0x96, bytes({0, 'a', 'b'})), push({})},             // string without its NUL
+        {action(0x96, bytes({1, 0xAA, 0xBB})), push({})},           // float of two bytes
+        {action(0x96, bytes({6, 1, 2, 3})), push({})},              // double of three bytes
+        {action(0x96, bytes({9, 0})), push({})},                    // u16 constant of one byte
+        {action(0x96, bytes({0, 'a', 0, 7, 1})), push({str("a")})}, // integer after a string
+        {action(0x96, bytes({8, 0, 4})), push({c8(0)})},            // register without its byte
+    };
+    for (const Case& c : cases) {
+        const Bytes input = block({pool({"a"}), c.cutPush, push({c8(0)}), op(kEnd)});
         const Optimized out = optimize(input, table);
-        EXPECT_EQ(out.block, block({op(0x71), cut, push({c8(0)}), op(kEnd)}));
+        EXPECT_EQ(out.block, block({op(0x71), c.written, push({c8(0)}), op(kEnd)}));
     }
+    // A cut item never joins a run: the Push after it keeps its own items.
+    const Optimized run = optimize(block({pool({"a"}), action(0x96, bytes({8, 0, 9, 0})),
+                                          op(kGetMember), push({c8(0)}), op(kGetMember)}),
+                                   table);
+    EXPECT_EQ(run.block, block({op(0x71), action(0xF1, bytes({0x88, 0, 0x88, 0}))}));
     // A block that ends with a Push and no End action.
     const Optimized last = optimize(block({pool({"a"}), push({c8(0), str("t")})}), table);
     EXPECT_EQ(last.block, block({op(0x71), push({c8(0), str("t")})}));
@@ -148,6 +160,54 @@ TEST(OptimizerFaults, TargetInsideARecordKeepsItsField) {
     const Bytes input = block({pool({"a"}), jump(2), push({c8(0)}), op(kEnd)});
     const Optimized out = optimize(input, {"a"});
     EXPECT_EQ(out.block, block({op(0x71), jump(2), push({c8(0)}), op(kEnd)}));
+}
+
+} // namespace
+
+namespace {
+
+// Blocks made of records that the passes look at, with random bodies and random sizes and
+// offsets, and plain random bytes: every rewrite keeps its records inside the block and its
+// constants inside the table.
+TEST(OptimizerFaults, RandomBlocksStayWalkable) {
+    std::mt19937 random(20261216);
+    const Table table = {"_global", "a", "Object", "m"};
+    const uint8_t codes[] = {0x88, 0x96, 0x96, 0x96, 0x4E, 0x4E, 0x1C, 0x12, 0x9D, 0x99,
+                             0x94, 0x8F, 0x9B, 0x8E, 0x4F, 0x40, 0x17, 0xFE, 0x00, 0x26};
+    auto randomByte = [&random] { return uint8_t(random() & 0xFF); };
+    size_t compared = 0;
+    for (int round = 0; round < 10000; ++round) {
+        Bytes input;
+        const int records = int(random() % 40);
+        for (int r = 0; r < records; ++r) {
+            const uint8_t code = codes[random() % sizeof codes];
+            if (code < 0x80) {
+                input.push_back(code);
+                continue;
+            }
+            Bytes body(random() % 12);
+            for (auto& b : body)
+                b = random() % 3 ? uint8_t(random() % 10) : randomByte();
+            input = concat({input, action(code, body)});
+        }
+        if (round % 5 == 0)
+            for (auto& b : input)
+                if (random() % 20 == 0)
+                    b = randomByte();
+        const Optimized out = optimize(input, table);
+        if (!out.rewritten)
+            continue;
+        ActionWalker walker(out.block, table.size());
+        const std::string fault = walker.check();
+        EXPECT_EQ(fault.find("record"), std::string::npos) << fault;
+        EXPECT_EQ(fault.find("outside"), std::string::npos) << fault;
+        // Where the original is sound, the rewrite reads as the same values and actions.
+        if (ActionWalker(input, 0, true).check().empty() && walker.countOf(0xF2) == 0) {
+            ++compared;
+            EXPECT_EQ(canonicalDevice(out.block, table), canonicalSwf(input, table));
+        }
+    }
+    EXPECT_GT(compared, 300u);
 }
 
 } // namespace

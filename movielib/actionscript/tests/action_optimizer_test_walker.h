@@ -360,18 +360,20 @@ private:
     }
     void collectPools() {
         size_t pos = 0;
-        while (pos + 3 <= data.size() || (pos < data.size() && data[pos] < 0x80)) {
+        while (pos < data.size()) {
             if (data[pos] < 0x80) {
                 ++pos;
                 continue;
             }
+            if (pos + 3 > data.size())
+                break;
             const size_t end = pos + 3 + u16(pos + 1);
             if (end > data.size())
                 break;
             if (data[pos] == 0x88) {
                 poolStarts.emplace(pos, allPool.size());
                 size_t at = pos + 5;
-                for (unsigned n = u16(pos + 3); n > 0 && at < end; --n) {
+                for (unsigned n = end >= pos + 5 ? u16(pos + 3) : 0; n > 0 && at < end; --n) {
                     const void* nul = std::memchr(&data[at], 0, end - at);
                     if (!nul)
                         break;
@@ -399,7 +401,8 @@ private:
             size_t size = 0;
             if (type == 0) {
                 const void* nul = std::memchr(&data[pos], 0, end - pos);
-                size = nul ? size_t(static_cast<const uint8_t*>(nul) - &data[pos]) + 1 : end - pos;
+                size =
+                    nul ? size_t(static_cast<const uint8_t*>(nul) - &data[pos]) + 1 : end - pos + 1;
             } else if (type == 1 || type == 7) {
                 size = 4;
             } else if (type == 4 || type == 5 || type == 8) {
@@ -411,8 +414,9 @@ private:
             } else if (type > 9) {
                 continue; // no value
             }
-            size = std::min(size, end - pos);
-            if ((type == 8 || type == 9) && size == (type == 8 ? 1u : 2u))
+            if (size > end - pos)
+                break; // cut short by its Push's end: no value
+            if (type == 8 || type == 9)
                 tokens.push_back(constantToken(type == 8 ? data[pos] : u16(pos)));
             else if (type == 3)
                 tokens.push_back("u");
