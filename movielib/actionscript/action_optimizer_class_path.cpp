@@ -47,11 +47,16 @@ public:
             if (first == (*path)[0]) {
                 if (!Prefix(&position, *path, parts - 1))
                     return false;
-            } else if (ReachesConstructor(&position, *path)) {
-                *end = position;
-                return true;
-            } else if (position == kUnknownPosition) {
-                return false;
+            } else {
+                switch (ThroughPackageVariable(&position, *path)) {
+                case Reached::Mismatch:
+                    return false;
+                case Reached::Constructor:
+                    *end = position;
+                    return true;
+                case Reached::LastPart:
+                    break;
+                }
             }
             if (ConstantPushOf(&position, (*path)[parts - 1])) {
                 *end = position;
@@ -125,26 +130,22 @@ private:
         return true;
     }
 
-    // The class reached through a variable named by its first package (the path without
-    // _global): true when a DefineFunction2 follows its last part, with position at that
-    // function. False with position on the record after the last part when every part
-    // matched, and with position kUnknownPosition on a mismatch.
-    bool ReachesConstructor(uint32_t* position, const std::vector<uint16_t>& path) const {
+    enum class Reached { Mismatch, Constructor, LastPart };
+
+    // The path without _global, reached through the variable of the first package: at the
+    // class's DefineFunction2 (position on that function) or past its last part.
+    Reached ThroughPackageVariable(uint32_t* position, const std::vector<uint16_t>& path) const {
         const size_t parts = path.size();
         for (size_t k = 1; k < parts; ++k) {
-            if (!ConstantPushOf(position, path[k])) {
-                *position = kUnknownPosition;
-                return false;
-            }
+            if (!ConstantPushOf(position, path[k]))
+                return Reached::Mismatch;
             uint32_t next = *position;
             if (k == parts - 1 && Code(&next, kActionDefineFunction2))
-                return true;
-            if (!Code(position, k == 1 ? kActionGetVariable : kActionGetMember)) {
-                *position = kUnknownPosition;
-                return false;
-            }
+                return Reached::Constructor;
+            if (!Code(position, k == 1 ? kActionGetVariable : kActionGetMember))
+                return Reached::Mismatch;
         }
-        return false;
+        return Reached::LastPart;
     }
 
     // "prefix.name = new Object()": Push name, 0.0 and "Object", NewObject, SetMember, Pop.
