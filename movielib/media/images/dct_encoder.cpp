@@ -11,39 +11,50 @@ using namespace halvane::images;
 namespace {
 
 // basis[u][x] = C(u) / 2 * cos((2x + 1) u pi / 16): one pass over the rows and one over the
-// columns give the 1/4 C(u) C(v) scaling of the T.81 FDCT.
+// columns give the 1/4 C(u) C(v) scaling of the T.81 FDCT. byPosition holds the same values
+// indexed [x][u].
 struct DctBasis {
     float value[8][8];
+    float byPosition[8][8];
     DctBasis() {
         const double pi = std::acos(-1.0);
         for (int u = 0; u < 8; ++u) {
             const double scale = u == 0 ? 1.0 / std::sqrt(2.0) : 1.0;
             for (int x = 0; x < 8; ++x) {
                 value[u][x] = static_cast<float>(scale / 2 * std::cos((2 * x + 1) * u * pi / 16));
+                byPosition[x][u] = value[u][x];
             }
         }
     }
 };
 
+// Every sum is accumulated in the order of its samples (x, then y, from 0 to 7); the loops keep
+// the eight sums of a row or column innermost, so that they advance together in vector registers
+// and give the same single-precision results as one sum after the other.
 void forwardDct(const int16_t* samples, int16_t* coefficients) {
     static const DctBasis basis;
     float rows[8][8];
     for (int y = 0; y < 8; ++y) {
-        for (int u = 0; u < 8; ++u) {
-            float sum = 0;
-            for (int x = 0; x < 8; ++x) {
-                sum += samples[y * 8 + x] * basis.value[u][x];
+        float sums[8] = {};
+        for (int x = 0; x < 8; ++x) {
+            const float sample = samples[y * 8 + x];
+            for (int u = 0; u < 8; ++u) {
+                sums[u] += sample * basis.byPosition[x][u];
             }
-            rows[y][u] = sum;
         }
+        std::copy(sums, sums + 8, rows[y]);
     }
-    for (int u = 0; u < 8; ++u) {
-        for (int v = 0; v < 8; ++v) {
-            float sum = 0;
-            for (int y = 0; y < 8; ++y) {
-                sum += rows[y][u] * basis.value[v][y];
+    for (int v = 0; v < 8; ++v) {
+        float sums[8] = {};
+        for (int y = 0; y < 8; ++y) {
+            const float weight = basis.value[v][y];
+            for (int u = 0; u < 8; ++u) {
+                sums[u] += rows[y][u] * weight;
             }
-            coefficients[v * 8 + u] = static_cast<int16_t>(std::clamp(sum, -32768.0f, 32767.0f));
+        }
+        for (int u = 0; u < 8; ++u) {
+            coefficients[v * 8 + u] =
+                static_cast<int16_t>(std::clamp(sums[u], -32768.0f, 32767.0f));
         }
     }
 }
