@@ -22,6 +22,11 @@ constexpr int kListLength = 1 + 2 * 64;
 
 constexpr int64_t W1 = 2841, W2 = 2676, W3 = 2408, W5 = 1609, W6 = 1108, W7 = 565;
 
+// clip_0_255 for the 768 samples of every macroblock, inline where the colours are formed.
+inline uint8_t limitSample(int value) {
+    return static_cast<uint8_t>(std::clamp(value, 0, 255));
+}
+
 bool startsWithVyi(const uint8_t* data, unsigned size) {
     return size >= 3 && data[0] == 'V' && data[1] == 'Y' && data[2] == 'I';
 }
@@ -389,14 +394,24 @@ void CxImageDecoder::putBlockDataToMacroBlock(int16_t* macroblock, int16_t* bloc
 void CxImageDecoder::convertYUVToRGBBlock(int16_t* y, int16_t* i, int16_t* q, uint8_t* red,
                                           uint8_t* green, uint8_t* blue) {
     for (int row = 0; row < 16; ++row) {
+        // The row's chrominance at full width first, so that the colours of its 16 pixels are
+        // formed side by side.
+        int inPhase[16], quadrature[16];
+        const int16_t* inPhaseRow = i + (row / 2) * 8;
+        const int16_t* quadratureRow = q + (row / 2) * 8;
+        for (int column = 0; column < 16; ++column) {
+            inPhase[column] = inPhaseRow[column / 2];
+            quadrature[column] = quadratureRow[column / 2];
+        }
         for (int column = 0; column < 16; ++column) {
             const int pixel = row * 16 + column;
             const int luma = y[pixel];
-            const int inPhase = i[(row / 2) * 8 + column / 2];
-            const int quadrature = q[(row / 2) * 8 + column / 2];
-            red[pixel] = clip_0_255(luma + ((31 * inPhase + 20 * quadrature) >> 5));
-            green[pixel] = clip_0_255(luma - ((9 * inPhase + 21 * quadrature) >> 5));
-            blue[pixel] = clip_0_255(luma + ((55 * quadrature - 35 * inPhase) >> 5));
+            red[pixel] =
+                limitSample(luma + ((31 * inPhase[column] + 20 * quadrature[column]) >> 5));
+            green[pixel] =
+                limitSample(luma - ((9 * inPhase[column] + 21 * quadrature[column]) >> 5));
+            blue[pixel] =
+                limitSample(luma + ((55 * quadrature[column] - 35 * inPhase[column]) >> 5));
         }
     }
 }

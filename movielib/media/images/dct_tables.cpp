@@ -187,8 +187,8 @@ constexpr auto kAcCodes = encoderCodes<256>(kLuminanceAc);
 constexpr DecoderTable kDcDecoder = decoderTable(kLuminanceDc);
 constexpr DecoderTable kAcDecoder = decoderTable(kLuminanceAc);
 
-HuffmanMatch match(const DecoderTable& table, uint16_t window, unsigned shortest,
-                   unsigned longest) {
+constexpr HuffmanMatch match(const DecoderTable& table, uint16_t window, unsigned shortest,
+                             unsigned longest) {
     for (unsigned length = shortest; length <= longest; ++length) {
         const int32_t code = window >> (16 - length);
         if (code <= table.maxCode[length]) {
@@ -197,6 +197,28 @@ HuffmanMatch match(const DecoderTable& table, uint16_t window, unsigned shortest
     }
     return {0, 0};
 }
+
+// Codes of up to kLookaheadBits bits, which are nearly all codes of an image, are found with one
+// look-up of the next kLookaheadBits bits; an entry of length 0 sends the search on to the
+// longer codes.
+constexpr unsigned kLookaheadBits = 9;
+constexpr unsigned kWindowBits = 16;
+
+struct LookaheadTable {
+    HuffmanMatch entries[1u << kLookaheadBits];
+};
+
+constexpr LookaheadTable lookaheadTable(const DecoderTable& table, unsigned shortest) {
+    LookaheadTable lookahead{};
+    for (unsigned prefix = 0; prefix < (1u << kLookaheadBits); ++prefix) {
+        const auto window = static_cast<uint16_t>(prefix << (kWindowBits - kLookaheadBits));
+        lookahead.entries[prefix] = match(table, window, shortest, kLookaheadBits);
+    }
+    return lookahead;
+}
+
+constexpr LookaheadTable kDcLookahead = lookaheadTable(kDcDecoder, 2);
+constexpr LookaheadTable kAcLookahead = lookaheadTable(kAcDecoder, 2);
 
 } // namespace
 
@@ -208,12 +230,14 @@ const HuffmanCode& acCode(unsigned run, unsigned size) {
     return kAcCodes[(run << 4) | size];
 }
 
+// The DC codes are at most 9 bits long: the look-up finds every one of them.
 HuffmanMatch matchDcCode(uint16_t window) {
-    return match(kDcDecoder, window, 2, 9);
+    return kDcLookahead.entries[window >> (kWindowBits - kLookaheadBits)];
 }
 
 HuffmanMatch matchAcCode(uint16_t window) {
-    return match(kAcDecoder, window, 2, 16);
+    const HuffmanMatch shortCode = kAcLookahead.entries[window >> (kWindowBits - kLookaheadBits)];
+    return shortCode.length ? shortCode : match(kAcDecoder, window, kLookaheadBits + 1, 16);
 }
 
 unsigned magnitudeSize(int value) {
