@@ -28,33 +28,32 @@ uint32_t readBigEndian(const uint8_t* at, int bytes) {
     return value;
 }
 
-// The AC stream expanded to one byte (0 or 1) per bit; reading never passes its end.
+// The AC stream read in place, most significant bit of each byte first; reading never passes
+// its end. A window of the next bits comes from the three bytes that hold it, so that a code is
+// looked up without taking its bits one at a time.
 class AcBits {
 public:
-    bool expand(const uint8_t* stream, size_t bytes) {
-        m_bits = static_cast<uint8_t*>(std::malloc(std::max<size_t>(bytes * 8, 1)));
-        if (!m_bits) {
-            return false;
-        }
-        for (size_t i = 0; i < bytes; ++i) {
-            for (int bit = 0; bit < 8; ++bit) {
-                m_bits[8 * i + bit] = (stream[i] >> (7 - bit)) & 1;
-            }
-        }
+    void start(const uint8_t* stream, size_t bytes) {
+        m_stream = stream;
+        m_bytes = bytes;
         m_count = bytes * 8;
-        return true;
+        m_cursor = 0;
     }
-    ~AcBits() { std::free(m_bits); }
 
     size_t remaining() const { return m_count - m_cursor; }
     // The next n bits (at most 16); bits past the end read as 0 without moving past it.
     uint16_t peek(unsigned n) const {
-        uint16_t value = 0;
-        for (unsigned i = 0; i < n; ++i) {
-            const size_t at = m_cursor + i;
-            value = static_cast<uint16_t>(value << 1 | (at < m_count ? m_bits[at] : 0));
+        if (n == 0) {
+            return 0;
         }
-        return value;
+        const size_t first = m_cursor / 8;
+        uint32_t window = 0;
+        for (size_t i = first; i < first + 3; ++i) {
+            window = window << 8 | (i < m_bytes ? m_stream[i] : 0u);
+        }
+        // The bit at the cursor becomes bit 23 of the 24-bit window.
+        window = (window << (m_cursor % 8)) & 0xFFFFFFu;
+        return static_cast<uint16_t>(window >> (24 - n));
     }
     bool take(unsigned n, uint16_t& value) {
         if (n > remaining()) {
@@ -66,7 +65,8 @@ public:
     }
 
 private:
-    uint8_t* m_bits = nullptr;
+    const uint8_t* m_stream = nullptr;
+    size_t m_bytes = 0;
     size_t m_count = 0;
     size_t m_cursor = 0;
 };
@@ -245,9 +245,7 @@ uint8_t DecodeBinDCTImage(const uint8_t* data, unsigned size, uint16_t* width, u
     BinDctState state;
     state.quality = layout.quality;
     state.dcCursor = data + kDcAreaOffset;
-    if (!state.acBits.expand(data + layout.acStart, static_cast<size_t>(layout.acLength))) {
-        return 0;
-    }
+    state.acBits.start(data + layout.acStart, static_cast<size_t>(layout.acLength));
     const size_t samples = std::max<size_t>(static_cast<size_t>(layout.width) * layout.height, 1);
     for (uint8_t** plane : planes) {
         *plane = static_cast<uint8_t*>(std::calloc(samples, 1));
