@@ -25,6 +25,20 @@ bool lzoReady() {
 
 constexpr int kUclLevel = 10;
 
+// At level 10 the "99" compressor searches its whole 8 MB window, and its time grows much faster
+// than the payload: a 4 MB payload of photographic pixels takes minutes. Matches within the last
+// 256 KB keep nearly all of the level's gain (such a payload grows by about 1 %) in a time that
+// grows linearly with the payload.
+constexpr ucl_uint kUclWindow = 256 * 1024;
+
+ucl_compress_config_t boundedWindow() {
+    ucl_compress_config_t config;
+    // A field of all one bits keeps the library's default for the level.
+    std::memset(&config, 0xff, sizeof config);
+    config.max_offset = kUclWindow;
+    return config;
+}
+
 bool fitsLibraryLength(size_t length) {
     return length <= std::numeric_limits<ucl_uint>::max();
 }
@@ -43,8 +57,9 @@ int CompressUCL(uint8_t* data, int length, uint8_t** out) {
     if (!buffer)
         return -1;
     ucl_uint written = static_cast<ucl_uint>(capacity);
+    const ucl_compress_config_t config = boundedWindow();
     const int status = ucl_nrv2e_99_compress(data, static_cast<ucl_uint>(length), buffer, &written,
-                                             nullptr, kUclLevel, nullptr, nullptr);
+                                             nullptr, kUclLevel, &config, nullptr);
     if (status != UCL_E_OK || written > capacity) {
         std::free(buffer);
         return -1;
