@@ -48,7 +48,7 @@ void PutRecord(std::vector<uint8_t>& out, const tag_data_s* tag) {
 }
 
 // The body of a DefineSprite holding the merged movie's timeline as it was loaded.
-std::vector<uint8_t> PackTimeline(uint16_t spriteId, const CHalvane::TagVector& timeline) {
+std::vector<uint8_t> PackLoadedTimeline(uint16_t spriteId, const CHalvane::TagVector& timeline) {
     std::vector<uint8_t> body;
     PutU16(body, spriteId);
     PutU16(body, 0);
@@ -224,7 +224,7 @@ unsigned int CHalvane::LoadMergedMovie(FlashFileHeader_s* header, unsigned short
     if (!displayList.empty()) {
         uint16_t depth = ++lastDepth;
         uint16_t spriteId = ++maxId;
-        std::vector<uint8_t> body = PackTimeline(spriteId, displayList);
+        std::vector<uint8_t> body = PackLoadedTimeline(spriteId, displayList);
         tag_data_s* sprite = AllocTag(kDefineSprite, spriteId, depth, body.data(),
                                       static_cast<unsigned int>(body.size()), 0, nullptr, 0);
         sprite->spriteFrameCount = static_cast<uint16_t>(body[2] | (body[3] << 8));

@@ -34,6 +34,34 @@ TEST(DocumentLifecycle, FileHeaderRecordKeepsItsInterfaceLayout) {
     EXPECT_EQ(sizeof(FlashFileHeader_s), 88u);
 }
 
+// The data members in their interface order and widths: callers that reserve the document
+// themselves and call its inline setters rely on this size.
+struct InterfaceLayout : CSWFInput {
+    void* parser;
+    void* swfSound;
+    uint8_t bytes1[6];
+    uint16_t words[6];
+    uint32_t dwords1[4];
+    double twipsFactor;
+    tagRGB bgColor;
+    uint8_t bytes2[2];
+    uint32_t dwords2[6];
+    uint8_t bytes3[3];
+    std::vector<char*> constantTable;
+    FlashFileHeader_s headers[2];
+    void* pointers1[24];
+    uint32_t reserved3;
+    void* pointers2[13];
+    lib_version_s requiredLibVersion;
+    void* pointers3[5];
+    uint8_t statusFlag;
+    void* statusCallback;
+};
+
+TEST(DocumentLifecycle, DataMembersKeepTheirInterfaceSize) {
+    EXPECT_EQ(sizeof(CHalvane), sizeof(InterfaceLayout));
+}
+
 TEST(DocumentLifecycle, NewDocumentStartsEmptyWithItsDefaults) {
     CHalvane doc;
     EXPECT_EQ(doc.GetFrameCount(), 0);

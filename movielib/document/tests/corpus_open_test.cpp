@@ -1,0 +1,162 @@
+// Every real movie of the corpus opens from a FILE* and from memory with what an independent
+// walk of its bytes finds, and merging the one-tag movies into another keeps every character id
+// distinct and every reference resolvable.
+
+#include "CHalvane.h"
+#include "corpus.h"
+#include "corpus_walk.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+
+namespace {
+
+using namespace document_test;
+
+std::set<uint16_t> DefinedIds(CHalvane& doc) {
+    std::set<uint16_t> ids;
+    for (const auto& entry : *doc.GetTagIdsPtr())
+        if (CreatesCharacter(entry.second->code))
+            ids.insert(static_cast<uint16_t>(entry.first));
+    return ids;
+}
+
+void ExpectMatchesWalk(CHalvane& doc, const MovieWalk& walk, unsigned declared) {
+    FlashFileHeader_s* header = doc.GetOpenedFileHeaderPtr();
+    EXPECT_EQ(header->fileLength, declared);
+    EXPECT_EQ(header->frameRect.xmin, static_cast<int32_t>(walk.rect[0] / 20.0));
+    EXPECT_EQ(header->frameRect.xmax, static_cast<int32_t>(walk.rect[1] / 20.0));
+    EXPECT_EQ(header->frameRect.ymin, static_cast<int32_t>(walk.rect[2] / 20.0));
+    EXPECT_EQ(header->frameRect.ymax, static_cast<int32_t>(walk.rect[3] / 20.0));
+    EXPECT_EQ(header->frameCount, walk.headerFrames);
+    EXPECT_EQ(doc.GetFrameCount(), walk.showFrames);
+    EXPECT_EQ(doc.GetTagsPtr()->size(), walk.tagCount);
+    EXPECT_EQ(DefinedIds(doc), walk.characterIds);
+    EXPECT_EQ(doc.IsTagParsed(), 1);
+}
+
+void OpenEveryMovie(const std::string& folder) {
+    auto movies = tarvo::test::corpusMovies(folder);
+    ASSERT_FALSE(movies.empty());
+    for (const auto& path : movies) {
+        SCOPED_TRACE(path.string());
+        std::vector<uint8_t> data = tarvo::test::readFile(path);
+        MovieWalk walk = WalkMovie(data);
+        unsigned declared =
+            data[4] | data[5] << 8 | data[6] << 16 | static_cast<unsigned>(data[7]) << 24;
+
+        CHalvane fromFile;
+        FILE* file = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(file, nullptr);
+        if (!walk.valid) {
+            // LZMA ("ZWS") bodies are no form this library reads.
+            EXPECT_EQ(fromFile.OpenFile(file, nullptr, 0, 0), 0u);
+            std::fclose(file);
+            EXPECT_TRUE(fromFile.GetTagsPtr()->empty());
+            continue;
+        }
+        EXPECT_EQ(fromFile.OpenFile(file, nullptr, 0, 0), declared);
+        std::fclose(file);
+        ExpectMatchesWalk(fromFile, walk, declared);
+
+        CHalvane fromMemory;
+        EXPECT_EQ(fromMemory.OpenBuffer(data.data(), static_cast<unsigned>(data.size()), nullptr,
+                                        nullptr, nullptr, nullptr, 0, 0),
+                  declared);
+        ExpectMatchesWalk(fromMemory, walk, declared);
+        // The document can take a second movie in turn.
+        EXPECT_EQ(fromMemory.OpenBuffer(data.data(), static_cast<unsigned>(data.size()), nullptr,
+                                        nullptr, nullptr, nullptr, 0, 0),
+                  declared);
+        EXPECT_EQ(fromMemory.GetTagsPtr()->size(), walk.tagCount);
+    }
+}
+
+TEST(CorpusOpen, EveryTagMovieOpensAsTheWalkFindsIt) {
+    TARVO_REQUIRE_CORPUS();
+    OpenEveryMovie("swf-tags");
+}
+
+TEST(CorpusOpen, EveryActionScriptMovieOpensAsTheWalkFindsIt) {
+    TARVO_REQUIRE_CORPUS();
+    OpenEveryMovie("avm1");
+}
+
+bool IsPlacement(uint16_t code) {
+    return code == 4 || code == 26 || code == 70;
+}
+
+// PlaceObject2 and 3 records inside a DefineSprite body that place a character.
+std::vector<uint16_t> SpritePlacements(const tag_data_s* sprite) {
+    std::vector<uint16_t> ids;
+    size_t at = 4;
+    while (at + 2 <= sprite->length) {
+        uint16_t word = static_cast<uint16_t>(sprite->body[at] | sprite->body[at + 1] << 8);
+        uint16_t code = word >> 6;
+        size_t length = word & 0x3F, header = 2;
+        if (length == 0x3F && at + 6 <= sprite->length) {
+            length = sprite->body[at + 2] | sprite->body[at + 3] << 8 | sprite->body[at + 4] << 16 |
+                     static_cast<size_t>(sprite->body[at + 5]) << 24;
+            header = 6;
+        }
+        if (code == 0 || at + header + length > sprite->length)
+            break;
+        const uint8_t* body = sprite->body + at + header;
+        size_t idAt = code == 70 ? 4 : 3;
+        if ((code == 26 || code == 70) && length >= idAt + 2 && (body[0] & 0x02))
+            ids.push_back(static_cast<uint16_t>(body[idAt] | body[idAt + 1] << 8));
+        at += header + length;
+    }
+    return ids;
+}
+
+TEST(CorpusMerge, EveryTagMovieMergedIntoAnotherKeepsIdsDistinctAndResolvable) {
+    TARVO_REQUIRE_CORPUS();
+    auto movies = tarvo::test::corpusMovies("swf-tags");
+    ASSERT_GT(movies.size(), 1u);
+    CHalvane doc;
+    FILE* first = std::fopen(movies.front().c_str(), "rb");
+    ASSERT_NE(first, nullptr);
+    ASSERT_GT(doc.OpenFile(first, nullptr, 0, 0), 0u);
+    std::fclose(first);
+    for (size_t i = 1; i < movies.size(); ++i) {
+        SCOPED_TRACE(movies[i].string());
+        if (!WalkMovie(tarvo::test::readFile(movies[i])).valid)
+            continue;
+        size_t before = doc.GetTagsPtr()->size();
+        FILE* file = std::fopen(movies[i].c_str(), "rb");
+        ASSERT_NE(file, nullptr);
+        EXPECT_GT(doc.AddFile(file), 0u);
+        std::fclose(file);
+        EXPECT_GT(doc.GetTagsPtr()->size(), before);
+    }
+
+    std::set<uint16_t> defined;
+    size_t references = 0;
+    for (tag_data_s* tag : *doc.GetTagsPtr()) {
+        if (CreatesCharacter(tag->code)) {
+            EXPECT_TRUE(defined.insert(tag->characterId).second)
+                << "id " << tag->characterId << " defined twice, code " << tag->code;
+            EXPECT_EQ(doc.GetTag(tag->characterId), tag);
+        }
+        auto resolves = [&](uint16_t id) {
+            ++references;
+            EXPECT_NE(doc.GetTag(id), nullptr) << "id " << id << " of code " << tag->code;
+        };
+        if (IsPlacement(tag->code) && tag->characterId)
+            resolves(tag->characterId);
+        for (uint16_t bitmap : {tag->bitmapId1, tag->bitmapId2})
+            if (bitmap && bitmap != 0xFFFF)
+                resolves(bitmap);
+        if (tag->code == 39)
+            for (uint16_t id : SpritePlacements(tag))
+                resolves(id);
+    }
+    EXPECT_GT(references, 20u);
+    EXPECT_EQ(doc.GetMaxTagId(), *defined.rbegin());
+}
+
+} // namespace
