@@ -120,6 +120,36 @@ bool ReadExactly(FILE* file, void* dst, size_t n) {
     return n == 0 || std::fread(dst, 1, n, file) == n;
 }
 
+// The fields that follow the first 8 bytes, read through the document's reader: the frame
+// rectangle (twips, kept in whole pixels), the frame rate and count, and for QXF the device
+// bytes.
+void ReadFrameFields(CHalvane& doc, FlashFileHeader_s* header) {
+    doc.InitBits();
+    _VyRect twips;
+    doc.GetRect(&twips);
+    const double factor = doc.GetTwipsFactor();
+    header->frameRect.xmin = static_cast<int32_t>(twips.xmin / factor);
+    header->frameRect.ymin = static_cast<int32_t>(twips.ymin / factor);
+    header->frameRect.xmax = static_cast<int32_t>(twips.xmax / factor);
+    header->frameRect.ymax = static_cast<int32_t>(twips.ymax / factor);
+    header->frameRate = doc.GetFixed16();
+    header->frameCount = doc.GetWord();
+    if ((header->fileType & kFileTypeFormatMask) == kFileTypeQXF) {
+        header->contentClass = doc.GetByte();
+        doc.ReadBytes(header->deviceBlock, kDeviceBlockSize);
+        header->previewCount = doc.GetByte();
+        header->selectableUI = doc.GetByte();
+        header->unicodeType = doc.GetByte() >> 4;
+        doc.GetByte();
+    } else {
+        header->contentClass = 0;
+        header->previewCount = 0;
+        header->selectableUI = 0;
+        header->unicodeType = 0;
+        std::memset(header->deviceBlock, 0, kDeviceBlockSize);
+    }
+}
+
 } // namespace
 
 unsigned char CHalvane::ParseHeaderFromBuffer(unsigned char* data, unsigned int size,
@@ -207,30 +237,7 @@ unsigned char CHalvane::ParseHeaderFromBuffer(unsigned char* data, unsigned int 
         SetInputBufferPtr(data + kFixedHeaderSize, data + (end < size ? end : size));
     }
 
-    InitBits();
-    _VyRect twips;
-    GetRect(&twips);
-    header->frameRect.xmin = static_cast<int32_t>(twips.xmin / twipsFactor);
-    header->frameRect.ymin = static_cast<int32_t>(twips.ymin / twipsFactor);
-    header->frameRect.xmax = static_cast<int32_t>(twips.xmax / twipsFactor);
-    header->frameRect.ymax = static_cast<int32_t>(twips.ymax / twipsFactor);
-    header->frameRate = GetFixed16();
-    header->frameCount = GetWord();
-
-    if ((header->fileType & kFileTypeFormatMask) == kFileTypeQXF) {
-        header->contentClass = GetByte();
-        ReadBytes(header->deviceBlock, kDeviceBlockSize);
-        header->previewCount = GetByte();
-        header->selectableUI = GetByte();
-        header->unicodeType = GetByte() >> 4;
-        GetByte();
-    } else {
-        header->contentClass = 0;
-        header->previewCount = 0;
-        header->selectableUI = 0;
-        header->unicodeType = 0;
-        std::memset(header->deviceBlock, 0, kDeviceBlockSize);
-    }
+    ReadFrameFields(*this, header);
 
     if (movie) {
         *movie = movieStart;
@@ -255,6 +262,8 @@ unsigned char CHalvane::ParseHeaderFromFile(FILE* file, FlashFileHeader_s* heade
         *wrapperFlag = 0;
     header->fileLength = 0;
     long fileSize = RemainingFileBytes(file);
+    if (fileSize < static_cast<long>(kFixedHeaderSize))
+        return 0;
     uint8_t fixed[kWrapperSize];
     if (!ReadExactly(file, fixed, kFixedHeaderSize))
         return 0;
@@ -339,29 +348,7 @@ unsigned char CHalvane::ParseHeaderFromFile(FILE* file, FlashFileHeader_s* heade
     }
 
     SetInputBufferPtr(movieBody, movieBody + bodyLength);
-    InitBits();
-    _VyRect twips;
-    GetRect(&twips);
-    header->frameRect.xmin = static_cast<int32_t>(twips.xmin / twipsFactor);
-    header->frameRect.ymin = static_cast<int32_t>(twips.ymin / twipsFactor);
-    header->frameRect.xmax = static_cast<int32_t>(twips.xmax / twipsFactor);
-    header->frameRect.ymax = static_cast<int32_t>(twips.ymax / twipsFactor);
-    header->frameRate = GetFixed16();
-    header->frameCount = GetWord();
-    if ((header->fileType & kFileTypeFormatMask) == kFileTypeQXF) {
-        header->contentClass = GetByte();
-        ReadBytes(header->deviceBlock, kDeviceBlockSize);
-        header->previewCount = GetByte();
-        header->selectableUI = GetByte();
-        header->unicodeType = GetByte() >> 4;
-        GetByte();
-    } else {
-        header->contentClass = 0;
-        header->previewCount = 0;
-        header->selectableUI = 0;
-        header->unicodeType = 0;
-        std::memset(header->deviceBlock, 0, kDeviceBlockSize);
-    }
+    ReadFrameFields(*this, header);
     if (body) {
         *body = movieBody;
     } else {
