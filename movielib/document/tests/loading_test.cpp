@@ -2,6 +2,7 @@
 // names, library imports, deferred parsing, wrapped payloads and the merge modes.
 
 #include "CHalvane.h"
+#include "ObjectControl.h"
 #include "document_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -297,6 +298,49 @@ TEST(Loading, MergeWithActionDropsTheMergedFrames) {
     EXPECT_EQ(doc.GetFrameCount(), 1);
     EXPECT_EQ(header.frameCount, 2);
     EXPECT_EQ(doc.GetTagsPtr()->size(), 5u);
+}
+
+TEST(Loading, SpritesAreFiledByTheTimelineThatPlacesThem) {
+    Bytes data =
+        movie(8, {Sprite(4, {}), Place(4, 1), Sprite(5, {Place(4, 1)}), Place(5, 2), tag(1, {})});
+    CHalvane doc;
+    ASSERT_EQ(Open(doc, data), data.size());
+    CHalvane::TagVectorMap* levels = doc.GetSpritesLevel();
+    ASSERT_EQ(levels->count(0), 1u);
+    ASSERT_EQ(levels->count(5), 1u);
+    EXPECT_EQ(*levels->at(0), (CHalvane::TagVector{doc.GetSpriteTag(4), doc.GetSpriteTag(5)}));
+    EXPECT_EQ(*levels->at(5), CHalvane::TagVector{doc.GetSpriteTag(4)});
+}
+
+TEST(Loading, SoundStartsVibrationsIdentifierAndRequiredVersionBecomeDocumentRecords) {
+    Bytes sound = tag(14, concat({u16le(1), bytes({0x3E}), u32le(4), bytes({1, 2, 3, 4})}));
+    Bytes start = tag(15, concat({u16le(1), bytes({0x04}), u16le(3)}));
+    Bytes stop = tag(15, concat({u16le(1), bytes({0x20})}));
+    Bytes body = concat({frameFields(rectRecord(0, 2000, 0, 2000), 0, 12, 2),
+                         qxfFields(0, 0, 0, 0, 0), sound, start, tag(562, u16le(50)),
+                         tag(700, cstring("0123456789")), tag(800, bytes({2, 1, 7, 0})), tag(1, {}),
+                         stop, tag(563, {}), tag(1, {}), tag(0, {})});
+    Bytes qxf = plainMovie("QXF", 5, body);
+    CHalvane doc;
+    ASSERT_EQ(Open(doc, qxf), qxf.size());
+    CHalvane::ObjCtrlVector sounds, vibrations;
+    ASSERT_EQ(doc.GetSoundControlList(&sounds, 0), 2);
+    EXPECT_EQ(sounds[0]->kind, kCtrlStart);
+    EXPECT_EQ(sounds[0]->startFrame, 1);
+    EXPECT_EQ(sounds[0]->loops, 3);
+    EXPECT_EQ(sounds[1]->kind, kCtrlStop);
+    EXPECT_EQ(sounds[1]->endFrame, 2);
+    ASSERT_EQ(doc.GetVibrationControlList(&vibrations, 0), 2);
+    EXPECT_EQ(vibrations[0]->deviceOnly, 1);
+    ASSERT_EQ(doc.GetCIDListPtr()->size(), 1u);
+    EXPECT_EQ(std::string(doc.GetCIDListPtr()->front()->id, 10), "0123456789");
+    EXPECT_EQ(doc.IsRequiredLibVersionWrite(), 1);
+    for (tag_data_s* record : *doc.GetTagsPtr()) {
+        if (record->code == 700) {
+            EXPECT_EQ(record->writeState, 1);
+        }
+    }
+    EXPECT_EQ(doc.GetFrameCount(), 2);
 }
 
 } // namespace
