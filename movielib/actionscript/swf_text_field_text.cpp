@@ -40,8 +40,7 @@ int CSWFTextField::SetTextForVersion(const char* s, int version) {
     if (version <= kLastSwfVersionWithoutUnicode)
         return AddText(s);
     char* utf8 = nullptr;
-    int length = 0;
-    if (CxUTF8::ConvertMultibyteToUTF8(s, 0, &utf8, &length) == 0)
+    if (CxUTF8::ConvertMultibyteToUTF8(s, 0, &utf8, nullptr) == 0)
         return 0;
     AddTextUTF8(utf8);
     if (CollectsCodes())
@@ -52,8 +51,7 @@ int CSWFTextField::SetTextForVersion(const char* s, int version) {
 
 int CSWFTextField::SetTextUnicode(const char16_t* s, int count) {
     char* utf8 = nullptr;
-    int length = 0;
-    if (CxUTF8::ConvertWideCharToUTF8(s, count, &utf8, &length) == nullptr)
+    if (CxUTF8::ConvertWideCharToUTF8(s, count, &utf8, nullptr) == nullptr)
         return 0;
     AddTextUTF8(utf8);
     if (CollectsCodes() && s != nullptr && count > 0)
