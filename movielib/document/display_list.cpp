@@ -131,6 +131,8 @@ void CHalvane::ClearSpritesLevel() {
     ClearVectorMap(spritesLevel);
 }
 
+// Movie clips under construction are malloc blocks; the tag records in their lists belong to
+// the tag store.
 void CHalvane::ClearSpriteTags() {
     for (sprite_tag_s* sprite : *spriteList) {
         if (!sprite)

@@ -36,6 +36,10 @@ uint8_t* PutU32(uint8_t* out, uint32_t value) {
     return PutU16(PutU16(out, static_cast<uint16_t>(value)), static_cast<uint16_t>(value >> 16));
 }
 
+bool OutputIsQXF(const FlashFileHeader_s& header) {
+    return (header.fileType & kFileTypeFormatMask) == kFileTypeQXF;
+}
+
 // The short record header of a tag whose body is at most 62 bytes.
 uint16_t ShortHeader(uint16_t code, uint16_t length) {
     return static_cast<uint16_t>((code << 6) | length);
@@ -46,7 +50,7 @@ uint16_t ShortHeader(uint16_t code, uint16_t length) {
 unsigned char* CHalvane::WriteObjCtrlTagToBuffer(unsigned char* out, unsigned int ctrlClass,
                                                  unsigned short soundId, unsigned char kind,
                                                  unsigned short loops, unsigned short volume) {
-    const bool toQXF = (outputHeader.fileType & kFileTypeFormatMask) == kFileTypeQXF;
+    const bool toQXF = OutputIsQXF(outputHeader);
     if (ctrlClass == kCtrlClassSound) {
         if (kind != kCtrlStart) {
             out = PutU16(out, ShortHeader(kStartSoundCode, 3));
@@ -82,7 +86,7 @@ unsigned char* CHalvane::WriteCtrlTagsOnFrame(unsigned char* out, unsigned short
         GetObjectCtrlsListOnCurFrame(timelineId, static_cast<unsigned short>(frame));
     if (!records)
         return out;
-    const bool toQXF = (outputHeader.fileType & kFileTypeFormatMask) == kFileTypeQXF;
+    const bool toQXF = OutputIsQXF(outputHeader);
     const bool loadedDataOnly = (writeMode & 0x01) != 0;
     for (object_ctrl_s* record : *records) {
         if (record->timelineId != timelineId || record->skipBits != 0)
@@ -106,12 +110,15 @@ unsigned char* CHalvane::WriteCtrlTagsOnFrame(unsigned char* out, unsigned short
     return out;
 }
 
+// The writer decides by the output header, so device-only records are counted whenever either
+// says QXF: the sum must never fall below what the writer emits into a buffer sized from it.
 unsigned int CHalvane::GetObjectCtrlTagsLength(unsigned char toQXF) {
+    const bool countDeviceOnly = toQXF || OutputIsQXF(outputHeader);
     unsigned int length = 0;
     for (auto& [timelineId, frames] : *objCtrlList) {
         for (auto& [frame, records] : *frames) {
             for (const object_ctrl_s* record : *records) {
-                if (record->skipBits == 0 && (toQXF || !record->deviceOnly))
+                if (record->skipBits == 0 && (countDeviceOnly || !record->deviceOnly))
                     length += record->length;
             }
         }

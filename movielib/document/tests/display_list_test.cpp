@@ -3,6 +3,7 @@
 
 #include "CHalvane.h"
 #include "ObjectControl.h"
+#include "swf_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -214,6 +215,98 @@ TEST_F(DisplayList, LastDepthIsThatOfTheLastDefiningTag) {
     doc.AddTag(2, 3, 7, nullptr, 0, 0);
     doc.AddTag(1, 0, 9, nullptr, 0, 0); // ShowFrame defines nothing
     EXPECT_EQ(doc.GetLastDepthOfItems(), 7);
+}
+
+// --- Bookkeeping of loaded movies ---
+
+namespace swf = tarvo::test;
+
+const swf::Bytes kShowFrame = swf::tag(1, {});
+
+swf::Bytes Lossless(uint16_t id) {
+    return swf::tag(20, swf::concat({swf::u16le(id), swf::bytes({5, 1, 0, 1, 0, 0x78, 0x9C})}));
+}
+
+// A DefineShape whose one fill style is a clipped bitmap fill of bitmapId.
+swf::Bytes BitmapShape(uint16_t id, uint16_t bitmapId) {
+    return swf::tag(2, swf::concat({swf::u16le(id), swf::bytes({0x00, 0x01, 0x41}),
+                                    swf::u16le(bitmapId), swf::bytes({0x00, 0x00, 0x10, 0x00})}));
+}
+
+swf::Bytes Place(uint16_t id, uint16_t depth) {
+    return swf::tag(26, swf::concat({swf::bytes({0x02}), swf::u16le(depth), swf::u16le(id)}));
+}
+
+swf::Bytes Remove2(uint16_t depth) {
+    return swf::tag(28, swf::u16le(depth));
+}
+
+swf::Bytes DefineSprite(uint16_t id, std::initializer_list<swf::Bytes> tags) {
+    swf::Bytes body = swf::concat({swf::u16le(id), swf::u16le(1)});
+    for (const swf::Bytes& t : tags)
+        body = swf::concat({body, t});
+    return swf::tag(39, swf::concat({body, swf::tag(0, {})}));
+}
+
+class LoadedDisplayList : public DisplayList {
+protected:
+    void Open(swf::Bytes movie) {
+        data = std::move(movie);
+        doc.SetParseMode(2); // read the bitmap fills of shapes
+        ASSERT_NE(doc.OpenBuffer(data.data(), static_cast<unsigned>(data.size()), nullptr, nullptr,
+                                 nullptr, nullptr, 0, 0),
+                  0u);
+    }
+
+    swf::Bytes data;
+};
+
+// The loader gives each item the frame count of its timeline, which closes it at once; only a
+// timeline without a declared frame count leaves its items to the removals.
+TEST_F(LoadedDisplayList, ItemsOfACountedTimelineEndWithIt) {
+    Open(swf::movie(8, {Lossless(1), BitmapShape(2, 1), kShowFrame, Place(2, 1), kShowFrame}, 4));
+    ASSERT_EQ(Items(0, 2).size(), 1u);
+    EXPECT_EQ(Items(0, 2)[0]->endFrame, 5);
+    EXPECT_EQ(Items(0, 2)[0]->frameSpan, 4);
+    EXPECT_EQ(Items(0, 2)[0]->paired, 1);
+}
+
+TEST_F(LoadedDisplayList, RemovalInTheFirstFrameLeavesNoStaleItem) {
+    Open(swf::movie(8,
+                    {Lossless(1), BitmapShape(2, 1), Place(2, 1), Remove2(1), kShowFrame,
+                     Place(2, 1), kShowFrame, Remove2(1), kShowFrame, Remove2(1), kShowFrame},
+                    0));
+    ASSERT_EQ(Items(0, 1).size(), 1u);
+    ASSERT_EQ(Items(0, 2).size(), 1u);
+    const object_ctrl_s* first = Items(0, 1)[0];
+    const object_ctrl_s* second = Items(0, 2)[0];
+    EXPECT_EQ(first->characterId, 1);
+    EXPECT_EQ(first->endFrame, 0);
+    EXPECT_EQ(first->paired, 1);
+    EXPECT_EQ(second->endFrame, 2) << "closed by the removal in frame 3";
+    EXPECT_EQ(doc.GetImageDisplayTag(0, 1, 0), nullptr);
+}
+
+// Movie clips are filed under every timeline that places them (the defining record's parent
+// sprite id names only the first).
+TEST_F(LoadedDisplayList, SpritesAreFiledByThePlacingTimeline) {
+    Open(swf::movie(8, {DefineSprite(3, {kShowFrame}), DefineSprite(4, {Place(3, 1), kShowFrame}),
+                        Place(3, 2), Place(4, 3), kShowFrame}));
+    unsigned char found = 0;
+    tag_data_s* inner = doc.GetTag(3);
+    tag_data_s* outer = doc.GetTag(4);
+    ASSERT_NE(inner, nullptr);
+    ASSERT_NE(outer, nullptr);
+    CHalvane::TagVector* main = doc.IsAlreadyAddedThisSprite(inner, 0, &found);
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(*main, (CHalvane::TagVector{inner, outer}));
+    CHalvane::TagVector* inSprite = doc.IsAlreadyAddedThisSprite(inner, 4, &found);
+    EXPECT_EQ(found, 1);
+    ASSERT_NE(inSprite, nullptr);
+    EXPECT_EQ(inSprite->size(), 1u);
+    std::vector<object_ctrl_s*> items = Items(4, 1);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]->ctrlClass, kCtrlClassSprite);
 }
 
 } // namespace

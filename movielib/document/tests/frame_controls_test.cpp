@@ -3,6 +3,7 @@
 
 #include "CHalvane.h"
 #include "ObjectControl.h"
+#include "swf_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -394,6 +395,11 @@ TEST_F(FrameControls, SwfOutputLeavesVibrationsOutOfBytesAndSpace) {
     EXPECT_EQ(doc.GetObjectCtrlTagsLength(0), 7u);
     EXPECT_EQ(doc.GetObjectCtrlTagsLength(1), 9u);
     EXPECT_EQ(WriteFrame(0, 0, 1), (Bytes{0xC5, 0x03, 0x05, 0x00, 0x10, 0x00, 0x00}));
+
+    // Whatever the caller asks, the space covers what a QXF output header makes the writer emit.
+    doc.ResetSkipModeAllObjectCtrlTags(2);
+    OutputAs(kFileTypeQXF);
+    EXPECT_EQ(doc.GetObjectCtrlTagsLength(0), 9u);
 }
 
 TEST_F(FrameControls, WriterFiltersByTimelineCharacterAndFrame) {
@@ -594,6 +600,114 @@ TEST_F(FrameControls, ClearAndFreeingEmptyTheMap) {
     doc.AddSoundPlayStartNStop(0, kSound, 1, 4, 0, 0);
     doc.FreeAllObjectCtrlTags();
     EXPECT_TRUE(doc.GetObjCtrlList()->empty());
+}
+
+// --- Controls of loaded movies ---
+
+namespace swf = tarvo::test;
+
+constexpr uint8_t kHasLoops = 0x04;
+constexpr uint8_t kSyncStop = 0x20;
+
+swf::Bytes DefineSound(uint16_t id) {
+    // Uncompressed 16-bit mono at 44 kHz, two samples.
+    return swf::tag(14, swf::concat({swf::u16le(id), swf::bytes({0x3E}), swf::u32le(2),
+                                     swf::bytes({0, 0, 0, 0})}));
+}
+
+swf::Bytes StartSound(uint16_t id, uint8_t flags, uint16_t loopField = 0) {
+    swf::Bytes body = swf::concat({swf::u16le(id), swf::bytes({flags})});
+    if (flags & kHasLoops)
+        body = swf::concat({body, swf::u16le(loopField)});
+    return swf::tag(15, body);
+}
+
+swf::Bytes DefineSprite(uint16_t id, uint16_t frames, std::initializer_list<swf::Bytes> tags) {
+    swf::Bytes body = swf::concat({swf::u16le(id), swf::u16le(frames)});
+    for (const swf::Bytes& t : tags)
+        body = swf::concat({body, t});
+    return swf::tag(39, swf::concat({body, swf::tag(0, {})}));
+}
+
+const swf::Bytes kShowFrame = swf::tag(1, {});
+
+// The QXF form of a builder movie: magic "QXF" and the 45 device bytes after the frame count.
+swf::Bytes AsQXF(swf::Bytes movie) {
+    constexpr size_t kFirstTag = 8 + 9 + 4; // header, the builder's 9-byte RECT, rate, count
+    movie[0] = 'Q';
+    movie[1] = 'X';
+    movie[2] = 'F';
+    movie.insert(movie.begin() + kFirstTag, 45, 0);
+    const swf::Bytes length = swf::u32le(static_cast<uint32_t>(movie.size()));
+    std::copy(length.begin(), length.end(), movie.begin() + 4);
+    return movie;
+}
+
+class LoadedControls : public FrameControls {
+protected:
+    void Open(swf::Bytes movie) {
+        data = std::move(movie);
+        ASSERT_NE(doc.OpenBuffer(data.data(), static_cast<unsigned>(data.size()), nullptr, nullptr,
+                                 nullptr, nullptr, 0, 0),
+                  0u);
+    }
+
+    swf::Bytes data;
+};
+
+TEST_F(LoadedControls, StartSoundsBecomePairedRecordsOfTheirTimelines) {
+    Open(swf::movie(8,
+                    {DefineSound(1), StartSound(1, kHasLoops, 300), kShowFrame,
+                     StartSound(1, kSyncStop), kShowFrame,
+                     DefineSprite(2, 1, {StartSound(1, 0), kShowFrame}),
+                     StartSound(9, 0) /* no such sound */, kShowFrame},
+                    3));
+    ASSERT_EQ(Frame(0, 1).size(), 1u);
+    const object_ctrl_s* start = Frame(0, 1)[0];
+    EXPECT_EQ(start->characterId, 1);
+    EXPECT_EQ(start->loops, 44) << "the low 8 bits of 300";
+    EXPECT_EQ(start->volume, 100u);
+    EXPECT_EQ(start->fromFile, 1);
+    ASSERT_NE(start->tag, nullptr);
+    EXPECT_EQ(start->tag->code, 15);
+    EXPECT_EQ(start->endFrame, 2);
+    ASSERT_EQ(Frame(0, 2).size(), 1u);
+    EXPECT_EQ(Frame(0, 2)[0]->startFrame, 1);
+    EXPECT_TRUE(Frame(0, 3).empty());
+
+    ASSERT_EQ(Frame(2, 1).size(), 1u);
+    EXPECT_EQ(Frame(2, 1)[0]->timelineId, 2);
+    EXPECT_EQ(Frame(2, 1)[0]->tag, nullptr) << "a sprite's child record does not outlive the load";
+}
+
+// QXF keeps the volume in the high byte of the loop field and the loop count in its low byte;
+// SWF output keeps only the loop count.
+TEST_F(LoadedControls, QxfLoopFieldSurvivesAndSwfKeepsTheLoopCount) {
+    Open(AsQXF(swf::movie(8,
+                          {DefineSound(1), StartSound(1, kHasLoops, 0x5003),
+                           swf::tag(562, swf::u16le(7)), kShowFrame, swf::tag(563, {}), kShowFrame},
+                          2)));
+    ASSERT_EQ(Frame(0, 1).size(), 2u);
+    EXPECT_EQ(Frame(0, 1)[0]->volume, 0x50u);
+    EXPECT_EQ(Frame(0, 1)[0]->loops, 3);
+    EXPECT_EQ(Frame(0, 1)[1]->ctrlClass, kCtrlClassVibration);
+    EXPECT_EQ(Frame(0, 1)[1]->endFrame, 2);
+    ASSERT_EQ(Frame(0, 2).size(), 1u);
+
+    OutputAs(kFileTypeQXF);
+    EXPECT_EQ(WriteFrame(0, 0, 1), (Bytes{0xC5, 0x03, 0x01, 0x00, 0x14, 0x03, 0x50, 0x80, 0x8C}));
+    EXPECT_EQ(WriteFrame(0, 0, 2), (Bytes{0xC0, 0x8C}));
+    doc.ResetSkipModeAllObjectCtrlTags(2);
+    OutputAs(kFileTypeSWF);
+    EXPECT_EQ(WriteFrame(0, 0, 1), (Bytes{0xC5, 0x03, 0x01, 0x00, 0x14, 0x03, 0x00}));
+    EXPECT_TRUE(WriteFrame(0, 0, 2).empty());
+}
+
+TEST_F(LoadedControls, LoadingAnotherMovieReplacesTheRecords) {
+    Open(swf::movie(8, {DefineSound(1), StartSound(1, 0), kShowFrame}));
+    Open(swf::movie(8, {kShowFrame, DefineSound(1), StartSound(1, 0), kShowFrame}, 2));
+    EXPECT_TRUE(Frame(0, 1).empty());
+    EXPECT_EQ(Frame(0, 2).size(), 1u);
 }
 
 } // namespace
