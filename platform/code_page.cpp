@@ -1,7 +1,6 @@
 #include "code_page.h"
 
 #include <cerrno>
-#include <cstring>
 #include <iconv.h>
 #include <langinfo.h>
 
@@ -34,19 +33,22 @@ public:
 
     bool isOpen() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
 
-    // The whole input converted, the shift state of a stateful target reset at the end.
-    std::optional<std::string> convert(const char* input, size_t length) {
-        std::string output(length + 16, '\0');
-        size_t written = 0;
+    // The whole input converted into units of Text, the shift state of a stateful target reset
+    // at the end.
+    template <typename Text> std::optional<Text> convert(const char* input, size_t length) {
+        using Unit = typename Text::value_type;
+        Text output(length + 16, Unit{});
+        size_t written = 0; // bytes
         char* in = const_cast<char*>(input);
         size_t inLeft = length;
         while (true) {
-            char* out = output.data() + written;
-            size_t outLeft = output.size() - written;
+            const size_t capacity = output.size() * sizeof(Unit);
+            char* out = reinterpret_cast<char*>(output.data()) + written;
+            size_t outLeft = capacity - written;
             const bool flushing = inLeft == 0;
             const size_t result = flushing ? iconv(handle_, nullptr, nullptr, &out, &outLeft)
                                            : iconv(handle_, &in, &inLeft, &out, &outLeft);
-            written = output.size() - outLeft;
+            written = capacity - outLeft;
             if (result != static_cast<size_t>(-1) && flushing)
                 break;
             if (result == static_cast<size_t>(-1) && errno != E2BIG)
@@ -54,7 +56,7 @@ public:
             if (result == static_cast<size_t>(-1))
                 output.resize(output.size() * 2);
         }
-        output.resize(written);
+        output.resize(written / sizeof(Unit));
         return output;
     }
 
@@ -62,12 +64,13 @@ private:
     iconv_t handle_;
 };
 
-std::optional<std::string> convertBytes(const char* input, size_t length, const char* to,
-                                        const char* from) {
+template <typename Text>
+std::optional<Text> convertText(const char* input, size_t length, const char* to,
+                                const char* from) {
     Converter converter(to, from);
     if (!converter.isOpen())
         return std::nullopt;
-    return converter.convert(input, length);
+    return converter.convert<Text>(input, length);
 }
 
 } // namespace
@@ -88,18 +91,12 @@ std::string userCodeSet() {
 }
 
 std::optional<std::u16string> multiByteToUtf16(std::string_view text, const std::string& codeSet) {
-    const std::optional<std::string> bytes =
-        convertBytes(text.data(), text.size(), kNativeUtf16, codeSet.c_str());
-    if (!bytes)
-        return std::nullopt;
-    std::u16string units(bytes->size() / sizeof(char16_t), u'\0');
-    std::memcpy(units.data(), bytes->data(), units.size() * sizeof(char16_t));
-    return units;
+    return convertText<std::u16string>(text.data(), text.size(), kNativeUtf16, codeSet.c_str());
 }
 
 std::optional<std::string> utf16ToMultiByte(std::u16string_view text, const std::string& codeSet) {
-    return convertBytes(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t),
-                        codeSet.c_str(), kNativeUtf16);
+    return convertText<std::string>(reinterpret_cast<const char*>(text.data()),
+                                    text.size() * sizeof(char16_t), codeSet.c_str(), kNativeUtf16);
 }
 
 } // namespace tarvo::platform
