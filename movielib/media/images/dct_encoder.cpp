@@ -59,12 +59,32 @@ void forwardDct(const int16_t* samples, int16_t* coefficients) {
     }
 }
 
+// A magnitude shifted right by s is the high half of its product with 2^(16 - s) (every shift of
+// the tables lies in 1..9); in that form the 64 coefficients of a block are quantised side by side
+// in vector registers.
+struct QuantiserMultipliers {
+    uint16_t luminance[8][64];
+    uint16_t chrominance[8][64];
+    QuantiserMultipliers() {
+        for (int quality = 0; quality < 8; ++quality) {
+            for (int position = 0; position < 64; ++position) {
+                luminance[quality][position] = multiplier(kDctLuminanceShift[quality][position]);
+                chrominance[quality][position] =
+                    multiplier(kDctChrominanceShift[quality][position]);
+            }
+        }
+    }
+    static uint16_t multiplier(uint8_t shift) { return static_cast<uint16_t>(1u << (16 - shift)); }
+};
+
 // Magnitude shifted right, sign restored: rounds toward zero.
-void quantise(int16_t* block, const uint8_t* shifts) {
+void quantise(int16_t* block, const uint16_t* multipliers) {
     for (int position = 0; position < 64; ++position) {
-        const int value = block[position];
-        const int magnitude = (value < 0 ? -value : value) >> shifts[position];
-        block[position] = static_cast<int16_t>(value < 0 ? -magnitude : magnitude);
+        const int16_t value = block[position];
+        const auto magnitude = static_cast<uint16_t>(value < 0 ? -value : value);
+        const auto quotient =
+            static_cast<uint16_t>((uint32_t{magnitude} * multipliers[position]) >> 16);
+        block[position] = static_cast<int16_t>(value < 0 ? -quotient : quotient);
     }
 }
 
@@ -134,16 +154,17 @@ void VyLossyEncoder::ConvertColorSpace() {
 }
 
 void VyLossyEncoder::EncodeImage() {
-    const uint8_t* luminanceShift = kDctLuminanceShift[m_quality];
-    const uint8_t* chrominanceShift = kDctChrominanceShift[m_quality];
+    static const QuantiserMultipliers tables;
+    const uint16_t* luminanceMultipliers = tables.luminance[m_quality];
+    const uint16_t* chrominanceMultipliers = tables.chrominance[m_quality];
     DcPredictor yPredictor, iPredictor, qPredictor;
     int16_t samples[64];
     int16_t block[64];
     int16_t list[kRunLevelListLength];
 
-    auto codeBlock = [&](const uint8_t* shifts, int16_t predictor) {
+    auto codeBlock = [&](const uint16_t* multipliers, int16_t predictor) {
         forwardDct(samples, block);
-        quantise(block, shifts);
+        quantise(block, multipliers);
         const int pairCount = buildRunLevelList(block, list);
         const int difference =
             std::clamp<int>(static_cast<int16_t>(list[0] - predictor), -2047, 2047);
@@ -162,19 +183,19 @@ void VyLossyEncoder::EncodeImage() {
         for (int n = 0; n < m_paddedWidth / 16; ++n) {
             const bool firstInRow = n == 0;
             gatherBlock(m_y, m_paddedWidth, 16 * n, 16 * m, -128, samples);
-            const int16_t topLeft = codeBlock(luminanceShift, yPredictor.predict(firstInRow));
+            const int16_t topLeft = codeBlock(luminanceMultipliers, yPredictor.predict(firstInRow));
             yPredictor.update(topLeft, firstInRow);
             const int quarters[3][2] = {{8, 0}, {0, 8}, {8, 8}};
             for (const auto& quarter : quarters) {
                 gatherBlock(m_y, m_paddedWidth, 16 * n + quarter[0], 16 * m + quarter[1], -128,
                             samples);
-                codeBlock(luminanceShift, topLeft);
+                codeBlock(luminanceMultipliers, topLeft);
             }
             gatherBlock(m_i, halfWidth, 8 * n, 8 * m, 0, samples);
-            iPredictor.update(codeBlock(chrominanceShift, iPredictor.predict(firstInRow)),
+            iPredictor.update(codeBlock(chrominanceMultipliers, iPredictor.predict(firstInRow)),
                               firstInRow);
             gatherBlock(m_q, halfWidth, 8 * n, 8 * m, 0, samples);
-            qPredictor.update(codeBlock(chrominanceShift, qPredictor.predict(firstInRow)),
+            qPredictor.update(codeBlock(chrominanceMultipliers, qPredictor.predict(firstInRow)),
                               firstInRow);
         }
     }
