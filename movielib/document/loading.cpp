@@ -43,14 +43,14 @@ unsigned int CHalvane::OpenFile(FILE* file, FlashFileHeader_s* header,
     size_t got = std::fread(data, 1, static_cast<size_t>(size), file);
     ParsedMovie parsed;
     unsigned int result = 0;
-    OpenBuffer(data, static_cast<unsigned int>(got), header, existingSpriteId, &parsed.movie,
-               &result, &parsed.allocated, mode, importLib);
+    unsigned int opened = OpenBuffer(data, static_cast<unsigned int>(got), header, existingSpriteId,
+                                     &parsed.movie, &result, &parsed.allocated, mode, importLib);
     if (parsed.allocated)
         std::free(parsed.movie);
     std::free(data);
     // The bytes are gone: a deferred parse can no longer reach them (ReloadFlashTags refuses).
     SetInputBufferPtr(nullptr, nullptr);
-    return result;
+    return opened;
 }
 
 unsigned int CHalvane::OpenFile(FILE* file, unsigned short* existingSpriteId, unsigned char mode,

@@ -343,4 +343,15 @@ TEST(Loading, SoundStartsVibrationsIdentifierAndRequiredVersionBecomeDocumentRec
     EXPECT_EQ(doc.GetFrameCount(), 2);
 }
 
+TEST(Loading, MergeWhoseIdsLeaveTheIdSpaceIsRefused) {
+    Bytes base = movie(8, {Shape(65000), tag(1, {})});
+    Bytes merged = movie(8, {Shape(1000), Place(1000, 1), tag(1, {})});
+    CHalvane doc;
+    ASSERT_EQ(Open(doc, base), base.size());
+    EXPECT_EQ(WithFile(merged, [&](FILE* f) { return doc.AddFile(f); }), 0u);
+    EXPECT_EQ(doc.GetTag(65000)->code, 2);
+    for (tag_data_s* record : *doc.GetTagsPtr())
+        EXPECT_NE(record->characterId, static_cast<uint16_t>(65000 + 1000));
+}
+
 } // namespace
