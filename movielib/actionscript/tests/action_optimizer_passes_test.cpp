@@ -218,6 +218,29 @@ TEST(OptimizerClassPath, ClassReachedThroughItsVariable) {
                rest, op(kEnd)}));
 }
 
+// Through the package variable every part of the path can match before the class's own
+// Push closes the construct.
+TEST(OptimizerClassPath, PackageVariablePathThenClassPush) {
+    const Table names = {"_global", "a", "C", "Object"};
+    const Bytes global = block({push({c8(0)}), op(kGetVariable)});
+    const Bytes create = block(
+        {global, push({c8(1), zeroDouble(), c8(3)}), op(kNewObject), op(kSetMember), op(kPop)});
+    const Bytes body = block({op(kTrace)});
+    const Bytes rest = block({defineFunction2(uint16_t(body.size())), body, op(kSetMember)});
+    const Bytes definition = block(
+        {push({c8(1)}), op(kGetVariable), push({c8(2)}), op(kGetMember), push({c8(2)}), rest});
+    const Bytes input =
+        block({pool(names), global, push({c8(1)}), op(kGetMember), op(kNot), op(kNot),
+               ifJump(int16_t(create.size())), create, global, push({c8(1)}), op(kGetMember),
+               push({c8(2)}), op(kGetMember), op(kNot), op(kNot),
+               ifJump(int16_t(definition.size())), definition, op(kEnd)});
+    const Optimized out = optimize(input, names);
+    EXPECT_EQ(out.block, block({op(0x71),
+                                action(0xF2, concat({bytes({3}), u16le(0), u16le(1), u16le(2),
+                                                     u16le(uint16_t(rest.size()))})),
+                                rest, op(kEnd)}));
+}
+
 // A guard that does not go on as the pattern does leaves every record as it was.
 TEST(OptimizerClassPath, BrokenGuardIsCopied) {
     const Table names = {"_global", "C"};
