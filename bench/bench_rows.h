@@ -1,0 +1,26 @@
+#pragma once
+
+#include "bench_inputs.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace tarvo::bench {
+
+// The image sets every codec row runs on.
+enum class ImageSet { Corpus, Generated };
+
+const char* imageSetName(ImageSet set);
+std::vector<const Planes*> images(ImageSet set);
+// Only the images of the set that carry an alpha plane.
+std::vector<const Planes*> imagesWithAlpha(ImageSet set);
+size_t totalPixels(const std::vector<const Planes*>& images);
+
+// Reports the pixels of one iteration as megapixels per second ("MP/s").
+void countPixels(benchmark::State& state, size_t pixelsPerIteration);
+
+void registerDeviceCodecRows();
+void registerReferenceRows();
+
+} // namespace tarvo::bench
