@@ -161,11 +161,8 @@ int CWavADPcm::EncodeADPCM(const char* path, uint8_t is16Bit, uint8_t width, uin
     FILE* file = std::fopen(path, "rb");
     if (file == nullptr)
         return 0;
-    const long length = GetFileLength(file);
-    int result = 0;
-    if (length > 0 && std::fseek(file, 0, SEEK_SET) == 0)
-        result = EncodeADPCM(file, is16Bit, width, stereo,
-                             static_cast<uint32_t>(std::min<long>(length, UINT32_MAX)), out, size);
+    // The sample reader stops at the end of the file, so the whole file needs no measuring.
+    const int result = EncodeADPCM(file, is16Bit, width, stereo, UINT32_MAX, out, size);
     std::fclose(file);
     return result;
 }
