@@ -27,6 +27,23 @@ inline uint8_t limitSample(int value) {
     return static_cast<uint8_t>(std::clamp(value, 0, 255));
 }
 
+// A left shift by s is a product with 2^s; as products, the 64 values of a block are dequantised
+// side by side in vector registers.
+struct DequantiserFactors {
+    int16_t luminance[8][64];
+    int16_t chrominance[8][64];
+    DequantiserFactors() {
+        for (int quality = 0; quality < 8; ++quality) {
+            for (int position = 0; position < 64; ++position) {
+                luminance[quality][position] =
+                    static_cast<int16_t>(1 << kDctLuminanceShift[quality][position]);
+                chrominance[quality][position] =
+                    static_cast<int16_t>(1 << kDctChrominanceShift[quality][position]);
+            }
+        }
+    }
+};
+
 bool startsWithVyi(const uint8_t* data, unsigned size) {
     return size >= 3 && data[0] == 'V' && data[1] == 'Y' && data[2] == 'I';
 }
@@ -268,10 +285,11 @@ int CxImageDecoder::iScanning(int16_t* list) {
 }
 
 void CxImageDecoder::iQuant(int16_t* block, int component) {
-    const uint8_t* shifts =
-        component <= 4 ? kDctLuminanceShift[m_quality & 7] : kDctChrominanceShift[m_quality & 7];
+    static const DequantiserFactors factors;
+    const int16_t* factor =
+        component <= 4 ? factors.luminance[m_quality & 7] : factors.chrominance[m_quality & 7];
     for (int position = 0; position < 64; ++position) {
-        block[position] = static_cast<int16_t>(block[position] * (1 << shifts[position]));
+        block[position] = static_cast<int16_t>(block[position] * factor[position]);
     }
 }
 
@@ -425,6 +443,14 @@ void CxImageDecoder::putRGBBlock(uint8_t* red, uint8_t* green, uint8_t* blue, ui
     const int columns = std::min(16, width - left);
     for (int y = 0; y < rows; ++y) {
         const size_t target = static_cast<size_t>(top + y) * static_cast<size_t>(width) + left;
+        if (columns == 16) {
+            // Whole rows, the case of every macroblock but those of the right edge: copies of a
+            // fixed length that the compiler makes plain moves.
+            std::memcpy(red + target, blockRed + 16 * y, 16);
+            std::memcpy(green + target, blockGreen + 16 * y, 16);
+            std::memcpy(blue + target, blockBlue + 16 * y, 16);
+            continue;
+        }
         std::copy(blockRed + 16 * y, blockRed + 16 * y + columns, red + target);
         std::copy(blockGreen + 16 * y, blockGreen + 16 * y + columns, green + target);
         std::copy(blockBlue + 16 * y, blockBlue + 16 * y + columns, blue + target);
