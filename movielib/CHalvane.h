@@ -7,6 +7,7 @@
 #include "SWFRecords.h"
 #include "SpriteTagRecords.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -16,6 +17,7 @@ class CFlashParser;
 class CSWFSound;
 struct object_ctrl_s;
 struct export_option_s;
+struct SWFActionCompiledList_s;
 struct SoundDataInfo;
 struct VibrationDataInfo;
 struct VideoDataInfo;
@@ -492,7 +494,85 @@ public:
     unsigned char GetPosOfFrameAtMainTagsList(unsigned short n, TagVector::iterator* position);
     int GetBitmapDisplayList(ObjCtrlVector* out, unsigned short timelineId);
 
+    // Tag writer, post-area payloads, sprite packing and the write pipeline
+    // (document/tag_writer*.cpp, sprite_packing.cpp, write_pipeline*.cpp).
+    unsigned char* WriteTagHeader(unsigned char* out, unsigned short code, unsigned int length);
+    unsigned char* WriteSimpleTag(unsigned char* out, unsigned short code);
+    unsigned char* WriteTag(unsigned char* out, unsigned short code, unsigned char* data,
+                            unsigned int length);
+    unsigned char* WriteTag(unsigned char* out, tag_data_s* tag);
+    unsigned char* WriteTagToPostWriteMode(unsigned char* out, unsigned short code,
+                                           unsigned short characterId, unsigned int offset,
+                                           unsigned int length);
+    unsigned char* WriteTagToPostWriteMode(unsigned char* out, tag_data_s* tag);
+    unsigned char* WriteCaptionDataInfoToBuffer(unsigned char* out);
+    unsigned char* WriteQualityDataInfoToBuffer(unsigned char* out);
+    unsigned char* WriteVideoDataInfoToBuffer(unsigned char* out);
+    unsigned char* WriteTagsList(unsigned char* out, TagVector* list);
+    unsigned char* WriteInitialTags(unsigned char* out);
+    unsigned char* WriteTagsOnFrame(unsigned char* out, unsigned short frame);
+    unsigned char* WriteAllTagsToBuffer(TagVector* list, unsigned char* out,
+                                        unsigned short timelineId, unsigned short* frameCounter);
+    unsigned char* WriteSpriteTagsToBuffer(unsigned char* body, unsigned int length,
+                                           unsigned char* out, unsigned short spriteId,
+                                           unsigned short* reserved, unsigned int* newLength);
+    tag_data_s* ConvertExportSymbols(unsigned short code, SymbolNameMap* names, TagVector* list,
+                                     unsigned int* size);
+    unsigned char* WriteAllPostTagsToBuffer(TagVector* list, unsigned char* out);
+    unsigned int GetAllPostTagsLength();
+    unsigned int GetTagLength(unsigned short code, unsigned int length);
+    unsigned int GetTagLength(tag_data_s* tag);
+    unsigned int GetTagsListLength(TagVector* list, unsigned char postArea,
+                                   unsigned char exportRecords);
+    unsigned int GetInitialTagsLength(unsigned char postArea);
+    unsigned int GetAllTagsLength(unsigned char toQXF, unsigned char postArea);
+    unsigned int GetRequiredLengthForShowFrame();
+    tag_data_s* AddSpriteTag(TagVector* timeline, TagVector* definitions, unsigned short id,
+                             unsigned short depth, unsigned short* frameCountOut,
+                             unsigned char place, unsigned char, unsigned short, unsigned short,
+                             _VyMatrix* matrix, _VyCxform* colorTransform, char* name,
+                             SWFActionCompiledList_s* actions);
+    unsigned int WriteToBuffer(unsigned char** out, signed char toQXF, signed char compressed,
+                               signed char postArea, unsigned char version, _VyRect rect,
+                               float frameRate, unsigned int frameCount);
+    unsigned int WriteToBuffer(unsigned char** out, signed char toQXF, signed char compressed,
+                               signed char postArea, unsigned char version);
+    unsigned int WriteToFile(FILE* file, signed char toQXF, signed char compressed,
+                             signed char postArea, unsigned char version, _VyRect rect,
+                             float frameRate, unsigned int frameCount);
+    unsigned int WriteToFile(FILE* file, signed char toQXF, signed char compressed,
+                             signed char postArea, unsigned char version);
+    unsigned int ConvertFile(FILE* input, FILE* output, signed char toQXF, signed char compressed,
+                             signed char postArea, signed char version);
+    // The sixth argument is not used.
+    int ConvertImages(int quality, unsigned char encodeType, unsigned char imageFormat,
+                      unsigned char postArea, signed char keep, int);
+    int ResetImageTagsWriteMode();
+    unsigned char ConvertAllButtonSoundTags();
+
 private:
+    // Bounded output and the steps of a write (document/tag_writer*.cpp, write_pipeline*.cpp).
+    bool ReserveOutput(const unsigned char* out, unsigned int bytes);
+    unsigned char* WriteCtrlTagsBounded(unsigned char* out, unsigned short timelineId,
+                                        unsigned short characterId, unsigned int frame,
+                                        unsigned char lastFrame);
+    unsigned char* WriteExportRecordFor(unsigned char* out, unsigned short characterId);
+    unsigned int GetExportRecordLength(unsigned short characterId);
+    unsigned int GetWrittenRecordLength(tag_data_s* tag, unsigned char postArea);
+    unsigned char* WriteDefineSprite(unsigned char* out, tag_data_s* sprite);
+    unsigned char* PackTimeline(TagVector* list, unsigned char* out, unsigned short* frames);
+    void EnterPostRecordsWithoutPayload();
+    void ReportProgress(int value, const char* text);
+    bool IsStopRequested();
+    int ConvertImagesStep(int value, unsigned char postArea);
+    unsigned int FinishOutput(unsigned char* buffer, unsigned int total, unsigned char compressed,
+                              unsigned char** out, int* value);
+    void RestoreAfterWrite(int value);
+    unsigned int GetPackedTimelineLength(TagVector* list);
+    unsigned short PlaceOnMainTimeline(unsigned short id, unsigned short depth, _VyMatrix* matrix,
+                                       _VyCxform* colorTransform, char* name,
+                                       SWFActionCompiledList_s* actions);
+
     // Loading steps (document/loading*.cpp).
     unsigned int LoadMergedMovie(FlashFileHeader_s* header, unsigned short* existingSpriteId,
                                  unsigned char mode, unsigned char importLib);
@@ -517,7 +597,8 @@ private:
     CSWFSound* swfSound;
     uint8_t writeMode;
     uint8_t modified;
-    uint8_t operationMode;
+    // Set to 0x80 by StopOperation, possibly from another thread while a write runs.
+    std::atomic<uint8_t> operationMode;
     uint8_t parseMode;
     uint8_t stateFlags;
     uint8_t requiredVersionWrite;
@@ -593,4 +674,8 @@ private:
     void* statusContext;
     uint8_t statusFlag;
     RunningStatusCallback statusCallback;
+    // The end of the buffer a write fills (null outside a write) and whether a writer was
+    // refused room, which fails the write instead of running past the buffer.
+    unsigned char* writeLimit = nullptr;
+    uint8_t writeOverrun = 0;
 };

@@ -1,0 +1,263 @@
+// Writing single tag records, post-area placeholders and record lists with the export records
+// that follow defining tags. Every writer asks for its room first, so that a size function that
+// counted too little fails the write instead of running past the buffer.
+
+#include "CHalvane.h"
+#include "ObjectControl.h"
+#include "tag_writer_constants.h"
+
+#include <cassert>
+#include <cstdlib>
+#include <cstring>
+
+using namespace tag_writer;
+
+namespace {
+
+bool HasPostArea(const FlashFileHeader_s& header) {
+    return (header.fileType & kFileTypeTrailingBytes) != 0;
+}
+
+} // namespace
+
+bool CHalvane::ReserveOutput(const unsigned char* out, unsigned int bytes) {
+    if (!writeLimit)
+        return true;
+    if (!writeOverrun && out <= writeLimit && static_cast<size_t>(writeLimit - out) >= bytes)
+        return true;
+    assert(writeOverrun && "a size function counted less than its writer writes");
+    writeOverrun = 1;
+    return false;
+}
+
+unsigned char* CHalvane::WriteTagHeader(unsigned char* out, unsigned short code,
+                                        unsigned int length) {
+    const bool longForm = IsLongTag(code, length) != 0;
+    if (!ReserveOutput(out, longForm ? kLongHeaderSize : kShortHeaderSize))
+        return out;
+    if (!longForm)
+        return WriteUInt16(out, static_cast<uint16_t>((code << 6) | length));
+    out = WriteUInt16(out, static_cast<uint16_t>((code << 6) | kLongLengthMark));
+    return WriteUInt32(out, length);
+}
+
+unsigned char* CHalvane::WriteSimpleTag(unsigned char* out, unsigned short code) {
+    if (!ReserveOutput(out, kShortHeaderSize))
+        return out;
+    return WriteUInt16(out, static_cast<uint16_t>(code << 6));
+}
+
+unsigned char* CHalvane::WriteTag(unsigned char* out, unsigned short code, unsigned char* data,
+                                  unsigned int length) {
+    if (IsUnUsableTag(code))
+        return out;
+    if (!ReserveOutput(out, GetTagLength(code, length)))
+        return out;
+    out = WriteTagHeader(out, code, length);
+    if (length && data) {
+        std::memcpy(out, data, length);
+        out += length;
+    }
+    return out;
+}
+
+unsigned char* CHalvane::WriteTagToPostWriteMode(unsigned char* out, unsigned short code,
+                                                 unsigned short characterId, unsigned int offset,
+                                                 unsigned int length) {
+    if (IsUnUsableTag(code) || !ReserveOutput(out, kPlaceholderSize))
+        return out;
+    out = WriteUInt16(out, static_cast<uint16_t>((code << 6) | kPlaceholderBodySize));
+    out = WriteUInt16(out, characterId);
+    out = WriteUInt32(out, offset);
+    return WriteUInt32(out, length);
+}
+
+unsigned char* CHalvane::WriteTagToPostWriteMode(unsigned char* out, tag_data_s* tag) {
+    if (tag->convertedLength && tag->convertedBody)
+        return WriteTagToPostWriteMode(out, tag->convertedPairedCode, tag->characterId,
+                                       tag->postValue1, tag->convertedLength);
+    return WriteTagToPostWriteMode(out, tag->pairedCode, tag->characterId, tag->postValue1,
+                                   tag->length);
+}
+
+unsigned char* CHalvane::WriteTag(unsigned char* out, tag_data_s* tag) {
+    unsigned char useConverted = 0;
+    unsigned int convertedLength = 0;
+    if (IsNotWritableTag(tag, &useConverted, &convertedLength))
+        return out;
+    uint16_t code = tag->code;
+    uint32_t length = tag->length;
+    if (useConverted) {
+        if (tag->convertedCode > 0)
+            code = tag->convertedCode;
+        length = convertedLength;
+    }
+    int16_t referenceCode = 0;
+    if (HasPostArea(outputHeader) && IsPostTag(static_cast<int16_t>(code), &referenceCode)) {
+        // The payload goes to the post area; the stream keeps where it is and how long.
+        if (!ReserveOutput(out, kPlaceholderSize))
+            return out;
+        out = WriteUInt16(out, static_cast<uint16_t>((referenceCode << 6) | kPlaceholderBodySize));
+        out = WriteUInt16(out, tag->characterId);
+        out = WriteUInt32(out, tag->postValue1);
+        return WriteUInt32(out, length);
+    }
+    if (!ReserveOutput(out, GetTagLength(code, length)))
+        return out;
+    out = WriteTagHeader(out, code, length);
+    if (length == 0)
+        return out;
+    if (!useConverted) {
+        if (tag->body)
+            std::memcpy(out, tag->body, length);
+        else
+            std::memset(out, 0, length);
+        return out + length;
+    }
+    if (tag->prefixLength && tag->prefix) {
+        std::memcpy(out, tag->prefix, tag->prefixLength);
+        out += tag->prefixLength;
+    }
+    if (tag->convertedLength && tag->convertedBody) {
+        std::memcpy(out, tag->convertedBody, tag->convertedLength);
+        out += tag->convertedLength;
+    }
+    return out;
+}
+
+unsigned char* CHalvane::WriteCaptionDataInfoToBuffer(unsigned char* out) {
+    return out;
+}
+
+unsigned char* CHalvane::WriteQualityDataInfoToBuffer(unsigned char* out) {
+    return out;
+}
+
+unsigned char* CHalvane::WriteVideoDataInfoToBuffer(unsigned char* out) {
+    return out;
+}
+
+unsigned int CHalvane::GetExportRecordLength(unsigned short characterId) {
+    unsigned int body = 0;
+    if (IsExistExportAsset(characterId, &body))
+        return GetTagLength(kExportAssetsCode, body);
+    if (IsExistSymbolClass(characterId, &body))
+        return GetTagLength(kSymbolClassCode, body);
+    return 0;
+}
+
+unsigned char* CHalvane::WriteExportRecordFor(unsigned char* out, unsigned short characterId) {
+    const unsigned int length = GetExportRecordLength(characterId);
+    if (length == 0 || !ReserveOutput(out, length))
+        return out;
+    unsigned char written = 0;
+    out = WriteExportSymbol(out, kExportAssetsCode, characterId, exportAssets, &written);
+    if (!written)
+        out = WriteExportSymbol(out, kSymbolClassCode, characterId, symbolClasses, &written);
+    return out;
+}
+
+unsigned char* CHalvane::WriteCtrlTagsBounded(unsigned char* out, unsigned short timelineId,
+                                              unsigned short characterId, unsigned int frame,
+                                              unsigned char lastFrame) {
+    ObjCtrlVector* records =
+        GetObjectCtrlsListOnCurFrame(timelineId, static_cast<unsigned short>(frame));
+    if (!records)
+        return out;
+    // Every record of the frame at its written size bounds what the writer picks from them.
+    unsigned int bound = 0;
+    for (const object_ctrl_s* record : *records)
+        bound += record->length;
+    if (!ReserveOutput(out, bound))
+        return out;
+    return WriteCtrlTagsOnFrame(out, timelineId, characterId, frame, lastFrame);
+}
+
+unsigned char* CHalvane::WriteTagsList(unsigned char* out, TagVector* list) {
+    if (!list)
+        return out;
+    for (tag_data_s* tag : *list) {
+        unsigned char* start = out;
+        out = WriteTag(out, tag);
+        if (out != start && tag->characterId > 0 && IsDefineTag(static_cast<int16_t>(tag->code)))
+            out = WriteExportRecordFor(out, tag->characterId);
+    }
+    return out;
+}
+
+unsigned char* CHalvane::WriteInitialTags(unsigned char* out) {
+    return WriteTagsList(out, initialTags);
+}
+
+unsigned char* CHalvane::WriteTagsOnFrame(unsigned char* out, unsigned short frame) {
+    if (frame == 0 || frame == 1)
+        return WriteTagsList(out, firstFrameTags);
+    return out;
+}
+
+tag_data_s* CHalvane::ConvertExportSymbols(unsigned short code, SymbolNameMap* names,
+                                           TagVector* list, unsigned int* size) {
+    unsigned int bodySize = 2;
+    if (names)
+        for (const auto& entry : *names)
+            bodySize += static_cast<unsigned int>(std::strlen(entry.second)) + 3;
+    if (!names || names->empty() || bodySize < 3) {
+        if (size)
+            *size = 2;
+        return nullptr;
+    }
+    uint8_t* body = static_cast<uint8_t*>(std::calloc(bodySize + 1u, 1));
+    if (!body)
+        return nullptr;
+    uint8_t* p = WriteUInt16(body, static_cast<uint16_t>(names->size()));
+    for (const auto& [id, name] : *names) {
+        p = WriteUInt16(p, id);
+        const size_t nameLength = std::strlen(name);
+        std::memcpy(p, name, nameLength + 1);
+        p += nameLength + 1;
+    }
+    tag_data_s* tag = AllocTag(code, 0, 0, nullptr, 0, 0, nullptr, 0);
+    if (!tag) {
+        std::free(body);
+        return nullptr;
+    }
+    TagTakeBody(tag, body, bodySize);
+    tag->headerSize = IsLongTag(code, bodySize) ? kLongHeaderSize : kShortHeaderSize;
+    if (list)
+        list->push_back(tag);
+    if (size)
+        *size = bodySize;
+    return tag;
+}
+
+unsigned char* CHalvane::WriteAllPostTagsToBuffer(TagVector* list, unsigned char* out) {
+    if (!list)
+        return out;
+    const bool loadedOnly = (writeMode & kWriteModeLoadedOnly) != 0;
+    for (tag_data_s* tag : *list) {
+        if (loadedOnly) {
+            if (tag->apiFlags & kApiMade)
+                continue;
+        } else if (tag->flags & kTagWriteConverted) {
+            const uint32_t prefixLength = tag->prefix ? tag->prefixLength : 0;
+            if (!ReserveOutput(out, prefixLength + tag->convertedLength))
+                return out;
+            if (prefixLength) {
+                std::memcpy(out, tag->prefix, prefixLength);
+                out += prefixLength;
+            }
+            if (tag->convertedLength && tag->convertedBody) {
+                std::memcpy(out, tag->convertedBody, tag->convertedLength);
+                out += tag->convertedLength;
+            }
+            continue;
+        }
+        if (tag->length && tag->body) {
+            if (!ReserveOutput(out, tag->length))
+                return out;
+            std::memcpy(out, tag->body, tag->length);
+            out += tag->length;
+        }
+    }
+    return out;
+}

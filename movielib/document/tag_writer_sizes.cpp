@@ -1,0 +1,101 @@
+// The output sizes of the tag writer. Each counts at least what its writer writes, so that a
+// write buffer sized from them always holds the movie.
+
+#include "CHalvane.h"
+#include "tag_writer_constants.h"
+
+using namespace tag_writer;
+
+unsigned int CHalvane::GetTagLength(unsigned short code, unsigned int length) {
+    return length + (IsLongTag(code, length) ? kLongHeaderSize : kShortHeaderSize);
+}
+
+unsigned int CHalvane::GetTagLength(tag_data_s* tag) {
+    if (!tag)
+        return 0;
+    if (writeMode & kWriteModeLoadedOnly) {
+        if (tag->apiFlags & kApiMade)
+            return 0;
+    } else if (tag->convertedLength && tag->convertedBody) {
+        return GetTagLength(tag->convertedCode, tag->prefixLength + tag->convertedLength);
+    }
+    return GetTagLength(tag->code, tag->length);
+}
+
+// One writable record as the list writer writes it: a placeholder for a post-area payload, a
+// DefineSprite with room for the long header its rewritten body may need, any other record with
+// its header.
+unsigned int CHalvane::GetWrittenRecordLength(tag_data_s* tag, unsigned char postArea) {
+    unsigned char useConverted = 0;
+    unsigned int convertedLength = 0;
+    if (IsNotWritableTag(tag, &useConverted, &convertedLength))
+        return 0;
+    uint16_t code = tag->code;
+    uint32_t length = tag->length;
+    if (useConverted) {
+        if (tag->convertedCode > 0)
+            code = tag->convertedCode;
+        length = convertedLength;
+    }
+    if (postArea && IsPostTag(static_cast<int16_t>(code)))
+        return kPlaceholderSize;
+    if (code == kDefineSpriteCode)
+        return length + kLongHeaderSize;
+    return GetTagLength(code, length);
+}
+
+unsigned int CHalvane::GetTagsListLength(TagVector* list, unsigned char postArea,
+                                         unsigned char exportRecords) {
+    if (!list)
+        return 0;
+    unsigned int total = 0;
+    for (tag_data_s* tag : *list) {
+        if ((tag->writeState & kWriteSkipMask) || IsControlRecordCode(tag->code))
+            continue;
+        const unsigned int length = GetWrittenRecordLength(tag, postArea);
+        if (length == 0)
+            continue;
+        total += length;
+        if (exportRecords && tag->characterId > 0 && IsDefineTag(static_cast<int16_t>(tag->code)))
+            total += GetExportRecordLength(tag->characterId);
+    }
+    return total;
+}
+
+unsigned int CHalvane::GetInitialTagsLength(unsigned char postArea) {
+    unsigned int total = 0;
+    if (highQualityTag && !(highQualityTag->writeState & kWriteSkipMask))
+        total += GetTagLength(highQualityTag);
+    for (tag_data_s* held : {metaDataTag, constantPoolTag})
+        if (held && !(held->writeState & kWriteSkipMask) && (held->flags & kTagHeldOutsideList))
+            total += GetTagLength(held);
+    total += GetTagsListLength(firstFrameTags, postArea, 1);
+    total += GetTagsListLength(initialTags, postArea, 1);
+    return total;
+}
+
+unsigned int CHalvane::GetAllPostTagsLength() {
+    unsigned int total = 0;
+    for (const tag_data_s* tag : *postTags) {
+        if (tag->flags & kTagWriteConverted)
+            total += (tag->prefix ? tag->prefixLength : 0) + tag->convertedLength;
+        else
+            // A placeholder not filled by its payload still writes its own body.
+            total += tag->postValue2 > tag->length ? tag->postValue2 : tag->length;
+    }
+    return total;
+}
+
+unsigned int CHalvane::GetAllTagsLength(unsigned char toQXF, unsigned char postArea) {
+    unsigned int total = GetTagsListLength(tags, postArea, 1) + GetObjectCtrlTagsLength(toQXF) +
+                         GetInitialTagsLength(postArea);
+    if (postArea)
+        total += GetAllPostTagsLength();
+    return total;
+}
+
+unsigned int CHalvane::GetRequiredLengthForShowFrame() {
+    if (frameCount > outputFrameCount)
+        return 0;
+    return 2u * (outputFrameCount - frameCount) + 2u;
+}

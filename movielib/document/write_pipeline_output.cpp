@@ -1,0 +1,209 @@
+// WriteToBuffer: the whole write of a movie into one heap buffer, plain or compressed, with the
+// QXF post area behind the tag stream; and the file forms built on it.
+
+#include "CHalvane.h"
+#include "CSWFOutput.h"
+#include "tag_writer_constants.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+using namespace tag_writer;
+
+namespace {
+
+// Room past the estimate; the estimate alone already holds every byte written.
+constexpr unsigned int kWriteSlack = 4096;
+constexpr float kDefaultFrameRate = 12.0f;
+constexpr unsigned int kSetBackgroundColorSize = 5;
+constexpr unsigned int kPlainHeaderSize = 8;
+
+_VyRect ToTwips(const _VyRect& pixels, double factor) {
+    return _VyRect{
+        static_cast<int32_t>(pixels.xmin * factor), static_cast<int32_t>(pixels.ymin * factor),
+        static_cast<int32_t>(pixels.xmax * factor), static_cast<int32_t>(pixels.ymax * factor)};
+}
+
+void WritePlainMagic(unsigned char* movie, bool toQXF) {
+    std::memcpy(movie, toQXF ? "QXF" : "FWS", 3);
+}
+
+} // namespace
+
+unsigned int CHalvane::FinishOutput(unsigned char* buffer, unsigned int total,
+                                    unsigned char compressed, unsigned char** out, int* value) {
+    if (!compressed) {
+        ReportProgress(++*value, "Write to file...");
+        *out = buffer;
+        return total;
+    }
+    ReportProgress(*value, "Compress buffer");
+    uint8_t* deflated = nullptr;
+    const unsigned int packed = CSWFOutput::CompressBuffer(
+        buffer + kPlainHeaderSize, static_cast<int>(total - kPlainHeaderSize), &deflated);
+    *value += 10;
+    ReportProgress(*value, "Write to file...");
+    if (packed == 0 || !deflated) {
+        std::free(deflated);
+        WritePlainMagic(buffer, (outputHeader.fileType & kFileTypeFormatMask) == kFileTypeQXF);
+        *out = buffer;
+        return total;
+    }
+    if (packed > total - kPlainHeaderSize) {
+        auto* larger = static_cast<unsigned char*>(std::malloc(size_t{packed} + kPlainHeaderSize));
+        if (!larger) {
+            std::free(deflated);
+            WritePlainMagic(buffer, (outputHeader.fileType & kFileTypeFormatMask) == kFileTypeQXF);
+            *out = buffer;
+            return total;
+        }
+        std::memcpy(larger, buffer, kPlainHeaderSize);
+        std::free(buffer);
+        buffer = larger;
+    }
+    std::memcpy(buffer + kPlainHeaderSize, deflated, packed);
+    std::free(deflated);
+    *out = buffer;
+    return packed + kPlainHeaderSize;
+}
+
+unsigned int CHalvane::WriteToBuffer(unsigned char** out, signed char toQXF, signed char compressed,
+                                     signed char postArea, unsigned char version, _VyRect rect,
+                                     float frameRate, unsigned int frameCountWanted) {
+    const _VyRect twips = ToTwips(rect, twipsFactor);
+    postOffset = 0;
+    operationMode = 0;
+    if (version == 0) {
+        version = openedHeader.version;
+        if (version == 0)
+            openedHeader.version = version = 8;
+    }
+    if (frameRate <= 0)
+        frameRate = kDefaultFrameRate;
+    if (frameCountWanted == 0)
+        frameCountWanted = 1;
+    outputHeader.version = version;
+    outputHeader.fileType = GetFileType(&toQXF, &compressed, &postArea);
+    FreeAllIgnoredTagsList();
+    FreeAllUnusableTagsList();
+    // A post list left by an earlier write or a load would hand out offsets twice.
+    FreeAllPostTags();
+
+    int value = 10;
+    ReportProgress(value, "Start file writing(convert control tags)");
+    ConvertAllObjectCtrlTags();
+    outputFrameCount = static_cast<uint16_t>(
+        std::min<unsigned int>(std::max<unsigned int>(frameCountWanted, frameCount), 0xFFFF));
+    value = ConvertImagesStep(value, static_cast<unsigned char>(postArea));
+    ConvertAllButtonSoundTags();
+    if (toQXF) {
+        value += 5;
+        ReportProgress(value, "Optimize action scripts... please wait...");
+    }
+    if (IsStopRequested()) {
+        ReportProgress(++value, "<File writing is canceled.>");
+        RestoreAfterWrite(value);
+        return 0;
+    }
+    if (postArea)
+        EnterPostRecordsWithoutPayload();
+
+    const unsigned int headerSize =
+        GetFileHeaderSize(static_cast<unsigned char>(toQXF), 0, const_cast<_VyRect*>(&twips));
+    const uint8_t background = outputHeader.backgroundFlags;
+    const bool insertBackground =
+        !(background & kBackgroundSetByMovie) && (background & kBackgroundInsert);
+    const uint64_t estimate =
+        uint64_t{headerSize} +
+        GetAllTagsLength(static_cast<unsigned char>(toQXF), static_cast<unsigned char>(postArea)) +
+        2 + (insertBackground ? kSetBackgroundColorSize : 0) + GetRequiredLengthForShowFrame();
+    auto* buffer = estimate + kWriteSlack <= 0xFFFFFFFFu
+                       ? static_cast<unsigned char*>(std::malloc(estimate + kWriteSlack))
+                       : nullptr;
+    unsigned int result = 0;
+    if (buffer) {
+        writeLimit = buffer + estimate + kWriteSlack;
+        writeOverrun = 0;
+        value += 10;
+        ReportProgress(value, "Write all tags to buffer");
+        unsigned char* p = WriteFileHeaderToBuffer(
+            buffer, static_cast<unsigned char>(toQXF), static_cast<unsigned char>(compressed),
+            static_cast<unsigned char>(postArea), version, static_cast<unsigned int>(estimate),
+            twips, static_cast<unsigned int>(frameRate), outputFrameCount,
+            outputHeader.contentClass, outputHeader.previewCount, outputHeader.selectableUI,
+            outputHeader.unicodeType, outputHeader.deviceBlock);
+        unsigned char* const tagsStart = p;
+        if (insertBackground && !IsUnUsableTag(kSetBackgroundColorCode) &&
+            ReserveOutput(p, kSetBackgroundColorSize)) {
+            p = WriteUInt16(p, static_cast<uint16_t>((kSetBackgroundColorCode << 6) | 3));
+            *p++ = bgColor.r;
+            *p++ = bgColor.g;
+            *p++ = bgColor.b;
+        }
+        tag_data_s* held[] = {metaDataTag, highQualityTag, toQXF ? constantPoolTag : nullptr};
+        for (tag_data_s* tag : held)
+            if (tag && !(tag->writeState & kWriteSkipMask) && (tag->flags & kTagHeldOutsideList))
+                p = WriteTag(p, tag);
+        p = WriteAllTagsToBuffer(tags, p, 0, nullptr);
+        const unsigned int declared = static_cast<unsigned int>(p - buffer);
+        if (postArea)
+            p = WriteAllPostTagsToBuffer(postTags, p);
+        const unsigned int total = static_cast<unsigned int>(p - buffer);
+        if (writeOverrun || p == tagsStart) {
+            std::free(buffer);
+        } else {
+            if (declared != estimate)
+                WriteUInt32(buffer + 4, declared);
+            value += 10;
+            result =
+                FinishOutput(buffer, total, static_cast<unsigned char>(compressed), out, &value);
+        }
+    }
+    ReportProgress(++value, "File writing is ended...");
+    RestoreAfterWrite(value);
+    return result;
+}
+
+unsigned int CHalvane::WriteToBuffer(unsigned char** out, signed char toQXF, signed char compressed,
+                                     signed char postArea, unsigned char version) {
+    return WriteToBuffer(out, toQXF, compressed, postArea, version, outputHeader.frameRect,
+                         static_cast<float>(outputHeader.frameRate), outputHeader.frameCount);
+}
+
+unsigned int CHalvane::WriteToFile(FILE* file, signed char toQXF, signed char compressed,
+                                   signed char postArea, unsigned char version, _VyRect rect,
+                                   float frameRate, unsigned int frameCountWanted) {
+    unsigned char* movie = nullptr;
+    const unsigned int size = WriteToBuffer(&movie, toQXF, compressed, postArea, version, rect,
+                                            frameRate, frameCountWanted);
+    if (size == 0)
+        return 0;
+    std::fwrite(movie, 1, size, file);
+    std::free(movie);
+    return size;
+}
+
+unsigned int CHalvane::WriteToFile(FILE* file, signed char toQXF, signed char compressed,
+                                   signed char postArea, unsigned char version) {
+    return WriteToFile(file, toQXF, compressed, postArea, version, outputHeader.frameRect,
+                       static_cast<float>(outputHeader.frameRate), outputHeader.frameCount);
+}
+
+unsigned int CHalvane::ConvertFile(FILE* input, FILE* output, signed char toQXF,
+                                   signed char compressed, signed char postArea,
+                                   signed char version) {
+    if (!OpenFile(input, &openedHeader, nullptr, 0, 0))
+        return 0;
+    if (version < 0)
+        version = static_cast<signed char>(openedHeader.version);
+    if (postArea < 0)
+        postArea = (openedHeader.fileType & kFileTypeTrailingBytes) ? 1 : 0;
+    if (compressed < 0)
+        compressed = static_cast<signed char>(openedHeader.compressed);
+    if (toQXF < 0)
+        toQXF = (openedHeader.fileType & kFileTypeFormatMask) == kFileTypeQXF ? 1 : 0;
+    return WriteToFile(output, toQXF, compressed, postArea, static_cast<unsigned char>(version),
+                       openedHeader.frameRect, static_cast<float>(openedHeader.frameRate),
+                       openedHeader.frameCount);
+}
