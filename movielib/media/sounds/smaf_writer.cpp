@@ -39,6 +39,12 @@ public:
         U32(static_cast<uint32_t>(body.size()));
         Bytes(body.data(), body.size());
     }
+    // Appends count zero bytes for the caller to fill and returns where they start.
+    uint8_t* Area(size_t count) {
+        out_.resize(out_.size() + count);
+        return out_.data() + out_.size() - count;
+    }
+    void Reserve(size_t total) { out_.reserve(total); }
     std::vector<uint8_t>& Data() { return out_; }
 
 private:
@@ -76,37 +82,43 @@ std::vector<uint8_t> SeekPointChunk(uint32_t sequenceLength) {
     return chunk.Data();
 }
 
-std::vector<uint8_t> AudioTrackChunk(const std::vector<uint8_t>& adpcm) {
-    const std::vector<uint8_t> sequence =
-        SequenceChunk(SmafWaveTicks(static_cast<uint32_t>(adpcm.size()), true));
-    SmafBuilder track;
-    // Format type 0, sequence type 0, wave type 0x10 (mono, 4-bit ADPCM), timebases D and G 2.
-    for (uint8_t value : {0x00, 0x00, 0x10, 0x00, 0x02, 0x02})
-        track.Byte(value);
-    track.Chunk("AspI", SeekPointChunk(static_cast<uint32_t>(sequence.size())));
-    track.Chunk("Atsq", sequence);
-    track.Text("Awa");
-    track.Byte(0x01);
-    track.U32(static_cast<uint32_t>(adpcm.size()));
-    track.Bytes(adpcm.data(), adpcm.size());
-    return track.Data();
-}
+constexpr size_t kChunkHeaderBytes = 8; // four-byte id, four-byte length
+constexpr size_t kTrackHeaderBytes = 6;
 
-std::vector<uint8_t> SmafFile(const std::vector<uint8_t>& adpcm) {
-    SmafBuilder chunks;
-    chunks.Chunk("CNTI", ContentInfoChunk());
-    const std::vector<uint8_t> track = AudioTrackChunk(adpcm);
-    chunks.Text("ATR");
-    chunks.Byte(0); // track 0
-    chunks.U32(static_cast<uint32_t>(track.size()));
-    chunks.Bytes(track.data(), track.size());
+// The whole file around the Yamaha ADPCM coding of the samples, which is written once, in its
+// place inside the wave chunk. Empty when the coding fails.
+std::vector<uint8_t> SmafFile(const std::vector<int16_t>& mono) {
+    const size_t adpcmBytes = mono.size() / 2;
+    const std::vector<uint8_t> info = ContentInfoChunk();
+    const std::vector<uint8_t> sequence =
+        SequenceChunk(SmafWaveTicks(static_cast<uint32_t>(adpcmBytes), true));
+    const std::vector<uint8_t> seek = SeekPointChunk(static_cast<uint32_t>(sequence.size()));
+    const size_t trackLength = kTrackHeaderBytes + kChunkHeaderBytes + seek.size() +
+                               kChunkHeaderBytes + sequence.size() + kChunkHeaderBytes + adpcmBytes;
+    const size_t crcBytes = 2;
+    const size_t fileLength = kChunkHeaderBytes + kChunkHeaderBytes + info.size() +
+                              kChunkHeaderBytes + trackLength + crcBytes;
 
     SmafBuilder file;
+    file.Reserve(fileLength);
     file.Text("MMMD");
-    file.U32(static_cast<uint32_t>(chunks.Data().size() + 2));
-    file.Bytes(chunks.Data().data(), chunks.Data().size());
+    file.U32(static_cast<uint32_t>(fileLength - kChunkHeaderBytes));
+    file.Chunk("CNTI", info);
+    file.Text("ATR");
+    file.Byte(0); // track 0
+    file.U32(static_cast<uint32_t>(trackLength));
+    // Format type 0, sequence type 0, wave type 0x10 (mono, 4-bit ADPCM), timebases D and G 2.
+    for (uint8_t value : {0x00, 0x00, 0x10, 0x00, 0x02, 0x02})
+        file.Byte(value);
+    file.Chunk("AspI", seek);
+    file.Chunk("Atsq", sequence);
+    file.Text("Awa");
+    file.Byte(0x01); // wave 1
+    file.U32(static_cast<uint32_t>(adpcmBytes));
+    if (!EncodeYamahaAdpcm(mono.data(), mono.size(), file.Area(adpcmBytes), adpcmBytes))
+        return {};
     file.U16(SmafCrc(file.Data().data(), file.Data().size()));
-    return file.Data();
+    return std::move(file.Data());
 }
 
 void MakeEven(std::vector<int16_t>& samples) {
@@ -130,10 +142,9 @@ uint32_t WriteSMAFFile(const void* samples, uint32_t frames, uint8_t stereo, uin
     MakeEven(mono);
     mono = Resample(std::move(mono), sampleRate, kSmafSampleRate);
     MakeEven(mono);
-    std::vector<uint8_t> adpcm(mono.size() / 2);
-    if (!EncodeYamahaAdpcm(mono.data(), mono.size(), adpcm.data(), adpcm.size()))
+    const std::vector<uint8_t> file = SmafFile(mono);
+    if (file.empty())
         return 0;
-    const std::vector<uint8_t> file = SmafFile(adpcm);
     auto* copy = static_cast<uint8_t*>(std::malloc(file.size()));
     if (copy == nullptr)
         return 0;
