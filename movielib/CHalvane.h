@@ -675,7 +675,9 @@ private:
     uint8_t statusFlag;
     RunningStatusCallback statusCallback;
     // The end of the buffer a write fills (null outside a write) and whether a writer was
-    // refused room, which fails the write instead of running past the buffer.
-    unsigned char* writeLimit = nullptr;
-    uint8_t writeOverrun = 0;
+    // refused room, which fails the write instead of running past the buffer. They live beside
+    // the object, one pair per thread, so that its data members stay the binary interface that
+    // callers compile in; a document is written by one thread at a time.
+    inline static thread_local unsigned char* writeLimit = nullptr;
+    inline static thread_local uint8_t writeOverrun = 0;
 };

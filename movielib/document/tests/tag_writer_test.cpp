@@ -186,4 +186,40 @@ TEST(TagWriter, ASpriteThatShrinksTakesTheShortHeader) {
               concat({u16le(5), u16le(1), tag(12, Bytes(34, 0x07)), tag(1, {}), tag(0, {})}));
 }
 
+// The frame counter of a sprite timeline is optional: without one the writer counts for itself.
+TEST(TagWriter, ASpriteTimelineNeedsNoFrameCounter) {
+    CHalvane document;
+    CHalvane::TagVector list{CHalvane::AllocTag(1, 0, 0, nullptr, 0, 0, nullptr, 0),
+                             CHalvane::AllocTag(1, 0, 0, nullptr, 0, 0, nullptr, 0)};
+    unsigned char out[16] = {};
+    unsigned char* end = document.WriteAllTagsToBuffer(&list, out, 5, nullptr);
+    EXPECT_EQ(Bytes(out, end), bytes({0x40, 0, 0x40, 0, 0, 0}));
+    unsigned short frames = 0;
+    end = document.WriteAllTagsToBuffer(&list, out, 5, &frames);
+    EXPECT_EQ(frames, 2);
+    for (tag_data_s* record : list)
+        CSWFInput::FreeTag(record);
+}
+
+// Device sounds inside a sprite become 12-byte placeholders in post-area mode, more than their
+// tiny records were counted at: past the slack the write fails instead of running past its
+// buffer (debug builds stop at the assertion instead).
+TEST(TagWriter, AWriteThatOutgrowsItsCountFailsInsteadOfOverrunning) {
+#ifndef NDEBUG
+    GTEST_SKIP() << "debug builds assert on the size rule";
+#else
+    Bytes body = concat({u16le(4), u16le(1)});
+    for (int i = 0; i < 800; ++i)
+        body = concat({body, tag(514, bytes({1}))});
+    body = concat({body, tag(1, {}), tag(0, {})});
+    CHalvane document;
+    document.AddTag(39, 4, 0, body.data(), static_cast<unsigned>(body.size()), 0);
+    document.AddTag(1, 0, 0, nullptr, 0, 0);
+    unsigned char* out = nullptr;
+    _VyRect rect{0, 0, 10, 10};
+    EXPECT_EQ(document.WriteToBuffer(&out, 1, 0, 1, 8, rect, 12.0f, 1), 0u);
+    EXPECT_EQ(out, nullptr);
+#endif
+}
+
 } // namespace

@@ -1,0 +1,116 @@
+// Packing timeline tags into a new DefineSprite: the body holds exactly what was written, ids
+// and depths come from the document's counters, and packing keeps every record for the output
+// settings of the write that comes later.
+
+#include "CHalvane.h"
+#include "writer_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+using namespace writer_test;
+using tarvo::test::bytes;
+using tarvo::test::concat;
+using tarvo::test::tag;
+using tarvo::test::u16le;
+
+tag_data_s* NewRecord(uint16_t code, const Bytes& body) {
+    return CHalvane::AllocTag(code, 0, 0, const_cast<uint8_t*>(body.data()),
+                              static_cast<unsigned>(body.size()), 0, nullptr, 0);
+}
+
+Bytes BodyOf(const tag_data_s* tag) {
+    return Bytes(tag->body, tag->body + tag->length);
+}
+
+TEST(SpritePacking, AnEmptyTimelineGivesIdFrameCountAndEnd) {
+    CHalvane document;
+    CHalvane::TagVector timeline;
+    unsigned short frames = 99;
+    tag_data_s* sprite = document.AddSpriteTag(&timeline, nullptr, 4, 1, &frames, 0, 0, 0, 0,
+                                               nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(BodyOf(sprite), bytes({4, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(frames, 0);
+    EXPECT_EQ(document.GetTagsPtr()->back(), sprite);
+}
+
+TEST(SpritePacking, IdAndDepthComeFromTheCountersAndThePlacementFollows) {
+    CHalvane document;
+    document.SetMaxId(9);
+    for (int i = 0; i < 2; ++i)
+        document.GetNextDepth();
+    const unsigned short depthBefore = document.GetLastDepth();
+    CHalvane::TagVector timeline{NewRecord(1, {})};
+    tag_data_s* sprite = document.AddSpriteTag(&timeline, nullptr, 0, 0, nullptr, 1, 0, 0, 0,
+                                               nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->characterId, 10);
+    EXPECT_EQ(sprite->depth, depthBefore + 1);
+    EXPECT_TRUE(timeline.empty());
+    CHalvane::TagVector& tags = *document.GetTagsPtr();
+    ASSERT_EQ(tags.size(), 2u);
+    EXPECT_EQ(tags[0], sprite);
+    EXPECT_EQ(tags[1]->code, 26);
+    EXPECT_EQ(tags[1]->depth, depthBefore + 1);
+    EXPECT_EQ(tags[1]->characterId, 10);
+}
+
+// Thirty records make a body above 62 bytes: the long header, and a body that holds exactly the
+// written bytes.
+TEST(SpritePacking, ALongTimelineTakesTheLongHeaderAndExactBody) {
+    CHalvane document;
+    CHalvane::TagVector timeline;
+    Bytes expected = concat({u16le(3), u16le(30)});
+    for (int i = 0; i < 30; ++i) {
+        timeline.push_back(NewRecord(1, {}));
+        expected = concat({expected, tag(1, {})});
+    }
+    expected = concat({expected, tag(0, {})});
+    unsigned short frames = 0;
+    tag_data_s* sprite = document.AddSpriteTag(&timeline, nullptr, 3, 1, &frames, 0, 0, 0, 0,
+                                               nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(frames, 30);
+    EXPECT_EQ(BodyOf(sprite), expected);
+    EXPECT_EQ(sprite->headerSize, 6);
+}
+
+// Packed under QXF output settings, a record that QXF cannot hold stays in the body: a later SWF
+// write keeps it, and a later QXF write leaves it out when it rewrites the sprite.
+TEST(SpritePacking, PackingDropsNothingForTheOutputInForce) {
+    CHalvane document;
+    document.SetOutputFileSetting(0x02, 0, 8);
+    const Bytes jpegTables(8, 0x11);
+    CHalvane::TagVector timeline{NewRecord(8, jpegTables), NewRecord(1, {})};
+    tag_data_s* sprite = document.AddSpriteTag(&timeline, nullptr, 2, 1, nullptr, 0, 0, 0, 0,
+                                               nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(BodyOf(sprite),
+              concat({u16le(2), u16le(1), tag(8, jpegTables), tag(1, {}), tag(0, {})}));
+    _VyRect rect{0, 0, 10, 10};
+    for (signed char toQXF : {0, 1}) {
+        SCOPED_TRACE(static_cast<int>(toQXF));
+        unsigned char* out = nullptr;
+        const unsigned size = document.WriteToBuffer(&out, toQXF, 0, 0, 8, rect, 12.0f, 1);
+        ASSERT_NE(size, 0u);
+        const Movie written = ParseMovie(Bytes(out, out + size));
+        std::free(out);
+        ASSERT_TRUE(written.valid);
+        const writer_test::Record* packed = nullptr;
+        for (const writer_test::Record& record : written.records)
+            if (record.code == 39)
+                packed = &record;
+        ASSERT_NE(packed, nullptr);
+        std::vector<writer_test::Record> children;
+        ReadRecords(packed->body.data() + 4, packed->body.data() + packed->body.size(), &children);
+        ASSERT_FALSE(children.empty());
+        EXPECT_EQ(children[0].code, toQXF ? 1 : 8);
+    }
+}
+
+} // namespace
