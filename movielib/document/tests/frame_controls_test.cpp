@@ -3,11 +3,13 @@
 
 #include "CHalvane.h"
 #include "ObjectControl.h"
+#include "corpus.h"
 #include "swf_builder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <ostream>
 #include <vector>
 
@@ -708,6 +710,93 @@ TEST_F(LoadedControls, LoadingAnotherMovieReplacesTheRecords) {
     Open(swf::movie(8, {kShowFrame, DefineSound(1), StartSound(1, 0), kShowFrame}, 2));
     EXPECT_TRUE(Frame(0, 1).empty());
     EXPECT_EQ(Frame(0, 2).size(), 1u);
+}
+
+// --- Real movies ---
+
+// Walks written control tags: every record is a StartSound or vibration tag with a short
+// header, and the records fill the bytes exactly.
+bool AreControlTags(const Bytes& written) {
+    size_t at = 0;
+    while (at + 2 <= written.size()) {
+        const unsigned header = written[at] | (written[at + 1] << 8);
+        const unsigned code = header >> 6;
+        if (!CHalvane::IsObjectCtrlTag(static_cast<uint16_t>(code)) || (header & 63) == 63)
+            return false;
+        at += 2 + (header & 63);
+    }
+    return at == written.size();
+}
+
+TEST(FrameControlsCorpus, ControlsOfRealMoviesAreWrittenWithinTheirSpace) {
+    TARVO_REQUIRE_CORPUS();
+    std::vector<std::filesystem::path> movies = swf::corpusMovies("swf-tags");
+    for (const std::filesystem::path& path : swf::corpusMovies("avm1"))
+        movies.push_back(path);
+    unsigned moviesWithStarts = 0;
+    for (const std::filesystem::path& path : movies) {
+        SCOPED_TRACE(path.filename().string());
+        swf::Bytes data = swf::readFile(path);
+        CHalvane doc;
+        if (doc.OpenBuffer(data.data(), static_cast<unsigned>(data.size()), nullptr, nullptr,
+                           nullptr, nullptr, 0, 0) == 0)
+            continue;
+        unsigned loadedStarts = 0;
+        for (const tag_data_s* tag : *doc.GetTagsPtr())
+            loadedStarts += tag->code == 15 && doc.GetSoundTag(tag->characterId) ? 1 : 0;
+        std::vector<object_ctrl_s*> sounds;
+        EXPECT_EQ(doc.GetSoundControlList(&sounds, 0) > 0, loadedStarts > 0);
+        moviesWithStarts += loadedStarts > 0 ? 1 : 0;
+
+        for (uint8_t fileType : {kFileTypeSWF, kFileTypeQXF}) {
+            doc.GetOutputFileHeaderPtr()->fileType = fileType;
+            const unsigned counted = doc.GetObjectCtrlTagsLength(fileType == kFileTypeQXF);
+            size_t written = 0;
+            for (auto& [timelineId, frames] : *doc.GetObjCtrlList()) {
+                for (auto& [frame, records] : *frames) {
+                    Bytes out(counted + 16);
+                    uint8_t* end = doc.WriteCtrlTagsOnFrame(out.data(), timelineId, 0, frame, 0);
+                    out.resize(static_cast<size_t>(end - out.data()));
+                    EXPECT_TRUE(AreControlTags(out));
+                    written += out.size();
+                }
+            }
+            EXPECT_LE(written, counted);
+            doc.ResetSkipModeAllObjectCtrlTags(2);
+        }
+    }
+    EXPECT_GT(moviesWithStarts, 0u) << "the corpus has a movie that starts a sound";
+}
+
+// Flash writes a looping start as SyncNoMultiple with a loop count: the SWF control tag made from
+// its record is the loaded tag byte for byte.
+TEST(FrameControlsCorpus, FlashLoopingStartIsWrittenAsLoaded) {
+    TARVO_REQUIRE_CORPUS();
+    const std::filesystem::path path = swf::corpusDir() / "swf-tags" / "DefineSound.swf";
+    if (!std::filesystem::exists(path))
+        GTEST_SKIP() << "no DefineSound.swf in the corpus";
+    swf::Bytes data = swf::readFile(path);
+    CHalvane doc;
+    ASSERT_NE(doc.OpenBuffer(data.data(), static_cast<unsigned>(data.size()), nullptr, nullptr,
+                             nullptr, nullptr, 0, 0),
+              0u);
+    const tag_data_s* loaded = nullptr;
+    for (const tag_data_s* tag : *doc.GetTagsPtr())
+        loaded = tag->code == 15 ? tag : loaded;
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(loaded->length, 5u);
+    ASSERT_EQ(loaded->body[2], 0x14) << "SyncNoMultiple and HasLoops";
+
+    doc.GetOutputFileHeaderPtr()->fileType = kFileTypeSWF;
+    Bytes out(64);
+    CHalvane::ObjCtrlFrameMap* frames = doc.GetFrameByObjCtrlsList(0);
+    ASSERT_NE(frames, nullptr);
+    ASSERT_EQ(frames->size(), 1u);
+    uint8_t* end = doc.WriteCtrlTagsOnFrame(out.data(), 0, 0, frames->begin()->first, 0);
+    out.resize(static_cast<size_t>(end - out.data()));
+    Bytes expected = {0xC5, 0x03};
+    expected.insert(expected.end(), loaded->body, loaded->body + loaded->length);
+    EXPECT_EQ(out, expected);
 }
 
 } // namespace
