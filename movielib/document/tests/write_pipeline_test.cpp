@@ -271,4 +271,19 @@ TEST(WritePipeline, FilesGetTheWholeMovieInOneWrite) {
     std::fclose(file);
 }
 
+// Without a colour of its own before the first frame, the movie gets the document's background
+// right after the header.
+TEST(WritePipeline, TheDocumentBackgroundFollowsTheHeader) {
+    CHalvane document;
+    document.AddTag(1, 0, 0, nullptr, 0, 0);
+    const WriteResult written = WriteOnce(document, 1, 0, 0);
+    ASSERT_NE(written.size, 0u);
+    const Movie parsed = ParseMovie(written.bytes);
+    ASSERT_TRUE(parsed.valid);
+    EXPECT_EQ(parsed.magic, "QXF");
+    ASSERT_FALSE(parsed.records.empty());
+    EXPECT_EQ(parsed.records[0].code, 9);
+    EXPECT_EQ(parsed.records[0].body, bytes({0xFF, 0xFF, 0xFF}));
+}
+
 } // namespace
