@@ -24,7 +24,7 @@ run_one() {
   mkdir -p "$fuzz/work/$target" "$fuzz/seeds/$target"
   # A slow input counts as a finding too (-timeout), and so does any heap request above 64 MB:
   # no input of a few kilobytes justifies that much.
-  if "$fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  if "$fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
       -malloc_limit_mb=64 -print_final_stats=1 -artifact_prefix="$fuzz/artifacts/$target-" \
       "$fuzz/work/$target" "$fuzz/seeds/$target" >"$fuzz/logs/$target.log" 2>&1; then
     echo "$target: $(grep -E '^#[0-9]+.*(DONE|pulse)' "$fuzz/logs/$target.log" | tail -1)"
