@@ -226,7 +226,6 @@ TEST(FileHeaderParse, RefusesWhatCannotBeAMovie) {
     Bytes cases[] = {
         bytes({'F', 'W', 'S', 8, 20, 0, 0}),             // fewer than 8 bytes
         plainMovie("ABC", 8, kFields),                   // unknown magic
-        Bytes(movie.begin(), movie.begin() + 8),         // no room for more than the fixed part
         Bytes(wrapped.begin(), wrapped.begin() + 20),    // wrapper cut inside its 34 bytes
         badTag,                                          // wrapper without its "SWF"
         wrapPayload(3, 0, bytes({'F', 'W', 'S', 8, 5})), // wrapped payload under 8 bytes
@@ -239,15 +238,17 @@ TEST(FileHeaderParse, RefusesWhatCannotBeAMovie) {
         CHalvane doc;
         Parsed parsed;
         Parse(doc, data, parsed);
-        bool refused = parsed.ok == 0;
-        bool fixedPartOnly = index == 2;
-        if (fixedPartOnly)
-            EXPECT_EQ(parsed.ok, 1) << "case " << index;
-        else
-            EXPECT_TRUE(refused) << "case " << index;
+        EXPECT_EQ(parsed.ok, 0) << "case " << index;
         EXPECT_EQ(parsed.rawPayload, nullptr);
         ++index;
     }
+    // The fixed part alone is a header whose frame fields read as zero.
+    Bytes fixedOnly(movie.begin(), movie.begin() + 8);
+    CHalvane doc;
+    Parsed parsed;
+    Parse(doc, fixedOnly, parsed);
+    EXPECT_EQ(parsed.ok, 1);
+    EXPECT_EQ(parsed.header.frameCount, 0);
 }
 
 TEST(FileHeaderParse, WithoutAPlaceForTheMovieTheInflatedBufferIsReleasedAfterTheQxfBytes) {
