@@ -7,17 +7,13 @@
 #include "CFlashParser.h"
 #include "ObjectControl.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <unordered_set>
-#include <vector>
 
 namespace {
 
 constexpr uint16_t kShowFrame = 1;
 constexpr uint16_t kSetBackgroundColor = 9;
 constexpr uint16_t kDefineSprite = 39;
-constexpr uint16_t kPlaceObject2 = 26;
 constexpr uint32_t kKindImage = 0x8;
 constexpr uint32_t kKindFont = 0x800;
 constexpr uint32_t kKindMask = 0x00FFFFFF;
@@ -28,42 +24,6 @@ enum OpenMode : unsigned char { kMerge = 1, kMergeAsSprite = 2, kMergeWithAction
 
 bool IsPlacement(uint16_t code) {
     return code == 4 || code == 26 || code == 70;
-}
-
-void PutU16(std::vector<uint8_t>& out, uint32_t value) {
-    out.push_back(static_cast<uint8_t>(value));
-    out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void PutRecord(std::vector<uint8_t>& out, const tag_data_s* tag) {
-    if (tag->longHeader || CSWFInput::IsLongTag(tag->code, tag->length)) {
-        PutU16(out, static_cast<uint32_t>(tag->code << 6) | 0x3F);
-        PutU16(out, tag->length & 0xFFFF);
-        PutU16(out, tag->length >> 16);
-    } else {
-        PutU16(out, static_cast<uint32_t>(tag->code << 6) | tag->length);
-    }
-    if (tag->length)
-        out.insert(out.end(), tag->body, tag->body + tag->length);
-}
-
-// The body of a DefineSprite holding the merged movie's timeline as it was loaded.
-std::vector<uint8_t> PackLoadedTimeline(uint16_t spriteId, const CHalvane::TagVector& timeline) {
-    std::vector<uint8_t> body;
-    PutU16(body, spriteId);
-    PutU16(body, 0);
-    uint16_t frames = 0;
-    for (const tag_data_s* tag : timeline) {
-        if (tag->code == 0 || (tag->writeState & kWriteSkipMask))
-            continue;
-        if (tag->code == kShowFrame)
-            ++frames;
-        PutRecord(body, tag);
-    }
-    PutU16(body, 0);
-    body[2] = static_cast<uint8_t>(frames);
-    body[3] = static_cast<uint8_t>(frames >> 8);
-    return body;
 }
 
 } // namespace
@@ -224,26 +184,14 @@ unsigned int CHalvane::LoadMergedMovie(FlashFileHeader_s* header, unsigned short
     if (!displayList.empty()) {
         uint16_t depth = ++lastDepth;
         uint16_t spriteId = ++maxId;
-        std::vector<uint8_t> body = PackLoadedTimeline(spriteId, displayList);
-        tag_data_s* sprite = AllocTag(kDefineSprite, spriteId, depth, body.data(),
-                                      static_cast<unsigned int>(body.size()), 0, nullptr, 0);
-        sprite->spriteFrameCount = static_cast<uint16_t>(body[2] | (body[3] << 8));
-        AddTagToList(static_cast<sprite_tag_s*>(nullptr), sprite, GetTagCategory(kDefineSprite));
-        // PlaceObject2 with a character and an identity matrix (one zero byte).
-        uint8_t place[] = {0x06,
-                           static_cast<uint8_t>(depth),
-                           static_cast<uint8_t>(depth >> 8),
-                           static_cast<uint8_t>(spriteId),
-                           static_cast<uint8_t>(spriteId >> 8),
-                           0x00};
-        AddTag(kPlaceObject2, spriteId, depth, place, sizeof(place), 0);
         MoveControlsIntoSprite(displayList, spriteId);
+        // The timeline records live on in the sprite's body only.
+        std::unordered_set<const tag_data_s*> packed(displayList.begin(), displayList.end());
+        if (highQualityTag != previousHighQuality && packed.count(highQualityTag))
+            highQualityTag = previousHighQuality;
+        if (!AddSpriteTag(&displayList, nullptr, spriteId, depth, nullptr, 1, 0, 0, 0, nullptr,
+                          nullptr, nullptr, nullptr))
+            FreeTagsList(&displayList);
     }
-    // The timeline records now live in the sprite's body only.
-    std::unordered_set<const tag_data_s*> packed(displayList.begin(), displayList.end());
-    if (highQualityTag != previousHighQuality && packed.count(highQualityTag))
-        highQualityTag = previousHighQuality;
-    for (tag_data_s* tag : displayList)
-        FreeTag(tag);
     return loaded;
 }
