@@ -1,0 +1,48 @@
+#include "ConvertSWFQXFThread.h"
+
+#include "CHalvane.h"
+#include "ConversionFiles.h"
+#include "log_lines.h"
+
+void ConvertSWFQXFThread::set_paths(const QString& inputPath, const QString& outputPath) {
+    input = inputPath;
+    output = outputPath;
+}
+
+namespace {
+
+// Device image forms at quality 3, every sound format, no engine features.
+void chooseQXFOutput(CHalvane& movie) {
+    movie.SetOutputImageCompFactor(3);
+    movie.SetOutputSoundFormat(0x3FFFF);
+    movie.SetOutputEngineFeatures(0);
+    movie.SetOutputImageFormat(1, 3, 1);
+}
+
+} // namespace
+
+void ConvertSWFQXFThread::run() {
+    emit message(tr("Converting to QXF format..."));
+    try {
+        sornel::ConversionFiles files(input.toStdString(), output.toStdString());
+        if (files.outputIsInput())
+            throw tr("The input file <B>%1</B> cannot be its own output.")
+                .arg(input.toHtmlEscaped());
+        const bool opened = files.open();
+        CHalvane movie;
+        if (!opened)
+            throw tr("Error during files opening.");
+        if (!movie.OpenFile(files.input(), nullptr, 0, 0))
+            throw tr("Reading Error.");
+        chooseQXFOutput(movie);
+        if (!movie.WriteToFile(files.output(), 1, 0, 0, 8) || !files.commit())
+            throw tr("Writing Error.");
+    } catch (const QString& text) {
+        emit message(sornel::errorLine(text));
+        return;
+    } catch (...) {
+        emit message(sornel::errorLine(tr("Unknown error!")));
+        return;
+    }
+    emit message(sornel::successLine(tr("Done.")));
+}
