@@ -24,19 +24,25 @@ unsigned char CHalvane::AddTagToPost(tag_data_s* tag, unsigned int length) {
     return AddTagToPost(postOffset, tag, length);
 }
 
-// The reader stands after the End tag; each placeholder takes the next payload, whose size is
-// its second post value, and becomes the tag its reference stood for.
+// The reader stands after the End tag, at the start of the post area. Each placeholder names
+// where its payload lies in the area (its first post value) and how long it is (its second),
+// so a list that is not in offset order still gives every record its own payload. Reading
+// stops at the first payload that the area cannot hold.
 unsigned char CHalvane::ReadPostTags() {
+    uint8_t* const area = GetInputBufferCurPtr();
+    const int available = GetRemainBytes();
+    const uint64_t areaSize = available > 0 ? static_cast<uint64_t>(available) : 0;
     for (tag_data_s* tag : *postTags) {
-        uint32_t payloadLength = tag->postValue2;
-        int remaining = GetRemainBytes();
-        if (remaining < 0 || static_cast<uint32_t>(remaining) < payloadLength)
+        const uint64_t offset = tag->postValue1;
+        const uint32_t payloadLength = tag->postValue2;
+        if (offset > areaSize || payloadLength > areaSize - offset)
             break;
         std::swap(tag->code, tag->pairedCode);
         uint8_t* payload = nullptr;
         if (payloadLength) {
             // One zero byte past the payload keeps strings read in place terminated.
             payload = static_cast<uint8_t*>(std::calloc(payloadLength + 1u, 1));
+            SetInputBufferCurPtr(area + offset);
             ReadBytes(payload, payloadLength);
         }
         TagTakeBody(tag, payload, payloadLength);

@@ -3,12 +3,14 @@
 // rewritten for the output, and the size functions that bound all of it.
 
 #include "CHalvane.h"
+#include "document_fixtures.h"
 #include "writer_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -220,6 +222,38 @@ TEST(TagWriter, AWriteThatOutgrowsItsCountFailsInsteadOfOverrunning) {
     EXPECT_EQ(document.WriteToBuffer(&out, 1, 0, 1, 8, rect, 12.0f, 1), 0u);
     EXPECT_EQ(out, nullptr);
 #endif
+}
+
+// Payloads are found by their offsets, whatever the order of the placeholders: the second
+// image's payload comes first in the post area here, and the third lies past its end.
+TEST(TagWriter, PostPayloadsAreReadAtTheirOffsets) {
+    const Bytes first = concat({u16le(1), bytes({'L', 'O', 'L', 1, 0, 1, 0, 1, 0, 0})});
+    const Bytes second = concat({u16le(2), bytes({'L', 'O', 'L', 1, 0, 1, 0, 1, 0, 9})});
+    auto placeholder = [](uint16_t id, uint32_t offset, uint32_t length) {
+        return tag(573,
+                   concat({u16le(id), tarvo::test::u32le(offset), tarvo::test::u32le(length)}));
+    };
+    const Bytes afterHeader = concat(
+        {document_test::frameFields(document_test::rectRecord(0, 200, 0, 200), 0, 12, 1),
+         document_test::qxfFields(0, 0, 0, 0, 0),
+         placeholder(1, static_cast<uint32_t>(second.size()), static_cast<uint32_t>(first.size())),
+         placeholder(2, 0, static_cast<uint32_t>(second.size())), placeholder(3, 20, 10),
+         tag(1, {}), tag(0, {})});
+    Bytes file = concat({document_test::plainMovie("QXF", 8, afterHeader), second, first});
+    OpenedMovie opened(file);
+    ASSERT_NE(opened.opened, 0u);
+    std::map<uint16_t, Bytes> bodies;
+    for (tag_data_s* record : *opened.document.GetTagsPtr())
+        if (record->code == 570)
+            bodies[record->characterId] = Bytes(record->body, record->body + record->length);
+    ASSERT_EQ(bodies.size(), 2u);
+    // A payload past the end of the area leaves its placeholder as it was.
+    size_t unread = 0;
+    for (tag_data_s* record : *opened.document.GetTagsPtr())
+        unread += record->code == 573 && record->characterId == 3;
+    EXPECT_EQ(unread, 1u);
+    EXPECT_EQ(bodies[1], first);
+    EXPECT_EQ(bodies[2], second);
 }
 
 } // namespace
