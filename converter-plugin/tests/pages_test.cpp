@@ -18,8 +18,11 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <fcntl.h>
 #include <memory>
+#include <thread>
 #include <unistd.h>
 
 TARVO_PLUGIN_FACTORY(function_qxf_2_swf);
@@ -310,6 +313,33 @@ private slots:
                      redLine(expected("Reading Error.", "Erreur de lecture."))),
                  true);
         QCOMPARE(namesIn(folder.path()), QStringList({"other.qxf", "pipe"}));
+    }
+
+    // The worker's code lives in the plug-in, which the host frees right after it deletes the
+    // page: the page must not go while its worker runs.
+    void deletingThePageWaitsForItsWorker() {
+        QTemporaryDir folder;
+        const QString pipe = folder.filePath("pipe");
+        QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        auto page = makePage("function_swf_2_qxf");
+        part<QLineEdit>(*page, "editInput")->setText(pipe);
+        part<QLineEdit>(*page, "editOutput")->setText(folder.filePath("out.qxf"));
+        QSignalSpy lines(page.get(), SIGNAL(message(QString)));
+        QTest::mouseClick(part<QPushButton>(*page, "buttonConvert"), Qt::LeftButton);
+        waitForLines(lines, 1);
+
+        std::atomic<bool> released{false};
+        std::thread feeder([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            const int writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY);
+            released = true;
+            if (writer >= 0)
+                ::close(writer);
+        });
+        page.reset();
+        QVERIFY(released);
+        feeder.join();
+        QCOMPARE(namesIn(folder.path()), QStringList({"pipe"}));
     }
 };
 
