@@ -9,10 +9,6 @@
 #include <QLocale>
 #include <QTranslator>
 
-#ifndef SORNEL_URL
-#define SORNEL_URL "https://www.kestrove.com/sornel"
-#endif
-
 namespace {
 
 // Made on first use rather than when the library is loaded, so that the pixmaps they hold never
