@@ -351,6 +351,52 @@ public:
     unsigned char AddMetaDataTag(tag_data_s* tag, char* text, unsigned int length);
     int AddCIDInfo(tag_data_s* tag);
     void FreeCIDInfoList();
+
+    // Content description and its Metadata tag (document/content_info.cpp, metadata_text.cpp).
+    tag_data_s* UpdateMetaDataTag(tag_data_s* tag, char* project, char* author, char* model,
+                                  char* applicationName, lib_version_s* version, tm* releaseTime,
+                                  std::vector<module_info_s*>* modules);
+    tag_data_s* UpdateMetaDataTag(tag_data_s* tag, contents_info_s* info);
+    tag_data_s* UpdateMetaDataTag(contents_info_s* info);
+    tag_data_s* SetContentInfo(contents_info_s* info);
+    tag_data_s* SetContentInfo(char* project, char* author, char* model, char* applicationName,
+                               lib_version_s* version, tm* releaseTime);
+    tag_data_s* SetContentInfo2(char* project, char* author, char* model, char* applicationName,
+                                char* versionText, tm* releaseTime);
+    tag_data_s* SetContentReleaseTime(tm* releaseTime);
+    unsigned char AddContentModuleInfo(char* name, lib_version_s version, unsigned char replace);
+    unsigned char AddContentModuleInfo(char* text, unsigned char replace);
+    unsigned char AddContentModuleInfo(char* name, char* versionText, unsigned char replace);
+    unsigned char IsContentModuleParsed();
+    void SetContentModuleParsed(unsigned char parsed);
+    static void FreeModuleInfo(module_info_s* module, unsigned char forget);
+    static void FreeModuleInfoList(std::vector<module_info_s*>* modules);
+    void SetMetaDataTag(tag_data_s* tag);
+    void FreeMetaDataTag();
+    static char* SearchNewLineChar(char* text, char** lineBreak);
+    static unsigned char CopyTextBuffer(char* text, unsigned int length, char** out);
+    static unsigned char ParseVersionText(char* text, unsigned int length, lib_version_s* version);
+    static unsigned char ParseVersionText(char* text, unsigned int length, char** name,
+                                          lib_version_s* version);
+    static unsigned char ParseTimeText(char* text, unsigned int length, tm* time);
+    static unsigned char AllocTimeFromText(char* text, unsigned int length, tm** time);
+    static unsigned char AllocTimeFromText(char* text, unsigned int length, char** name,
+                                           tm** time);
+    static unsigned char ParseAppVersionFromText(char* text, unsigned int length,
+                                                 lib_version_s* version, tm** time);
+    static unsigned char ParseAppVersionFromText(char* text, unsigned int length,
+                                                 lib_version_s* version);
+    static unsigned int ParseAllModulesVersion(char* text, unsigned int length,
+                                               std::vector<module_info_s*>* modules);
+
+    // Content identifiers and the required-version tag (document/device_tags.cpp).
+    int AddCIDInfo(char* id, char* text, unsigned char replace);
+    int SetCIDInfo(char* id, char* text);
+    cidInfo_s* GetCIDInfo(int index);
+    cidInfo_s* GetCIDInfo();
+    unsigned char* ConvertCIDInfoToBuffer(unsigned char* out, unsigned char version);
+    unsigned char* ConvertRequiredLibVersionToBuffer(unsigned char* out);
+    unsigned char ConvertAllAddedCtrlTags(unsigned char toQXF);
     unsigned char AddTagToPost(unsigned int offset, tag_data_s* tag, unsigned int length);
     unsigned char AddTagToPost(tag_data_s* tag, unsigned int length);
     unsigned char ReadPostTags();

@@ -1,4 +1,5 @@
-// Content identifiers (QXF tag 700): the loader's filing of a loaded identifier.
+// Content identifiers (QXF tag 700) and the required library version (QXF tag 800): the
+// document's CID list and the device tags made from it before a QXF write.
 
 #include "CHalvane.h"
 
@@ -9,6 +10,41 @@
 namespace {
 
 constexpr size_t kCidLength = 36;
+constexpr size_t kCidTextCapacity = 127;
+constexpr unsigned short kCidCode = 700;
+constexpr unsigned short kRequiredVersionCode = 800;
+constexpr size_t kRequiredVersionLength = 4;
+// Device library versions 1 to 4 know no identifier: their tag 700 is all zeros.
+constexpr unsigned char kLastVersionWithoutCid = 4;
+constexpr unsigned char kFirstVersionWithRequiredVersion = 3;
+
+cidInfo_s* NewCidRecord(const char* id, size_t idLength, const char* text) {
+    auto* record = static_cast<cidInfo_s*>(std::calloc(1, sizeof(cidInfo_s)));
+    if (idLength)
+        std::memcpy(record->id, id, std::min(idLength, kCidLength));
+    if (text)
+        std::memcpy(record->text, text, strnlen(text, kCidTextCapacity));
+    return record;
+}
+
+tag_data_s* FindTag(CHalvane::TagVector* list, unsigned short code) {
+    auto found = std::find_if(list->begin(), list->end(),
+                              [code](const tag_data_s* tag) { return tag->code == code; });
+    return found == list->end() ? nullptr : *found;
+}
+
+// Stores body as the only tag of this code among the initial tags, updating one made before.
+void StoreInitialTag(CHalvane::TagVector* initialTags, unsigned short code, const uint8_t* body,
+                     uint32_t length) {
+    if (tag_data_s* tag = FindTag(initialTags, code)) {
+        auto* copy = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(length) + 1, 1));
+        std::memcpy(copy, body, length);
+        TagTakeBody(tag, copy, length);
+        return;
+    }
+    initialTags->push_back(
+        CHalvane::AllocTag(code, 0, 0, const_cast<uint8_t*>(body), length, 0, nullptr, 0));
+}
 
 } // namespace
 
@@ -18,17 +54,69 @@ void CHalvane::FreeCIDInfoList() {
     cidList->clear();
 }
 
+int CHalvane::AddCIDInfo(char* id, char* text, unsigned char replace) {
+    if (replace)
+        FreeCIDInfoList();
+    cidList->push_back(NewCidRecord(id, id ? strnlen(id, kCidLength) : 0, text));
+    return 1;
+}
+
+int CHalvane::SetCIDInfo(char* id, char* text) {
+    return AddCIDInfo(id, text, 1);
+}
+
 // The identifier is the body up to its first NUL, at most 36 bytes; the loaded tag itself is
 // never written again, only the record it becomes.
 int CHalvane::AddCIDInfo(tag_data_s* tag) {
     tag->writeState = 1;
     FreeCIDInfoList();
-    auto* record = static_cast<cidInfo_s*>(std::calloc(1, sizeof(cidInfo_s)));
     size_t available = tag->body ? std::min<size_t>(tag->length, kCidLength) : 0;
     const void* nul = available ? std::memchr(tag->body, 0, available) : nullptr;
     size_t idLength = nul ? static_cast<const uint8_t*>(nul) - tag->body : available;
-    if (idLength)
-        std::memcpy(record->id, tag->body, idLength);
-    cidList->push_back(record);
+    cidList->push_back(NewCidRecord(reinterpret_cast<const char*>(tag->body), idLength, nullptr));
+    return 1;
+}
+
+cidInfo_s* CHalvane::GetCIDInfo(int index) {
+    if (index < 0 || static_cast<size_t>(index) >= cidList->size())
+        return nullptr;
+    return (*cidList)[static_cast<size_t>(index)];
+}
+
+cidInfo_s* CHalvane::GetCIDInfo() {
+    return GetCIDInfo(0);
+}
+
+unsigned char* CHalvane::ConvertCIDInfoToBuffer(unsigned char* out, unsigned char version) {
+    uint8_t body[kCidLength];
+    std::memset(body, '0', kCidLength);
+    const bool versionKnowsCid = version == 0 || version > kLastVersionWithoutCid;
+    if (versionKnowsCid && !cidList->empty())
+        std::memcpy(body, cidList->front()->id, kCidLength);
+    if (out)
+        return WriteTag(out, kCidCode, body, kCidLength);
+    StoreInitialTag(initialTags, kCidCode, body, kCidLength);
+    return nullptr;
+}
+
+unsigned char* CHalvane::ConvertRequiredLibVersionToBuffer(unsigned char* out) {
+    const uint8_t body[kRequiredVersionLength] = {
+        requiredLibVersion.major, requiredLibVersion.minor,
+        static_cast<uint8_t>(requiredLibVersion.build & 0xFF),
+        static_cast<uint8_t>(requiredLibVersion.build >> 8)};
+    if (out)
+        return WriteTag(out, kRequiredVersionCode, const_cast<uint8_t*>(body),
+                        kRequiredVersionLength);
+    StoreInitialTag(initialTags, kRequiredVersionCode, body, kRequiredVersionLength);
+    return nullptr;
+}
+
+unsigned char CHalvane::ConvertAllAddedCtrlTags(unsigned char toQXF) {
+    if (!toQXF)
+        return 1;
+    const unsigned char version = outputHeader.version;
+    ConvertCIDInfoToBuffer(nullptr, version);
+    if (version >= kFirstVersionWithRequiredVersion && requiredVersionWrite)
+        ConvertRequiredLibVersionToBuffer(nullptr);
     return 1;
 }
