@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "actionscript/action_push_type.h"
+
 // Action records as the optimiser's passes read them: a code byte; from 0x80 on a u16 length
 // and that many body bytes. Positions are byte offsets from the start of the block.
 namespace action_optimizer {
@@ -28,19 +30,6 @@ enum ActionCode : uint8_t {
     kActionPushGetMember = 0xF1,
     kActionInitClassPath = 0xF2,
     kActionInitClassFunction = 0xF4,
-};
-
-enum PushType : uint8_t {
-    kPushString = 0,
-    kPushFloat = 1,
-    kPushNull = 2,
-    kPushUndefined = 3,
-    kPushRegister = 4,
-    kPushBoolean = 5,
-    kPushDouble = 6,
-    kPushInteger = 7,
-    kPushConstant8 = 8,
-    kPushConstant16 = 9,
 };
 
 // Bit 7 of a Push item's type byte inside ActionPushGetMember: a GetMember followed.

@@ -1,26 +1,13 @@
 #include <cstdint>
 #include <string>
 
+#include "actionscript/action_push_type.h"
 #include "actionscript/action_stack_text.h"
 #include "actionscript/decompiler_run.h"
 
 namespace {
 
 constexpr uint8_t kActionPlay = 0x06;
-
-// Push item types.
-enum : uint8_t {
-    kPushString = 0,
-    kPushFloat = 1,
-    kPushNull = 2,
-    kPushUndefined = 3,
-    kPushRegister = 4,
-    kPushBoolean = 5,
-    kPushDouble = 6,
-    kPushInteger = 7,
-    kPushConstant8 = 8,
-    kPushConstant16 = 9,
-};
 
 // TryCatchInRegister: the catch variable is a register, not a name.
 constexpr uint8_t kTryCatchInRegister = 0x04;
