@@ -32,28 +32,31 @@ inline uint32_t littleEndian(const Bytes& bytes, size_t at, int count) {
 }
 
 // Tags from at to end, a sprite's children right after the sprite; stops at the end tag and at
-// a tag that runs past the end.
-inline void collectTags(const Bytes& movie, size_t at, size_t end, std::vector<MovieTag>& tags) {
+// a tag that runs past the end. True when the stream, and every sprite's, ends with its end tag
+// or on its last byte.
+inline bool collectTags(const Bytes& movie, size_t at, size_t end, std::vector<MovieTag>& tags) {
+    bool whole = true;
     while (at + 2 <= end) {
         const uint32_t head = littleEndian(movie, at, 2);
         at += 2;
         uint32_t length = head & 0x3F;
         if (length == 0x3F) {
             if (at + 4 > end)
-                return;
+                return false;
             length = littleEndian(movie, at, 4);
             at += 4;
         }
         if (length > end - at)
-            return;
+            return false;
         const uint16_t code = static_cast<uint16_t>(head >> 6);
         tags.push_back({code, Bytes(movie.begin() + at, movie.begin() + at + length)});
         if (code == kDefineSprite && length >= kSpriteHeaderBytes)
-            collectTags(movie, at + kSpriteHeaderBytes, at + length, tags);
+            whole = collectTags(movie, at + kSpriteHeaderBytes, at + length, tags) && whole;
         if (code == kEndTag)
-            return;
+            return whole;
         at += length;
     }
+    return whole && at == end;
 }
 
 // The movie with its body inflated when it is compressed; empty for what is no SWF movie.
@@ -76,17 +79,26 @@ inline Bytes plainMovie(const Bytes& movie) {
 
 } // namespace movie_tags_detail
 
-// Every tag of an SWF movie ("FWS" or "CWS"), in file order with each sprite's children right
-// after the sprite; nothing for what is no SWF movie.
-inline std::vector<MovieTag> movieTags(const Bytes& movie) {
-    const Bytes plain = movie_tags_detail::plainMovie(movie);
+struct MovieTagList {
     std::vector<MovieTag> tags;
+    bool whole = false; // every tag stream ends with its end tag or on its last byte
+};
+
+// Every tag of an SWF movie ("FWS" or "CWS"), in file order with each sprite's children right
+// after the sprite; nothing, and not whole, for what is no SWF movie.
+inline MovieTagList readMovieTags(const Bytes& movie) {
+    const Bytes plain = movie_tags_detail::plainMovie(movie);
+    MovieTagList list;
     if (plain.size() < 9)
-        return tags;
+        return list;
     const size_t rectBits = 5 + 4 * (plain[8] >> 3);
     const size_t firstTag = 8 + (rectBits + 7) / 8 + 4; // frame rectangle, rate and count
-    movie_tags_detail::collectTags(plain, firstTag, plain.size(), tags);
-    return tags;
+    list.whole = movie_tags_detail::collectTags(plain, firstTag, plain.size(), list.tags);
+    return list;
+}
+
+inline std::vector<MovieTag> movieTags(const Bytes& movie) {
+    return readMovieTags(movie).tags;
 }
 
 } // namespace tarvo::test

@@ -5,6 +5,7 @@
 
 #include "action_optimizer_test_walker.h"
 #include "corpus.h"
+#include "movie_action_blocks.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ TEST(OptimizerCorpus, EveryActionBlockRewritesIntoAWalkableBlock) {
     for (const auto& path : movies) {
         SCOPED_TRACE(path.filename().string());
         std::vector<std::pair<uint16_t, Bytes>> blocks;
-        MovieActions::forEachBlock(
+        tarvo::test::forEachActionBlock(
             tarvo::test::readFile(path),
             [&](uint16_t code, const Bytes& actions) { blocks.emplace_back(code, actions); });
         if (blocks.empty())

@@ -1,11 +1,8 @@
 #pragma once
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <initializer_list>
 #include <map>
 #include <set>
@@ -14,12 +11,11 @@
 #include <vector>
 
 #include "CActionOptimizer.h"
-#include "CSWFInput.h"
 #include "swf_builder.h"
 
 // Test side of the action optimiser: builders of action bytes, an independent walker that
-// checks a rewritten block record by record, a canonical reading that lets a rewritten block be
-// compared with its original, and the action blocks of real movies.
+// checks a rewritten block record by record and a canonical reading that lets a rewritten block be
+// compared with its original.
 namespace optimizer_test {
 
 using tarvo::test::Bytes;
@@ -506,68 +502,6 @@ inline std::vector<std::string> canonicalDevice(const Bytes& block, const Table&
 }
 
 // ---- Movies ---------------------------------------------------------------------------------
-
-// The action blocks of a movie in tag order: every DoAction (12) and the actions of every
-// DoInitAction (59), inside sprites too, read with the record layer's tag reader. A CWS body
-// is inflated first. False when the tag stream ends early or the file is no movie.
-class MovieActions {
-public:
-    using Visitor = std::function<void(uint16_t code, const Bytes& actions)>;
-
-    static bool forEachBlock(const Bytes& file, const Visitor& visit) {
-        if (file.size() < 9 || file[1] != 'W' || file[2] != 'S')
-            return false;
-        Bytes movie;
-        if (file[0] == 'C') {
-            if (!inflateBody(file, movie))
-                return false;
-        } else if (file[0] == 'F') {
-            movie = file;
-        } else {
-            return false;
-        }
-        const size_t rectBits = 5 + 4 * size_t(movie[8] >> 3);
-        const size_t tagsStart = 8 + (rectBits + 7) / 8 + 4;
-        if (tagsStart > movie.size())
-            return false;
-        return walkTags(movie.data() + tagsStart, movie.data() + movie.size(), visit);
-    }
-
-private:
-    static bool inflateBody(const Bytes& file, Bytes& movie) {
-        const uint32_t declared = file[4] | file[5] << 8 | file[6] << 16 | uint32_t(file[7]) << 24;
-        if (declared < 9 || declared > (64u << 20))
-            return false;
-        movie.assign(file.begin(), file.begin() + 8);
-        movie.resize(declared);
-        uLongf size = declared - 8;
-        const int result =
-            uncompress(movie.data() + 8, &size, file.data() + 8, uLong(file.size() - 8));
-        if (result != Z_OK && result != Z_BUF_ERROR)
-            return false;
-        movie.resize(8 + size);
-        return movie.size() >= 9;
-    }
-    static bool walkTags(uint8_t* start, uint8_t* end, const Visitor& visit) {
-        CSWFInput reader;
-        reader.SetInputBufferPtr(start, end);
-        while (tag_data_s* tag = reader.ReadTag(0, 1)) {
-            const uint16_t code = tag->code;
-            uint8_t* body = tag->body;
-            const uint32_t length = tag->length;
-            CSWFInput::FreeTag(tag);
-            if (code == 0)
-                return true;
-            if (code == 12)
-                visit(code, Bytes(body, body + length));
-            if (code == 59 && length >= 2)
-                visit(code, Bytes(body + 2, body + length));
-            if (code == 39 && length >= 4 && !walkTags(body + 4, body + length, visit))
-                return false;
-        }
-        return reader.IsEnded();
-    }
-};
 
 // The movie-wide table as the document's loader builds it: every ConstantPool string of every
 // action block, in the order met, each once.

@@ -5,6 +5,7 @@
 
 #include "corpus.h"
 #include "decompiler_test_support.h"
+#include "movie_action_blocks.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ TEST(DecompilerCorpus, EveryActionBlockDecompiles) {
         SCOPED_TRACE(path.filename().string());
         const Bytes file = tarvo::test::readFile(path);
         const bool walked =
-            ActionBlockFinder::forEachBlock(file, [&](uint16_t code, const Bytes& actions) {
+            tarvo::test::forEachActionBlock(file, [&](uint16_t code, const Bytes& actions) {
                 const auto blockStart = Clock::now();
                 const Decompiled out = decompile(actions);
                 const double ms =

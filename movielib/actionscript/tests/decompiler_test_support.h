@@ -1,19 +1,15 @@
 #pragma once
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "CActionScriptDecompiler.h"
-#include "CSWFInput.h"
 #include "swf_builder.h"
 
 namespace decompiler_test {
@@ -139,72 +135,5 @@ inline Decompiled decompile(const Bytes& actions, Trace mode = Trace::Whole) {
     }
     return out;
 }
-
-// The action blocks of a movie: every DoAction (12) and the actions of every DoInitAction (59),
-// also inside sprites (39), read with the record layer's tag reader. A CWS body is inflated
-// first.
-class ActionBlockFinder {
-public:
-    using Visitor = std::function<void(uint16_t code, const Bytes& actions)>;
-
-    static bool forEachBlock(const Bytes& file, const Visitor& visit) {
-        if (file.size() < 9 || file[1] != 'W' || file[2] != 'S')
-            return false;
-        Bytes movie;
-        if (file[0] == 'C') {
-            if (!inflateBody(file, movie))
-                return false;
-        } else if (file[0] == 'F') {
-            movie = file;
-        } else {
-            return false;
-        }
-        // Header: signature, version, length, the frame RECT (5-bit field size, four fields),
-        // frame rate and frame count.
-        const size_t rectBits = 5 + 4 * size_t(movie[8] >> 3);
-        const size_t tagsStart = 8 + (rectBits + 7) / 8 + 4;
-        if (tagsStart > movie.size())
-            return false;
-        return walkTags(movie.data() + tagsStart, movie.data() + movie.size(), visit);
-    }
-
-private:
-    static bool inflateBody(const Bytes& file, Bytes& movie) {
-        const uint32_t declared = file[4] | file[5] << 8 | file[6] << 16 | uint32_t(file[7]) << 24;
-        if (declared < 9 || declared > (64u << 20))
-            return false;
-        movie.assign(file.begin(), file.begin() + 8);
-        movie.resize(declared);
-        uLongf size = declared - 8;
-        const int result =
-            uncompress(movie.data() + 8, &size, file.data() + 8, uLong(file.size() - 8));
-        if (result != Z_OK && result != Z_BUF_ERROR)
-            return false;
-        movie.resize(8 + size);
-        return movie.size() >= 9;
-    }
-
-    static bool walkTags(uint8_t* start, uint8_t* end, const Visitor& visit) {
-        CSWFInput reader;
-        reader.SetInputBufferPtr(start, end);
-        while (tag_data_s* tag = reader.ReadTag(0, 1)) {
-            const uint16_t code = tag->code;
-            uint8_t* body = tag->body;
-            const uint32_t length = tag->length;
-            CSWFInput::FreeTag(tag);
-            if (code == 0)
-                return true;
-            if (code == 12)
-                visit(code, Bytes(body, body + length));
-            // DoInitAction: the sprite id, then the actions.
-            if (code == 59 && length >= 2)
-                visit(code, Bytes(body + 2, body + length));
-            // DefineSprite: its id and frame count, then its own tags.
-            if (code == 39 && length >= 4 && !walkTags(body + 4, body + length, visit))
-                return false;
-        }
-        return reader.IsEnded();
-    }
-};
 
 } // namespace decompiler_test
