@@ -116,16 +116,13 @@ void VyLossyEncoderBinDCT::ConvertColorSpace() {
     for (int y = 0; y < m_paddedHeight; y += 2) {
         for (size_t x = 0; x < width; x += 2) {
             const size_t p = static_cast<size_t>(y) * width + x;
-            const int sumRed = m_paddedRed[p] + m_paddedRed[p + 1] + m_paddedRed[p + width] +
-                               m_paddedRed[p + width + 1];
-            const int sumGreen = m_paddedGreen[p] + m_paddedGreen[p + 1] +
-                                 m_paddedGreen[p + width] + m_paddedGreen[p + width + 1];
-            const int sumBlue = m_paddedBlue[p] + m_paddedBlue[p + 1] + m_paddedBlue[p + width] +
-                                m_paddedBlue[p + width + 1];
-            const int cb = 128 - static_cast<int>(sumGreen * 0.291 * 0.25 + sumRed * 0.148 * 0.25 +
-                                                  sumBlue * -0.439 * 0.25);
-            const int cr = 128 - static_cast<int>(sumRed * -0.439 * 0.25 + sumGreen * 0.368 * 0.25 +
-                                                  sumBlue * 0.071 * 0.25);
+            const QuadSums sums = quadSums(p);
+            const int cb =
+                128 - static_cast<int>(sums.green * 0.291 * 0.25 + sums.red * 0.148 * 0.25 +
+                                       sums.blue * -0.439 * 0.25);
+            const int cr =
+                128 - static_cast<int>(sums.red * -0.439 * 0.25 + sums.green * 0.368 * 0.25 +
+                                       sums.blue * 0.071 * 0.25);
             const size_t half = static_cast<size_t>(y / 2) * halfWidth + x / 2;
             m_i[half] = static_cast<int16_t>(std::clamp(cb, 0, 255));
             m_q[half] = static_cast<int16_t>(std::clamp(cr, 0, 255));

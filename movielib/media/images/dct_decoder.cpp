@@ -68,21 +68,6 @@ struct Planes {
     }
 };
 
-// DC predictors of one component: the previous macroblock of the row, or at a row start the
-// first macroblock of the row above.
-struct DcPredictor {
-    int16_t previous = 0;
-    int16_t rowStart = 0;
-
-    int16_t predict(bool firstInRow) const { return firstInRow ? rowStart : previous; }
-    void update(int16_t dc, bool firstInRow) {
-        previous = dc;
-        if (firstInRow) {
-            rowStart = dc;
-        }
-    }
-};
-
 } // namespace
 
 uint8_t CxImageDecoder::DecodePixelsOfDCT(const uint8_t* data, unsigned size, uint16_t* width,

@@ -97,21 +97,6 @@ void gatherBlock(const int16_t* plane, int stride, int x, int y, int offset, int
     }
 }
 
-// DC predictors of one component: the previous macroblock of the row, or at a row start the
-// first macroblock of the row above.
-struct DcPredictor {
-    int16_t previous = 0;
-    int16_t rowStart = 0;
-
-    int16_t predict(bool firstInRow) const { return firstInRow ? rowStart : previous; }
-    void update(int16_t dc, bool firstInRow) {
-        previous = dc;
-        if (firstInRow) {
-            rowStart = dc;
-        }
-    }
-};
-
 } // namespace
 
 void VyLossyEncoder::WriteHeader() {
@@ -138,17 +123,12 @@ void VyLossyEncoder::ConvertColorSpace() {
     for (int y = 0; y < m_paddedHeight; y += 2) {
         for (size_t x = 0; x < width; x += 2) {
             const size_t p = static_cast<size_t>(y) * width + x;
-            const int sumRed = m_paddedRed[p] + m_paddedRed[p + 1] + m_paddedRed[p + width] +
-                               m_paddedRed[p + width + 1];
-            const int sumGreen = m_paddedGreen[p] + m_paddedGreen[p + 1] +
-                                 m_paddedGreen[p + width] + m_paddedGreen[p + width + 1];
-            const int sumBlue = m_paddedBlue[p] + m_paddedBlue[p + 1] + m_paddedBlue[p + width] +
-                                m_paddedBlue[p + width + 1];
+            const QuadSums sums = quadSums(p);
             const size_t half = static_cast<size_t>(y / 2) * halfWidth + x / 2;
-            m_i[half] = static_cast<int16_t>(sumRed * 0.596 * 0.25 - sumGreen * 0.275 * 0.25 -
-                                             sumBlue * 0.321 * 0.25);
-            m_q[half] = static_cast<int16_t>(sumRed * 0.212 * 0.25 - sumGreen * 0.523 * 0.25 +
-                                             sumBlue * 0.311 * 0.25);
+            m_i[half] = static_cast<int16_t>(sums.red * 0.596 * 0.25 - sums.green * 0.275 * 0.25 -
+                                             sums.blue * 0.321 * 0.25);
+            m_q[half] = static_cast<int16_t>(sums.red * 0.212 * 0.25 - sums.green * 0.523 * 0.25 +
+                                             sums.blue * 0.311 * 0.25);
         }
     }
 }

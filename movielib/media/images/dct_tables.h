@@ -50,4 +50,19 @@ inline int extendExtraBits(unsigned bits, unsigned size) {
                                       : static_cast<int>(bits) - static_cast<int>((1u << size) - 1);
 }
 
+// DC predictors of one component: the previous macroblock of the row, or at a row start the
+// first macroblock of the row above.
+struct DcPredictor {
+    int16_t previous = 0;
+    int16_t rowStart = 0;
+
+    int16_t predict(bool firstInRow) const { return firstInRow ? rowStart : previous; }
+    void update(int16_t dc, bool firstInRow) {
+        previous = dc;
+        if (firstInRow) {
+            rowStart = dc;
+        }
+    }
+};
+
 } // namespace halvane::images

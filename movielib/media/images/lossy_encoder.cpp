@@ -79,6 +79,14 @@ uint64_t VyLossyEncoder::paddedPixels() const {
     return static_cast<uint64_t>(m_paddedWidth) * static_cast<uint64_t>(m_paddedHeight);
 }
 
+VyLossyEncoder::QuadSums VyLossyEncoder::quadSums(size_t p) const {
+    const size_t width = static_cast<size_t>(m_paddedWidth);
+    auto sum = [p, width](const uint8_t* plane) {
+        return plane[p] + plane[p + 1] + plane[p + width] + plane[p + width + 1];
+    };
+    return {sum(m_paddedRed), sum(m_paddedGreen), sum(m_paddedBlue)};
+}
+
 uint64_t VyLossyEncoder::macroblocks() const {
     return paddedPixels() / 256;
 }

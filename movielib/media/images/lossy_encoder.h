@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Room for a run-level list: the DC and at most 63 pairs, three zero-run-lengths and the
@@ -46,6 +47,14 @@ protected:
     void writeBigEndian32(uint8_t* at, uint32_t value);
     uint64_t macroblocks() const;
     uint64_t paddedPixels() const;
+    // Red, green and blue summed over the 2 x 2 padded pixels from index p on: the pixels one
+    // chrominance sample stands for.
+    struct QuadSums {
+        int red;
+        int green;
+        int blue;
+    };
+    QuadSums quadSums(size_t p) const;
     // Turns a quantised block (natural order) into the run-level pairs of both codings; the
     // first value of `list` is the DC, pairs of (run, level) follow, ending with (0, 0).
     // Returns the number of pairs.
