@@ -206,4 +206,34 @@ TEST(MetadataTextTest, DescriptionTextIsExact) {
     }
 }
 
+struct TimeFormCase {
+    int year, month, day, hour, minute;
+    const char* expected;
+};
+
+// The release time after " @": a four-digit year, then two digits each, the month as written.
+TEST(MetadataTextTest, ReleaseTimeForms) {
+    const TimeFormCase cases[] = {
+        {110, 1, 2, 3, 4, "App @20100102-0304\n[modules]"},
+        {109, 12, 31, 23, 59, "App @20091231-2359\n[modules]"},
+        {-900, 0, 0, 0, 0, "App @10000000-0000\n[modules]"},
+    };
+    for (const TimeFormCase& c : cases) {
+        CHalvane document;
+        char app[] = "App";
+        tm time{};
+        time.tm_year = c.year;
+        time.tm_mon = c.month;
+        time.tm_mday = c.day;
+        time.tm_hour = c.hour;
+        time.tm_min = c.minute;
+        const std::string text =
+            BodyText(document.SetContentInfo(nullptr, nullptr, nullptr, app, nullptr, &time));
+        EXPECT_NE(text.find(std::string("[application]\n") + c.expected), std::string::npos)
+            << text;
+        EXPECT_EQ(text.back(), '\0');
+        EXPECT_EQ(text.find('\0'), text.size() - 1);
+    }
+}
+
 } // namespace
