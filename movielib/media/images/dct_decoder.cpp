@@ -22,6 +22,54 @@ constexpr int kListLength = 1 + 2 * 64;
 
 constexpr int64_t W1 = 2841, W2 = 2676, W3 = 2408, W5 = 1609, W6 = 1108, W7 = 565;
 
+// The rounding of the first butterflies of one pass: a column pass rounds their products and
+// drops three bits, a row pass keeps them whole.
+struct IdctStages {
+    int64_t round;
+    int shift;
+};
+constexpr IdctStages kRowStages{0, 0};
+constexpr IdctStages kColumnStages{4, 3};
+
+// The butterflies of the integer inverse DCT over the eight prepared inputs of a row or column
+// (x0 to x7 in butterfly order); out receives the eight outputs in natural order, unscaled.
+void idctButterflies(const int64_t (&in)[8], IdctStages stages, int64_t (&out)[8]) {
+    int64_t x0 = in[0], x1 = in[1], x2 = in[2], x3 = in[3], x4 = in[4], x5 = in[5], x6 = in[6],
+            x7 = in[7], x8;
+    x8 = W7 * (x4 + x5) + stages.round;
+    x4 = (x8 + (W1 - W7) * x4) >> stages.shift;
+    x5 = (x8 - (W1 + W7) * x5) >> stages.shift;
+    x8 = W3 * (x6 + x7) + stages.round;
+    x6 = (x8 - (W3 - W5) * x6) >> stages.shift;
+    x7 = (x8 - (W3 + W5) * x7) >> stages.shift;
+
+    x8 = x0 + x1;
+    x0 -= x1;
+    x1 = W6 * (x3 + x2) + stages.round;
+    x2 = (x1 - (W2 + W6) * x2) >> stages.shift;
+    x3 = (x1 + (W2 - W6) * x3) >> stages.shift;
+    x1 = x4 + x6;
+    x4 -= x6;
+    x6 = x5 + x7;
+    x5 -= x7;
+
+    x7 = x8 + x3;
+    x8 -= x3;
+    x3 = x0 + x2;
+    x0 -= x2;
+    x2 = (181 * (x4 + x5) + 128) >> 8;
+    x4 = (181 * (x4 - x5) + 128) >> 8;
+
+    out[0] = x7 + x1;
+    out[1] = x3 + x2;
+    out[2] = x0 + x4;
+    out[3] = x8 + x6;
+    out[4] = x8 - x6;
+    out[5] = x0 - x4;
+    out[6] = x3 - x2;
+    out[7] = x7 - x1;
+}
+
 // clip_0_255 for the 768 samples of every macroblock, inline where the colours are formed.
 inline uint8_t limitSample(int value) {
     return static_cast<uint8_t>(std::clamp(value, 0, 255));
@@ -286,40 +334,13 @@ void CxImageDecoder::idctrow(int16_t* b) {
         std::fill(b, b + 8, value);
         return;
     }
-    int64_t x0 = b[0] * int64_t(2048) + 128, x1 = b[4] * int64_t(2048), x2 = b[6], x3 = b[2],
-            x4 = b[1], x5 = b[7], x6 = b[5], x7 = b[3], x8;
-    x8 = W7 * (x4 + x5);
-    x4 = x8 + (W1 - W7) * x4;
-    x5 = x8 - (W1 + W7) * x5;
-    x8 = W3 * (x6 + x7);
-    x6 = x8 - (W3 - W5) * x6;
-    x7 = x8 - (W3 + W5) * x7;
-
-    x8 = x0 + x1;
-    x0 -= x1;
-    x1 = W6 * (x3 + x2);
-    x2 = x1 - (W2 + W6) * x2;
-    x3 = x1 + (W2 - W6) * x3;
-    x1 = x4 + x6;
-    x4 -= x6;
-    x6 = x5 + x7;
-    x5 -= x7;
-
-    x7 = x8 + x3;
-    x8 -= x3;
-    x3 = x0 + x2;
-    x0 -= x2;
-    x2 = (181 * (x4 + x5) + 128) >> 8;
-    x4 = (181 * (x4 - x5) + 128) >> 8;
-
-    b[0] = static_cast<int16_t>((x7 + x1) >> 8);
-    b[1] = static_cast<int16_t>((x3 + x2) >> 8);
-    b[2] = static_cast<int16_t>((x0 + x4) >> 8);
-    b[3] = static_cast<int16_t>((x8 + x6) >> 8);
-    b[4] = static_cast<int16_t>((x8 - x6) >> 8);
-    b[5] = static_cast<int16_t>((x0 - x4) >> 8);
-    b[6] = static_cast<int16_t>((x3 - x2) >> 8);
-    b[7] = static_cast<int16_t>((x7 - x1) >> 8);
+    int64_t out[8];
+    idctButterflies(
+        {b[0] * int64_t(2048) + 128, b[4] * int64_t(2048), b[6], b[2], b[1], b[7], b[5], b[3]},
+        kRowStages, out);
+    for (int i = 0; i < 8; ++i) {
+        b[i] = static_cast<int16_t>(out[i] >> 8);
+    }
 }
 
 void CxImageDecoder::idctcol(int16_t* b) {
@@ -334,40 +355,13 @@ void CxImageDecoder::idctcol(int16_t* b) {
         }
         return;
     }
-    int64_t x0 = b[0] * int64_t(256) + 8192, x1 = b[32] * int64_t(256), x2 = b[48], x3 = b[16],
-            x4 = b[8], x5 = b[56], x6 = b[40], x7 = b[24], x8;
-    x8 = W7 * (x4 + x5) + 4;
-    x4 = (x8 + (W1 - W7) * x4) >> 3;
-    x5 = (x8 - (W1 + W7) * x5) >> 3;
-    x8 = W3 * (x6 + x7) + 4;
-    x6 = (x8 - (W3 - W5) * x6) >> 3;
-    x7 = (x8 - (W3 + W5) * x7) >> 3;
-
-    x8 = x0 + x1;
-    x0 -= x1;
-    x1 = W6 * (x3 + x2) + 4;
-    x2 = (x1 - (W2 + W6) * x2) >> 3;
-    x3 = (x1 + (W2 - W6) * x3) >> 3;
-    x1 = x4 + x6;
-    x4 -= x6;
-    x6 = x5 + x7;
-    x5 -= x7;
-
-    x7 = x8 + x3;
-    x8 -= x3;
-    x3 = x0 + x2;
-    x0 -= x2;
-    x2 = (181 * (x4 + x5) + 128) >> 8;
-    x4 = (181 * (x4 - x5) + 128) >> 8;
-
-    b[0] = clip((x7 + x1) >> 14);
-    b[8] = clip((x3 + x2) >> 14);
-    b[16] = clip((x0 + x4) >> 14);
-    b[24] = clip((x8 + x6) >> 14);
-    b[32] = clip((x8 - x6) >> 14);
-    b[40] = clip((x0 - x4) >> 14);
-    b[48] = clip((x3 - x2) >> 14);
-    b[56] = clip((x7 - x1) >> 14);
+    int64_t out[8];
+    idctButterflies(
+        {b[0] * int64_t(256) + 8192, b[32] * int64_t(256), b[48], b[16], b[8], b[56], b[40], b[24]},
+        kColumnStages, out);
+    for (int i = 0; i < 8; ++i) {
+        b[8 * i] = clip(out[i] >> 14);
+    }
 }
 
 void CxImageDecoder::IDCT(int16_t* block) {
