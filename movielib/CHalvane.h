@@ -388,6 +388,8 @@ public:
                                                  lib_version_s* version);
     static unsigned int ParseAllModulesVersion(char* text, unsigned int length,
                                                std::vector<module_info_s*>* modules);
+    static unsigned char GetMidText(char* text, int offset, char** out, char* stop1, char* stop2,
+                                    char* stop3, char* stop4, char* end);
 
     // Content identifiers and the required-version tag (document/device_tags.cpp).
     int AddCIDInfo(char* id, char* text, unsigned char replace);

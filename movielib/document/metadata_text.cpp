@@ -374,3 +374,26 @@ unsigned char CHalvane::CopyTextBuffer(char* text, unsigned int length, char** o
     *out = length ? TrimmedCopy(text, BoundedLength(text, length)) : nullptr;
     return *out ? 1 : 0;
 }
+
+unsigned char CHalvane::GetMidText(char* text, int offset, char** out, char* stop1, char* stop2,
+                                   char* stop3, char* stop4, char* end) {
+    if (!text || offset < 0)
+        return 0;
+    char* lineBreak = nullptr;
+    char* start = SearchNewLineChar(text + offset, &lineBreak);
+    if (!start)
+        return 0;
+    char* nextBreak = nullptr;
+    SearchNewLineChar(start, &nextBreak);
+    char* lineEnd = nextBreak ? nextBreak : start + std::strlen(start);
+    if (end && lineEnd > end)
+        lineEnd = end;
+    if (lineEnd <= start)
+        return 0;
+    // A stop marker inside the line means the line belongs to the next section.
+    for (const char* stop : {stop1, stop2, stop3, stop4})
+        if (stop && stop > text && stop < lineEnd && (!end || lineEnd < end))
+            return 0;
+    *out = DuplicateText(start, static_cast<size_t>(lineEnd - start));
+    return 1;
+}

@@ -236,4 +236,30 @@ TEST(MetadataTextTest, ReleaseTimeForms) {
     }
 }
 
+struct MidTextCase {
+    int offset;
+    int stopAt;           // -1: no stop
+    int endAt;            // -1: no end
+    const char* expected; // null: false
+};
+
+TEST(MetadataTextTest, MidTextIsTheLineAfterTheFirstBreak) {
+    char text[] = "[a]\nline one\nline two&#xA;three";
+    const MidTextCase cases[] = {
+        {0, -1, -1, "line one"}, {4, -1, -1, "line two"}, {13, -1, -1, "three"},
+        {0, -1, 8, "line"},      {0, 6, -1, nullptr},     {0, 6, 12, "line one"},
+        {23, -1, -1, nullptr},   {0, 0, -1, "line one"},
+    };
+    for (const MidTextCase& c : cases) {
+        char* out = nullptr;
+        char* stop = c.stopAt < 0 ? nullptr : text + c.stopAt;
+        char* end = c.endAt < 0 ? nullptr : text + c.endAt;
+        const bool found =
+            CHalvane::GetMidText(text, c.offset, &out, nullptr, stop, nullptr, nullptr, end);
+        ASSERT_EQ(found, c.expected != nullptr) << c.offset << " " << c.stopAt;
+        EXPECT_STREQ(out, c.expected) << c.offset;
+        std::free(out);
+    }
+}
+
 } // namespace
