@@ -15,6 +15,18 @@ namespace {
 
 constexpr uint16_t kDefineBitsLossless2 = 36;
 
+// Deflate codes a 258-byte match in no fewer than 2 bits, so a zlib stream cannot inflate to
+// more than 1032 times its length; the constant covers the stream header, the block headers
+// and the last partial byte.
+constexpr uint64_t kMaxDeflateExpansion = 1032;
+constexpr uint64_t kDeflateSlack = 1024;
+
+// The most a stream of that many bytes can inflate to: a header that declares more cannot be
+// honest, however truncated, and is refused before anything is allocated.
+uint64_t maxInflatedSize(uint64_t compressedLength) {
+    return compressedLength * kMaxDeflateExpansion + kDeflateSlack;
+}
+
 uint64_t roundUp(uint64_t value, uint64_t multiple) {
     return (value + multiple - 1) / multiple * multiple;
 }
@@ -92,14 +104,17 @@ uint8_t CImageConverter::DecodeLossless(uint16_t w, uint16_t h, uint8_t* data, u
     m_height = h;
     const uint64_t pixels = uint64_t{w} * h;
     const uint64_t expected = inflatedSize(format, w, h, hasAlpha != 0, colourCount);
-    if (!data || pixels == 0 || pixels > lossless::kMaxPixels || expected == 0)
+    if (!data || pixels == 0 || pixels > lossless::kMaxPixels || expected == 0 ||
+        expected > maxInflatedSize(length))
         return 0;
     // A stream that ends early leaves the rest of the buffer zero, never uninitialised.
     MallocBlock inflated = allocateZeroed(size_t(expected));
-    PlaneSet planes;
-    if (!inflated || !planes.allocate(size_t(pixels), hasAlpha != 0))
+    if (!inflated)
         return 0;
     DecompressBuffer(data, length, inflated.get(), unsigned(expected));
+    PlaneSet planes;
+    if (!planes.allocate(size_t(pixels), hasAlpha != 0))
+        return 0;
     if (format == 3)
         unpackColourMapped(inflated.get(), w, h, hasAlpha != 0, colourCount, planes);
     else if (format == 4)
