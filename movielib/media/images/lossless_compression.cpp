@@ -91,13 +91,17 @@ int CompressLZO(int length, uint8_t* data, uint8_t** out) {
 namespace halvane::images::lossless {
 
 bool DecompressUCL(const uint8_t* src, size_t srcLength, uint8_t* dst, size_t capacity,
-                   size_t* produced) {
+                   size_t* produced, bool* outputFull) {
     *produced = 0;
+    if (outputFull)
+        *outputFull = false;
     if (!uclReady() || !fitsLibraryLength(srcLength) || !fitsLibraryLength(capacity))
         return false;
     ucl_uint written = static_cast<ucl_uint>(capacity);
     const int status =
         ucl_nrv2e_decompress_safe_8(src, static_cast<ucl_uint>(srcLength), dst, &written, nullptr);
+    if (outputFull)
+        *outputFull = status == UCL_E_OUTPUT_OVERRUN;
     // Bytes after the end of the stream are tolerated; the image is complete without them.
     if (status != UCL_E_OK && status != UCL_E_INPUT_NOT_CONSUMED)
         return false;
@@ -106,12 +110,16 @@ bool DecompressUCL(const uint8_t* src, size_t srcLength, uint8_t* dst, size_t ca
 }
 
 bool DecompressLZO(const uint8_t* src, size_t srcLength, uint8_t* dst, size_t capacity,
-                   size_t* produced) {
+                   size_t* produced, bool* outputFull) {
     *produced = 0;
+    if (outputFull)
+        *outputFull = false;
     if (!lzoReady() || srcLength > std::numeric_limits<lzo_uint>::max())
         return false;
     lzo_uint written = capacity;
     const int status = lzo1x_decompress_safe(src, srcLength, dst, &written, nullptr);
+    if (outputFull)
+        *outputFull = status == LZO_E_OUTPUT_OVERRUN;
     if (status != LZO_E_OK)
         return false;
     *produced = std::min<size_t>(written, capacity);

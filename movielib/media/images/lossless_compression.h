@@ -17,10 +17,11 @@ namespace halvane::images::lossless {
 
 // Inflates a whole stream into dst, never writing past capacity; *produced receives the bytes
 // written. False when the stream is broken: it runs past its input or past capacity, or
-// refers back before the start of the output.
+// refers back before the start of the output; *outputFull, when given, tells the stream that
+// ran past capacity from the others.
 bool DecompressUCL(const uint8_t* src, size_t srcLength, uint8_t* dst, size_t capacity,
-                   size_t* produced);
+                   size_t* produced, bool* outputFull = nullptr);
 bool DecompressLZO(const uint8_t* src, size_t srcLength, uint8_t* dst, size_t capacity,
-                   size_t* produced);
+                   size_t* produced, bool* outputFull = nullptr);
 
 } // namespace halvane::images::lossless

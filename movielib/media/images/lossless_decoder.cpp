@@ -151,6 +151,41 @@ struct Outputs {
     }
 };
 
+// LZO1X spends at least one input byte on every 255 bytes of a match length, so it cannot
+// expand past 255:1 and the first buffer always holds an honest stream. NRV2E codes match
+// lengths in gamma code, which no ratio bounds; a stream that fills its buffer is decompressed
+// again into one four times larger, up to the size the header declares. Either way the buffer
+// follows what the bytes decompress to, not what the header alone declares.
+constexpr uint64_t kFirstExpansion = 256;
+constexpr uint64_t kExpansionSlack = 4096;
+constexpr uint64_t kGrowth = 4;
+
+bool decompressInto(Compression compression, const uint8_t* src, size_t srcLength, uint8_t* dst,
+                    size_t capacity, size_t* produced, bool* outputFull) {
+    return compression == Compression::kUCL
+               ? DecompressUCL(src, srcLength, dst, capacity, produced, outputFull)
+               : DecompressLZO(src, srcLength, dst, capacity, produced, outputFull);
+}
+
+// The payload in a zeroed buffer of at least *produced bytes, or null when the stream is broken
+// or decompresses to more than the header declares.
+MallocBlock decompressPayload(const uint8_t* compressed, size_t compressedLength, uint64_t expected,
+                              Compression compression, size_t* produced) {
+    uint64_t capacity = std::min(expected, compressedLength * kFirstExpansion + kExpansionSlack);
+    for (;;) {
+        MallocBlock buffer = allocateZeroed(size_t(capacity));
+        if (!buffer)
+            return nullptr;
+        bool outputFull = false;
+        if (decompressInto(compression, compressed, compressedLength, buffer.get(),
+                           size_t(capacity), produced, &outputFull))
+            return buffer;
+        if (!outputFull || capacity == expected)
+            return nullptr;
+        capacity = std::min(expected, capacity * kGrowth);
+    }
+}
+
 // Decompresses, unpacks and hands over one image whose header has been accepted.
 bool decodePayload(const uint8_t* data, size_t length, const ImageHeader& header,
                    Compression compression, const Outputs& outputs) {
@@ -158,17 +193,10 @@ bool decodePayload(const uint8_t* data, size_t length, const ImageHeader& header
     if (pixels == 0 || pixels > kMaxPixels)
         return false;
     const uint64_t expected = fullPayloadSize(header);
-    MallocBlock payload = allocateZeroed(expected);
-    if (!payload)
-        return false;
-    const uint8_t* compressed = data + kHeaderSize;
-    const size_t compressedLength = length - kHeaderSize;
     size_t produced = 0;
-    const bool complete =
-        compression == Compression::kUCL
-            ? DecompressUCL(compressed, compressedLength, payload.get(), expected, &produced)
-            : DecompressLZO(compressed, compressedLength, payload.get(), expected, &produced);
-    if (!complete || produced < colourDataSize(header))
+    MallocBlock payload = decompressPayload(data + kHeaderSize, length - kHeaderSize, expected,
+                                            compression, &produced);
+    if (!payload || produced < colourDataSize(header))
         return false;
     // The payload tells an alpha plane by its length alone.
     const bool hasAlpha = produced == expected;

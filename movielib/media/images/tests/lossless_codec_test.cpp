@@ -260,6 +260,32 @@ TEST(LosslessDecoding, AlphaZeroDecodesToBlackAndOpaquePayloadHasNoAlpha) {
     EXPECT_EQ(Bytes(opaque.pixels, opaque.pixels + 8), (Bytes{50, 100, 200, 255, 30, 60, 90, 255}));
 }
 
+// A flat image comes back whole: NRV2E compresses it far past 256:1, so its buffer grows to the
+// whole payload, LZO1X right up to its limit; the payload's length still tells the alpha plane.
+TEST(LosslessDecoding, FlatImagesExpandingFarPastTheirLengthComeBackWhole) {
+    constexpr int kSide = 1024;
+    constexpr size_t kPixels = size_t(kSide) * kSide;
+    for (const char* magic : {"UCL", "LOL"}) {
+        for (bool withAlpha : {false, true}) {
+            SCOPED_TRACE(std::string(magic) + (withAlpha ? " with alpha" : ""));
+            Bytes payload(3 * kPixels, 77);
+            if (withAlpha)
+                payload.resize(4 * kPixels, 255);
+            const Bytes image = craft(header(magic, 1, 1, kSide, kSide, 0), payload);
+            if (magic[0] == 'U') {
+                ASSERT_LT(image.size() * 256, payload.size());
+            }
+            Decoded out;
+            decode(image, out);
+            ASSERT_EQ(out.result, 1);
+            EXPECT_EQ(out.a != nullptr, withAlpha);
+            // "LOL" colours are premultiplied by alpha / 256 even when opaque.
+            const uint8_t blue = withAlpha && magic[0] == 'L' ? 76 : 77;
+            EXPECT_EQ(Bytes(out.b, out.b + kPixels), Bytes(kPixels, blue));
+        }
+    }
+}
+
 TEST(LosslessDecoding, LzoMagicNeedsOnlyItsFirstTwoBytes) {
     Decoded out;
     decode(craft(header("LOX", 3, 1, 1, 1, 0), {1, 2, 3}), out);
