@@ -6,7 +6,6 @@
 #include "fuzz_input.h"
 #include "fuzz_targets.h"
 #include "image_planes.h"
-#include "open_findings.h"
 
 // Byte 0: bits 0-2 the tag code, bit 3 header only, bit 4 no character id in front of the
 // body. DefineBits inputs then give the length of the JPEG tables (16 bits) that lead the
@@ -25,12 +24,6 @@ int tarvo::fuzz::image_converter::fuzzOne(const uint8_t* data, size_t size) {
     }
     HeapBytes table(input.data(), tableSize);
     HeapBytes body(input.data() + tableSize, input.size() - tableSize);
-    const bool swfLossless = code == 20 || code == 36;
-    const size_t idBytes = hasId && body.size() >= 2 ? 2 : 0;
-    if ((swfLossless && declaresHugeSwfLosslessImage(body.data(), body.size(), hasId)) ||
-        (code == 570 &&
-         declaresHugeDeviceLosslessImage(body.data() + idBytes, body.size() - idBytes)))
-        return 0;
 
     CImageConverter converter;
     if (tableSize)

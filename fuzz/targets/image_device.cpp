@@ -6,7 +6,6 @@
 #include "fuzz_input.h"
 #include "fuzz_targets.h"
 #include "image_planes.h"
-#include "open_findings.h"
 
 namespace {
 
@@ -53,8 +52,6 @@ int tarvo::fuzz::image_bindct::fuzzOne(const uint8_t* data, size_t size) {
 
 int tarvo::fuzz::image_lossless::fuzzOne(const uint8_t* data, size_t size) {
     DeviceInput input = DeviceInput::read(data, size);
-    if (declaresHugeDeviceLosslessImage(input.blob.data(), input.blob.size()))
-        return 0;
     CxImageDecoder decoder;
     DecodedPlanes planes;
     unsigned imageType = 0;

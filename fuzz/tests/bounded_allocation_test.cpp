@@ -169,6 +169,34 @@ TEST(BoundedAllocation, HugeDeclaredDeviceImagesFailWithinTheLimit) {
     }
 }
 
+// Inputs the image converter target found, as kept in the regressions (less the target's option
+// byte): a 23-byte DefineBitsLossless2 body declaring 30728 x 2048 pixels of format 5, and a
+// 61-byte "UCL" image in tag 570 declaring 2056 x 23048 pixels.
+const Bytes kLossless2{0x01, 0x00, 0x05, 0x08, 0x78, 0x00, 0x08, 0xDA, 0x00, 0x6B, 0x00,
+                       0x05, 0x08, 0x00, 0x08, 0x00, 0x78, 0x00, 0xE3, 0x51, 0x3F, 0x81};
+const Bytes kUclIn570{0x01, 0x00, 0x55, 0x43, 0x4C, 0x02, 0x00, 0x08, 0x08, 0x08, 0x5A, 0x06, 0x00,
+                      0x09, 0xCC, 0x0A, 0x58, 0xEC, 0x0F, 0x0A, 0x0A, 0xD7, 0xFF, 0x00, 0x9D, 0x00,
+                      0xD7, 0x0F, 0x10, 0x00, 0x75, 0x0F, 0x20, 0xDD, 0x00, 0x0F, 0x30, 0x77, 0x00,
+                      0x0F, 0x5D, 0x40, 0x00, 0xD7, 0x0F, 0x50, 0x00, 0x75, 0x0F, 0x60, 0xDD, 0x00,
+                      0x0F, 0x70, 0x70, 0xE7, 0x92, 0x49, 0x24, 0x92, 0xA0, 0xFF};
+
+TEST(BoundedAllocation, FoundLosslessImagesFailWithinTheLimit) {
+    const ImageCase cases[] = {
+        {"lossless2Declares30728x2048", converterDecode(36), kLossless2},
+        {"uclDeclares2056x23048", converterDecode(570), kUclIn570},
+    };
+    for (const ImageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint8_t result = 1;
+        Planes planes;
+        Bytes input = c.input;
+        const size_t peak = peakHeapDuring([&] { result = c.decode(input, planes, 0); });
+        EXPECT_LT(peak, kPeakLimit);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(planes.red, nullptr);
+    }
+}
+
 TEST(BoundedAllocation, AlphaPlaneOfHugeDeclaredSizeFailsWithinTheLimit) {
     // One record that covers 32767 samples; far short of 65535 x 65535.
     const Bytes records{0x80, 0xFF, 0xFF, 0xF0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
