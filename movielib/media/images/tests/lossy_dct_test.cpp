@@ -13,6 +13,7 @@
 #include "media/images/lossy_encoder.h"
 
 using lossy_test::BitWriter;
+using lossy_test::Decoded;
 using lossy_test::Image;
 
 namespace {
@@ -32,26 +33,6 @@ public:
     int16_t q(size_t p) const { return m_q[p]; }
     unsigned quality() const { return m_quality; }
     int paddedWidth() const { return m_paddedWidth; }
-};
-
-struct Decoded {
-    uint8_t result = 0;
-    uint16_t width = 0, height = 0;
-    uint8_t quality = 0;
-    uint8_t *red = nullptr, *green = nullptr, *blue = nullptr, *alpha = nullptr;
-
-    explicit Decoded(const std::vector<uint8_t>& blob) {
-        CxImageDecoder decoder;
-        result = decoder.DecodePixelsOfDCT(blob.data(), static_cast<unsigned>(blob.size()), &width,
-                                           &height, &quality, &red, &green, &blue, &alpha, 0);
-    }
-    bool noPlanes() const { return !red && !green && !blue && !alpha; }
-    ~Decoded() {
-        std::free(red);
-        std::free(green);
-        std::free(blue);
-        std::free(alpha);
-    }
 };
 
 // A DCT header for the given size and quality, the alpha offset left 0.

@@ -10,28 +10,10 @@
 #include "CxImageDecoder.h"
 #include "lossy_test_images.h"
 
+using lossy_test::Decoded;
 using lossy_test::Image;
 
 namespace {
-
-struct Decoded {
-    uint8_t result = 0;
-    uint16_t width = 0, height = 0;
-    uint8_t quality = 0;
-    uint8_t *red = nullptr, *green = nullptr, *blue = nullptr, *alpha = nullptr;
-
-    explicit Decoded(const std::vector<uint8_t>& blob) {
-        CxImageDecoder decoder;
-        result = decoder.DecodePixelsOfDCT(blob.data(), static_cast<unsigned>(blob.size()), &width,
-                                           &height, &quality, &red, &green, &blue, &alpha, 0);
-    }
-    ~Decoded() {
-        std::free(red);
-        std::free(green);
-        std::free(blue);
-        std::free(alpha);
-    }
-};
 
 double roundTripPsnr(const Image& image, int type, unsigned quality) {
     const std::vector<uint8_t> blob = lossy_test::encodeLossy(image, type, quality);

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "CxImageDecoder.h"
 
 // Images and measures shared by the lossy codec tests.
 namespace lossy_test {
@@ -31,6 +34,28 @@ std::vector<Image> corpusBitmaps();
 
 // Encodes with the DCT (type 21) or BinDCT (type 22) encoder, alpha appended when present.
 std::vector<uint8_t> encodeLossy(const Image& image, int type, unsigned quality);
+
+// A blob decoded by the decoder's entry point for both lossy device images; the planes are
+// freed with the object.
+struct Decoded {
+    uint8_t result = 0;
+    uint16_t width = 0, height = 0;
+    uint8_t quality = 0;
+    uint8_t *red = nullptr, *green = nullptr, *blue = nullptr, *alpha = nullptr;
+
+    explicit Decoded(const std::vector<uint8_t>& blob) {
+        CxImageDecoder decoder;
+        result = decoder.DecodePixelsOfDCT(blob.data(), static_cast<unsigned>(blob.size()), &width,
+                                           &height, &quality, &red, &green, &blue, &alpha, 0);
+    }
+    bool noPlanes() const { return !red && !green && !blue && !alpha; }
+    ~Decoded() {
+        std::free(red);
+        std::free(green);
+        std::free(blue);
+        std::free(alpha);
+    }
+};
 
 // MSB-first bit writer for hand-made streams.
 class BitWriter {
