@@ -93,6 +93,7 @@ unsigned int CHalvane::WriteToBuffer(unsigned char** out, signed char toQXF, sig
     int value = 10;
     ReportProgress(value, "Start file writing(convert control tags)");
     ConvertAllObjectCtrlTags();
+    ConvertAllAddedCtrlTags(static_cast<unsigned char>(toQXF));
     outputFrameCount = static_cast<uint16_t>(
         std::min<unsigned int>(std::max<unsigned int>(frameCountWanted, frameCount), 0xFFFF));
     value = ConvertImagesStep(value, static_cast<unsigned char>(postArea));

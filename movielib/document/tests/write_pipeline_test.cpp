@@ -189,21 +189,29 @@ TEST(WritePipeline, AStopDuringImageConversionCancelsAndRestores) {
     }
 }
 
+// The content-identifier tag that a QXF write adds comes first and stays in the document, so
+// the image is the first record after it.
+const Record& FirstAfterContentId(const Movie& written) {
+    const bool hasContentId = !written.records.empty() && written.records[0].code == 700;
+    return written.records.at(hasContentId ? 1 : 0);
+}
+
 TEST(WritePipeline, WritingQXFThenSWFStartsAgainFromTheLoadedImages) {
     OpenedMovie opened(MovieWithImage());
     ASSERT_NE(opened.opened, 0u);
     opened.document.SetOutputImageFormat(1, 3, 1);
     const Movie qxf = ParseMovie(WriteOnce(opened.document, 1, 0, 0).bytes);
     ASSERT_TRUE(qxf.valid);
-    EXPECT_EQ(qxf.records[0].code, 570);
+    EXPECT_EQ(qxf.records.at(0).code, 700);
+    EXPECT_EQ(FirstAfterContentId(qxf).code, 570);
     for (tag_data_s* image : *opened.document.GetImageTagsPtr())
         EXPECT_EQ(image->convertedBody, nullptr);
     opened.document.SetOutputImageFormat(0, 3, 0);
     const Movie swf = ParseMovie(WriteOnce(opened.document, 0, 0, 0).bytes);
     ASSERT_TRUE(swf.valid);
-    ASSERT_EQ(swf.records[0].code, 36);
+    ASSERT_EQ(FirstAfterContentId(swf).code, 36);
     const Bytes original = LosslessImage(1);
-    EXPECT_EQ(swf.records[0].body, Bytes(original.begin() + 2, original.end()));
+    EXPECT_EQ(FirstAfterContentId(swf).body, Bytes(original.begin() + 2, original.end()));
 }
 
 TEST(WritePipeline, HeaderChoicesTakeTheirDefaults) {
