@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <memory>
 #include <thread>
@@ -302,9 +303,13 @@ private slots:
         writeFile(folder.filePath("other.qxf"), "not a movie");
         page.s_convert();
 
+        // The worker may give up on the pipe and close it before these bytes arrive; the write
+        // then fails with EPIPE instead of raising SIGPIPE, and the worker's verdict is the same.
         const int writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY);
         QVERIFY(writer >= 0);
-        QCOMPARE(::write(writer, "not a movie", 11), ssize_t(11));
+        const auto previous = std::signal(SIGPIPE, SIG_IGN);
+        (void)!::write(writer, "not a movie", 11);
+        std::signal(SIGPIPE, previous);
         ::close(writer);
         waitForLines(lines, 2);
         QTest::qWait(200);
