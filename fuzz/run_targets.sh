@@ -2,6 +2,9 @@
 # Runs every fuzz target of a TARVO_FUZZ build from its seeds for a fixed time, a few at once,
 # and fails when any of them finds a fault.
 # Usage: fuzz/run_targets.sh <build folder> [seconds per target] [targets at once] [target...]
+# With FUZZ_RUNS=<n> in the environment each target runs n inputs from a fixed random seed
+# instead of for a time: the same build then meets the same inputs on every machine, which is
+# what a check that must pass or fail the same way everywhere needs.
 # What a target finds is left in <build folder>/fuzz/artifacts/; the inputs it grew, in
 # <build folder>/fuzz/work/<target>/, are reused by the next run.
 set -euo pipefail
@@ -19,13 +22,28 @@ else
 fi
 mkdir -p "$fuzz/artifacts" "$fuzz/logs"
 
+# A slow input counts as a finding too (-timeout), and so does any heap request above 64 MB: no
+# input of a few kilobytes justifies that much. The lossless device images are the exception:
+# NRV2E codes run lengths in gamma code, so a few bytes honestly decompress to the largest image
+# the decoder accepts (8192 x 8192 pixels, 256 MB of payload or of interleaved pixels).
+malloc_limit_mb() {
+  case "$1" in
+    image_lossless | image_converter) echo 260 ;;
+    *) echo 64 ;;
+  esac
+}
+
 run_one() {
-  local target="$1" seconds="$2" fuzz="$3"
+  local target="$1" seconds="$2" fuzz="$3" budget
   mkdir -p "$fuzz/work/$target" "$fuzz/seeds/$target"
-  # A slow input counts as a finding too (-timeout), and so does any heap request above 64 MB:
-  # no input of a few kilobytes justifies that much.
-  if "$fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
-      -malloc_limit_mb=64 -print_final_stats=1 -artifact_prefix="$fuzz/artifacts/$target-" \
+  if [[ -n "${FUZZ_RUNS:-}" ]]; then
+    budget=(-runs="$FUZZ_RUNS" -seed=1)
+  else
+    budget=(-max_total_time="$seconds")
+  fi
+  if "$fuzz/fuzz_$target" "${budget[@]}" -timeout=20 -rss_limit_mb=2048 \
+      -malloc_limit_mb="$(malloc_limit_mb "$target")" -print_final_stats=1 \
+      -artifact_prefix="$fuzz/artifacts/$target-" \
       "$fuzz/work/$target" "$fuzz/seeds/$target" >"$fuzz/logs/$target.log" 2>&1; then
     echo "$target: $(grep -E '^#[0-9]+.*(DONE|pulse)' "$fuzz/logs/$target.log" | tail -1)"
   else
@@ -34,6 +52,6 @@ run_one() {
     return 1
   fi
 }
-export -f run_one
+export -f run_one malloc_limit_mb
 
 printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$@"' _ {} "$seconds" "$fuzz"
