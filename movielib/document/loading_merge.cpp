@@ -18,7 +18,6 @@ constexpr uint32_t kKindImage = 0x8;
 constexpr uint32_t kKindFont = 0x800;
 constexpr uint32_t kKindMask = 0x00FFFFFF;
 constexpr uint8_t kInPostList = 0x04;
-constexpr uint8_t kWriteSkipMask = 0x03;
 
 enum OpenMode : unsigned char { kMerge = 1, kMergeAsSprite = 2, kMergeWithAction = 3 };
 
