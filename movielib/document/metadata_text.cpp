@@ -339,7 +339,9 @@ unsigned int CHalvane::ParseAllModulesVersion(char* text, unsigned int length,
         size_t lineLength = LineLength(lineText, rest);
         size_t breakLength = lineLength < rest ? 1 : 0;
         if (!breakLength) {
-            const char* reference = std::search(lineText, lineText + rest, "&#xA;", "&#xA;" + 5);
+            static const char kLineFeedReference[] = "&#xA;";
+            const char* reference =
+                std::search(lineText, lineText + rest, kLineFeedReference, kLineFeedReference + 5);
             lineLength = static_cast<size_t>(reference - lineText);
             breakLength = lineLength < rest ? 5 : 0;
         }
