@@ -43,9 +43,18 @@ bool isLosslessSWFBitmap(uint16_t code) {
     return code == kDefineBitsLossless || code == kDefineBitsLossless2;
 }
 
-// A lossless bitmap stays lossless on the device (a UCL image); a JPEG becomes a BinDCT image.
-uint16_t deviceCodeFor(uint16_t swfCode) {
-    return isLosslessSWFBitmap(swfCode) ? kDeviceLosslessImage : kDeviceLossyImage;
+// A lossless bitmap stays lossless on the device, a UCL image of RGB888 samples; a JPEG becomes a
+// BinDCT image at the quality that the "SWF to QXF" page asks for.
+struct DeviceForm {
+    uint16_t code;
+    uint32_t type;
+};
+constexpr DeviceForm kDeviceLossless{kDeviceLosslessImage, 1};
+constexpr DeviceForm kDeviceBinDCT{kDeviceLossyImage, 22};
+constexpr uint8_t kDeviceImageQuality = 3;
+
+DeviceForm deviceFormFor(uint16_t swfCode) {
+    return isLosslessSWFBitmap(swfCode) ? kDeviceLossless : kDeviceBinDCT;
 }
 
 // Back in SWF, a device image takes the SWF form of its class, with alpha when it has a plane.
@@ -67,6 +76,8 @@ struct Bitmap {
     uint16_t id = 0;
     uint16_t width = 0;
     uint16_t height = 0;
+    uint32_t type = 0;             // image type of the loaded body, as the decoder names it
+    uint8_t quality = 0;           // quality of a lossy device image
     Bytes red, green, blue, alpha; // alpha empty for opaque images
 };
 
@@ -89,6 +100,8 @@ Bitmap decodeRecord(CImageConverter& converter, tag_data_s* tag) {
     uint8_t *red = nullptr, *green = nullptr, *blue = nullptr, *alpha = nullptr;
     const uint8_t decoded = converter.Decode(tag, 1, &lossless, &bitmap.width, &bitmap.height, &red,
                                              &green, &blue, &alpha, 0, 0);
+    bitmap.type = tag->mediaType;
+    bitmap.quality = tag->quality;
     const size_t samples = decoded ? size_t(bitmap.width) * bitmap.height : 0;
     bitmap.red = takePlane(red, samples);
     bitmap.green = takePlane(green, samples);
@@ -201,7 +214,11 @@ void compareColours(const Bitmap& expected, const Bitmap& actual) {
 void checkDeviceImages(const std::vector<Bitmap>& original, const std::vector<Bitmap>& device) {
     QCOMPARE(idsOf(device), idsOf(original));
     for (size_t i = 0; i < original.size() && !QTest::currentTestFailed(); ++i) {
-        QCOMPARE(device[i].code, deviceCodeFor(original[i].code));
+        const DeviceForm form = deviceFormFor(original[i].code);
+        QCOMPARE(device[i].code, form.code);
+        QCOMPARE(device[i].type, form.type);
+        if (form.code == kDeviceLossyImage)
+            QCOMPARE(device[i].quality, kDeviceImageQuality);
         compareShape(original[i], device[i]);
     }
 }
