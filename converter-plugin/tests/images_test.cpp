@@ -255,13 +255,14 @@ private slots:
     void everyBitmapBecomesADeviceImageAndComesBack_data() {
         QTest::addColumn<QString>("movie");
         int rows = 0;
-        for (const auto& path : tarvo::test::corpusMovies("swf-tags"))
-            if (!swfBitmapTags(tarvo::test::movieTags(tarvo::test::readFile(path)))
-                     .bitmaps.empty()) {
-                QTest::newRow(path.filename().string().c_str())
-                    << QString::fromStdString(path.string());
-                ++rows;
-            }
+        for (const char* folder : {"swf-tags", "avm1"})
+            for (const auto& path : tarvo::test::corpusMovies(folder))
+                if (!swfBitmapTags(tarvo::test::movieTags(tarvo::test::readFile(path)))
+                         .bitmaps.empty()) {
+                    QTest::addRow("%s/%s", folder, path.filename().string().c_str())
+                        << QString::fromStdString(path.string());
+                    ++rows;
+                }
         // One row without a movie, so that the test says why it has nothing to convert.
         if (!rows)
             QTest::newRow("no bitmap movie") << QString();
