@@ -6,6 +6,7 @@
 
 #include "CxImageDecoder.h"
 #include "alpha_plane.h"
+#include "dct_bit_window.h"
 #include "dct_tables.h"
 #include "device_image_limits.h"
 
@@ -71,8 +72,8 @@ void idctButterflies(const int64_t (&in)[8], IdctStages stages, int64_t (&out)[8
 }
 
 // clip_0_255 for the 768 samples of every macroblock, inline where the colours are formed.
-inline uint8_t limitSample(int value) {
-    return static_cast<uint8_t>(std::clamp(value, 0, 255));
+inline uint8_t limitSample(int16_t value) {
+    return static_cast<uint8_t>(std::clamp<int16_t>(value, 0, 255));
 }
 
 // A left shift by s is a product with 2^s; as products, the 64 values of a block are dequantised
@@ -92,6 +93,78 @@ struct DequantiserFactors {
     }
 };
 
+// The byte reader's members, advanced past the bits a DctBitWindow consumed so that it stands
+// where GetBits would after reading them: after the last byte with consumed bits, that byte's
+// unconsumed low bits pending.
+struct ReaderState {
+    const uint8_t*& position;
+    const uint8_t* end;
+    uint32_t& accumulator;
+    uint16_t& bitCount;
+    uint32_t& paddingBytes;
+
+    void advance(uint64_t consumedBits) {
+        if (consumedBits <= bitCount) {
+            bitCount = static_cast<uint16_t>(bitCount - consumedBits);
+            return;
+        }
+        const uint64_t bitsBeyond = consumedBits - bitCount;
+        const uint64_t bytes = (bitsBeyond + 7) / 8;
+        const uint64_t realBytes = std::min(bytes, static_cast<uint64_t>(end - position));
+        position += realBytes;
+        paddingBytes = static_cast<uint32_t>(
+            std::min<uint64_t>(uint64_t{paddingBytes} + bytes - realBytes, UINT32_MAX));
+        bitCount = static_cast<uint16_t>(bytes * 8 - bitsBeyond);
+        accumulator = bytes == realBytes ? position[-1] : 0;
+    }
+};
+
+// One block's codes, dequantised straight into natural order: the DC (predictor plus the coded
+// difference, in 16 bits) and the AC levels at the zigzag positions their runs reach. False on a
+// code of no table entry or coefficients that would pass position 63.
+bool decodeDctBlock(DctBitWindow& bits, int16_t predictor, const int16_t* factors, int16_t* block,
+                    int16_t& dc) {
+    std::fill(block, block + 64, int16_t(0));
+    bits.refill();
+    const HuffmanMatch dcMatch = matchDcCode(bits.peek16());
+    if (dcMatch.length == 0) {
+        return false;
+    }
+    const unsigned dcSize = dcMatch.value;
+    const uint32_t dcBits = bits.take(dcMatch.length, dcSize);
+    const int difference = dcSize ? extendExtraBits(dcBits, dcSize) : 0;
+    dc = static_cast<int16_t>(predictor + difference);
+    block[0] = static_cast<int16_t>(dc * factors[0]);
+    unsigned position = 1;
+    for (;;) {
+        bits.refill();
+        const HuffmanMatch code = matchAcCode(bits.peek16());
+        if (code.length == 0) {
+            return false;
+        }
+        if (code.value == kEndOfBlock) {
+            bits.take(code.length, 0);
+            return true;
+        }
+        if (code.value == kZeroRunLength) {
+            position += 16;
+            if (position > 64) {
+                return false;
+            }
+            bits.take(code.length, 0);
+            continue;
+        }
+        const unsigned size = code.value & 15;
+        position += code.value >> 4;
+        if (position > 63) {
+            return false;
+        }
+        const int level = extendExtraBits(bits.take(code.length, size), size);
+        const unsigned natural = kZigzagToNatural[position++];
+        block[natural] = static_cast<int16_t>(level * factors[natural]);
+    }
+}
+
 bool startsWithVyi(const uint8_t* data, unsigned size) {
     return size >= 3 && data[0] == 'V' && data[1] == 'Y' && data[2] == 'I';
 }
@@ -103,9 +176,10 @@ struct Planes {
 
     bool allocate(size_t samples) {
         const size_t bytes = std::max<size_t>(samples, 1);
-        red = static_cast<uint8_t*>(std::calloc(bytes, 1));
-        green = static_cast<uint8_t*>(std::calloc(bytes, 1));
-        blue = static_cast<uint8_t*>(std::calloc(bytes, 1));
+        // Every sample is written by its macroblock before the planes are handed out.
+        red = static_cast<uint8_t*>(std::malloc(bytes));
+        green = static_cast<uint8_t*>(std::malloc(bytes));
+        blue = static_cast<uint8_t*>(std::malloc(bytes));
         return red && green && blue;
     }
     void release() {
@@ -180,45 +254,51 @@ uint8_t CxImageDecoder::DecodePixelsOfDCT(const uint8_t* data, unsigned size, ui
 bool CxImageDecoder::decodeDctMacroblocks(uint16_t width, uint16_t height, uint8_t* red,
                                           uint8_t* green, uint8_t* blue) {
     Initialize_Fast_IDCT();
+    static const DequantiserFactors factors;
+    const int16_t* luminance = factors.luminance[m_quality & 7];
+    const int16_t* chrominance = factors.chrominance[m_quality & 7];
+    DctBitWindow bits(m_readPosition, m_readEnd);
+    bits.preload(m_bitAccumulator, m_bitCount);
+    // Pending bits that the reader supplied past the end are not data.
+    const uint64_t availableBits = static_cast<uint64_t>(m_readEnd - m_readPosition) * 8 +
+                                   m_bitCount - uint64_t{m_paddingBytes} * 8;
+
     DcPredictor predictors[3];
-    int16_t list[kListLength];
+    int16_t block[64];
     int16_t macroblock[256];
     int16_t chroma[2][64];
     uint8_t blockRed[256], blockGreen[256], blockBlue[256];
 
     const int columns = static_cast<int>(paddedTo16(width) / 16);
     const int rows = static_cast<int>(paddedTo16(height) / 16);
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns; ++column) {
+    bool decoded = true;
+    for (int row = 0; row < rows && decoded; ++row) {
+        for (int column = 0; column < columns && decoded; ++column) {
             const bool firstInRow = column == 0;
             int16_t topLeftDc = 0;
             // Blocks 1 to 4 are Y, 5 is I and 6 is Q.
-            for (int position = 1; position <= 6; ++position) {
-                if (decodingForOneBlock(list) < 0) {
-                    return false;
-                }
+            for (int position = 1; position <= 6 && decoded; ++position) {
                 const int component = position <= 4 ? 0 : position - 4;
                 // The three later Y blocks are predicted from the top-left one.
                 const bool predicted = position == 1 || component > 0;
                 DcPredictor& predictor = predictors[component];
-                list[0] = static_cast<int16_t>(
-                    (predicted ? predictor.predict(firstInRow) : topLeftDc) + list[0]);
+                int16_t dc = 0;
+                decoded =
+                    decodeDctBlock(bits, predicted ? predictor.predict(firstInRow) : topLeftDc,
+                                   component ? chrominance : luminance, block, dc);
                 if (predicted) {
-                    predictor.update(list[0], firstInRow);
+                    predictor.update(dc, firstInRow);
                 }
                 if (position == 1) {
-                    topLeftDc = list[0];
+                    topLeftDc = dc;
                 }
-                if (iScanning(list) < 0) {
-                    return false;
-                }
-                iQuant(list, position);
-                IDCT(list);
-                putBlockDataToMacroBlock(position <= 4 ? macroblock : chroma[position - 5], list,
+                IDCT(block);
+                putBlockDataToMacroBlock(position <= 4 ? macroblock : chroma[position - 5], block,
                                          position);
             }
-            if (readPastEnd()) {
-                return false;
+            decoded = decoded && bits.consumed() <= availableBits;
+            if (!decoded) {
+                break;
             }
             for (int16_t& sample : macroblock) {
                 sample = static_cast<int16_t>(sample + 128);
@@ -228,7 +308,9 @@ bool CxImageDecoder::decodeDctMacroblocks(uint16_t width, uint16_t height, uint8
                         height);
         }
     }
-    return true;
+    ReaderState reader{m_readPosition, m_readEnd, m_bitAccumulator, m_bitCount, m_paddingBytes};
+    reader.advance(bits.consumed());
+    return decoded;
 }
 
 int CxImageDecoder::decodingForOneBlock(int16_t* list) {
@@ -388,27 +470,32 @@ void CxImageDecoder::putBlockDataToMacroBlock(int16_t* macroblock, int16_t* bloc
     }
 }
 
+// Every term fits in 16 bits (Y -128..383, I and Q -256..255 after the inverse transform), so
+// the colours of a row's 16 pixels are formed side by side in 16-bit vector lanes.
 void CxImageDecoder::convertYUVToRGBBlock(int16_t* y, int16_t* i, int16_t* q, uint8_t* red,
                                           uint8_t* green, uint8_t* blue) {
     for (int row = 0; row < 16; ++row) {
-        // The row's chrominance at full width first, so that the colours of its 16 pixels are
-        // formed side by side.
-        int inPhase[16], quadrature[16];
+        // The row's chrominance at full width first.
+        int16_t inPhase[16], quadrature[16];
         const int16_t* inPhaseRow = i + (row / 2) * 8;
         const int16_t* quadratureRow = q + (row / 2) * 8;
         for (int column = 0; column < 16; ++column) {
             inPhase[column] = inPhaseRow[column / 2];
             quadrature[column] = quadratureRow[column / 2];
         }
+        const int16_t* luma = y + row * 16;
+        uint8_t* redRow = red + row * 16;
+        uint8_t* greenRow = green + row * 16;
+        uint8_t* blueRow = blue + row * 16;
         for (int column = 0; column < 16; ++column) {
-            const int pixel = row * 16 + column;
-            const int luma = y[pixel];
-            red[pixel] =
-                limitSample(luma + ((31 * inPhase[column] + 20 * quadrature[column]) >> 5));
-            green[pixel] =
-                limitSample(luma - ((9 * inPhase[column] + 21 * quadrature[column]) >> 5));
-            blue[pixel] =
-                limitSample(luma + ((55 * quadrature[column] - 35 * inPhase[column]) >> 5));
+            const int16_t i16 = inPhase[column];
+            const int16_t q16 = quadrature[column];
+            redRow[column] =
+                limitSample(int16_t(luma[column] + int16_t(int16_t(31 * i16 + 20 * q16) >> 5)));
+            greenRow[column] =
+                limitSample(int16_t(luma[column] - int16_t(int16_t(9 * i16 + 21 * q16) >> 5)));
+            blueRow[column] =
+                limitSample(int16_t(luma[column] + int16_t(int16_t(55 * q16 - 35 * i16) >> 5)));
         }
     }
 }
