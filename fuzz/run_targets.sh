@@ -4,7 +4,8 @@
 # Usage: fuzz/run_targets.sh <build folder> [seconds per target] [targets at once] [target...]
 # With FUZZ_RUNS=<n> in the environment each target runs n inputs from a fixed random seed
 # instead of for a time: the same build then meets the same inputs on every machine, which is
-# what a check that must pass or fail the same way everywhere needs.
+# what a check that must pass or fail the same way everywhere needs. With FUZZ_RUN_LIMIT=<n>
+# instead, a timed run also stops after n inputs, whichever comes first (long runs of fast targets).
 # What a target finds is left in <build folder>/fuzz/artifacts/; the inputs it grew, in
 # <build folder>/fuzz/work/<target>/, are reused by the next run.
 set -euo pipefail
@@ -33,25 +34,37 @@ malloc_limit_mb() {
   esac
 }
 
+# A fixed-count run gives each target about the same time: a whole-movie input costs eleven opens
+# and five writes, an action block three passes of walking and six of rewriting.
+runs_of() {
+  case "$1" in
+    document_open_write) echo $(($2 / 50)) ;;
+    action_optimizer) echo $(($2 / 10)) ;;
+    *) echo "$2" ;;
+  esac
+}
+
 run_one() {
-  local target="$1" seconds="$2" fuzz="$3" budget
+  local target="$1" seconds="$2" fuzz="$3" budget started=$SECONDS
   mkdir -p "$fuzz/work/$target" "$fuzz/seeds/$target"
   if [[ -n "${FUZZ_RUNS:-}" ]]; then
-    budget=(-runs="$FUZZ_RUNS" -seed=1)
+    budget=(-runs="$(runs_of "$target" "$FUZZ_RUNS")" -seed=1)
   else
     budget=(-max_total_time="$seconds")
+    [[ -n "${FUZZ_RUN_LIMIT:-}" ]] && budget+=(-runs="$FUZZ_RUN_LIMIT")
   fi
   if "$fuzz/fuzz_$target" "${budget[@]}" -timeout=20 -rss_limit_mb=2048 \
       -malloc_limit_mb="$(malloc_limit_mb "$target")" -print_final_stats=1 \
       -artifact_prefix="$fuzz/artifacts/$target-" \
       "$fuzz/work/$target" "$fuzz/seeds/$target" >"$fuzz/logs/$target.log" 2>&1; then
-    echo "$target: $(grep -E '^#[0-9]+.*(DONE|pulse)' "$fuzz/logs/$target.log" | tail -1)"
+    echo "$target: $(grep -E '^#[0-9]+.*(DONE|pulse)' "$fuzz/logs/$target.log" | tail -1)" \
+      "in $((SECONDS - started)) s, $(grep -E '^stat::average_exec_per_sec' "$fuzz/logs/$target.log")"
   else
     echo "$target: FAILED, see $fuzz/logs/$target.log"
     grep -E 'ERROR|SUMMARY|Test unit written' "$fuzz/logs/$target.log" | head -5
     return 1
   fi
 }
-export -f run_one malloc_limit_mb
+export -f run_one malloc_limit_mb runs_of
 
 printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$@"' _ {} "$seconds" "$fuzz"
