@@ -20,7 +20,9 @@ MAX_MOVIE = 1 << 20
 MAX_SEED = 64 << 10
 PER_KIND = 24
 # Action blocks differ far more from movie to movie than other bodies.
-PER_KIND_OF = {"decompiler": 400}
+PER_KIND_OF = {"decompiler": 400, "action_optimizer": 400}
+# Whole movies run slowly through the document target: a sample of the corpus is enough.
+MOVIES_PER_FOLDER = 60
 
 SHAPES = {2: 0, 22: 1, 32: 2, 83: 3, 46: 4, 84: 5}
 BITMAPS = {6: 0, 21: 1, 35: 2, 20: 3, 36: 4}
@@ -85,6 +87,31 @@ class Seeds:
         self.counts[key] = self.counts.get(key, 0) + 1
 
 
+def pool_strings(block):
+    """The ConstantPool strings of an action block's top level, each once, in order met."""
+    strings, at = [], 0
+    while at < len(block):
+        code = block[at]
+        if code < 0x80:
+            at += 1
+            continue
+        if at + 3 > len(block):
+            break
+        end = at + 3 + struct.unpack_from("<H", block, at + 1)[0]
+        if code == 0x88 and end <= len(block):
+            for text in block[at + 5:end].split(b"\0")[:-1]:
+                if text not in strings:
+                    strings.append(text)
+        at = end
+    return strings
+
+
+def optimizer_seed(block, options):
+    """Options byte, the block's own strings as the movie-wide table, then the block."""
+    table = pool_strings(block)[:255]
+    return bytes([options, len(table)]) + b"".join(t + b"\0" for t in table) + block
+
+
 def add_record_seeds(seeds, code, body):
     # Parser option bytes: mode 3 with and without an id offset, SWF version 8.
     for options in (b"\x02\x08", b"\x0a\x08"):
@@ -97,6 +124,10 @@ def add_record_seeds(seeds, code, body):
         seeds.jpeg_tables = body
     if code in ACTIONS:
         seeds.add("decompiler", b"\x00" + body[ACTIONS[code]:], code)
+        for options in (0x01, 0x06):
+            seeds.add("action_optimizer", optimizer_seed(body[ACTIONS[code]:], options), code)
+    if code == 77:
+        seeds.add("metadata_text", b"\xff\xff" + body.rstrip(b"\0"), code)
     if code in (14, 514):
         seeds.add("sound_define", bytes([code == 514]) + body, code)
         if code == 14 and len(body) > 7:
@@ -118,6 +149,17 @@ def add_sound_data_seeds(seeds, body):
         seeds.add("sound_wav", wave_file(data, rate, 1 + stereo, 16 if wide else 8), "wav")
 
 
+# Descriptions as the document writes them, with line feeds and with character references.
+METADATA_TEXTS = [
+    b"<rdf:RDF><rdf:Description><dc:title>App</dc:title><dc:description>[project]\nP\n"
+    b"[author]\nA\nB\n[model]\nM\n[application]\nApp : 1.2.3 @20091217-1005\n[modules]\n"
+    b"core : 2.0.1\nui = 3.10</dc:description></rdf:Description></rdf:RDF>",
+    b"<dc:description>[project]&#xA;P&#xA;[application]&#xA;App @20091217-1005&#xA;"
+    b"[modules]&#xA;a : 1.2.3.4&#xA;b : -7</dc:description>",
+    b"[application]\nApp-2 : 2009-12\n[modules]\nx:1\n",
+]
+
+
 def wave_file(samples, rate, channels, bits):
     block = channels * bits // 8
     fmt = struct.pack("<HHIIHH", 1, channels, rate, rate * block, block, bits)
@@ -131,10 +173,14 @@ def main():
     corpus, root = pathlib.Path(sys.argv[1]), sys.argv[2]
     seeds = Seeds(root)
     seeds.jpeg_tables = b""
+    movies_of = {}
     for path in sorted(corpus.rglob("*.swf")):
         raw = path.read_bytes()
         if len(raw) > MAX_MOVIE:
             continue
+        movies_of[path.parent] = movies_of.get(path.parent, 0) + 1
+        if movies_of[path.parent] <= MOVIES_PER_FOLDER:
+            seeds.add("document_open_write", raw)
         parsed = tag_stream(raw)
         if parsed is None:
             continue
@@ -151,6 +197,9 @@ def main():
     seeds.add("sound_wav", wave_file(bytes(range(256)) * 4, 11025, 2, 16))
     seeds.add("sound_wav", wave_file(bytes(range(200)), 5512, 1, 8))
     seeds.add("sound_adpcm", b"\x00\x10\x00" + bytes(range(0, 256, 3)))
+    for text in METADATA_TEXTS:
+        seeds.add("metadata_text", b"\xff\xff" + text)
+    seeds.add("metadata_text", b"\x08\x00" + b"20091217-1005")
     sounds = pathlib.Path(__file__).resolve().parent.parent / "movielib/media/sounds/tests/data"
     for mp3 in sorted(sounds.glob("*.mp3")):
         seeds.add("sound_mp3", b"\x0c" + mp3.read_bytes())

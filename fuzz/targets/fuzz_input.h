@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -64,6 +66,14 @@ inline void touch(const void* block, size_t size) {
     for (size_t i = 0; block && i < size; ++i)
         sum = static_cast<uint8_t>(sum + bytes[i]);
     touchSink = sum;
+}
+
+// Stops the run at a broken promise of the library that no sanitizer sees, as a crash would.
+inline void require(bool holds, const char* promise) {
+    if (holds)
+        return;
+    std::fprintf(stderr, "broken promise: %s\n", promise);
+    std::abort();
 }
 
 } // namespace tarvo::fuzz

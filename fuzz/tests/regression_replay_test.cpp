@@ -33,7 +33,8 @@ const Target kTargets[] = {
     TARVO_FUZZ_TARGET(alpha_plane),    TARVO_FUZZ_TARGET(image_converter),
     TARVO_FUZZ_TARGET(sound_wav),      TARVO_FUZZ_TARGET(sound_adpcm),
     TARVO_FUZZ_TARGET(sound_mp3),      TARVO_FUZZ_TARGET(sound_define),
-    TARVO_FUZZ_TARGET(decompiler),
+    TARVO_FUZZ_TARGET(decompiler),     TARVO_FUZZ_TARGET(action_optimizer),
+    TARVO_FUZZ_TARGET(metadata_text),  TARVO_FUZZ_TARGET(document_open_write),
 };
 #undef TARVO_FUZZ_TARGET
 
