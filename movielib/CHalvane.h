@@ -158,6 +158,59 @@ public:
     void SetRunningStatusCallback(RunningStatusCallback callback, void* context,
                                   unsigned char flag);
 
+    // Output settings and the high-quality action (document/output_settings.cpp). Signed
+    // choices take -1 for the opened movie's; a version, frame rate or frame count of 0 too.
+    void SetOutputFormat(unsigned char toQXF, signed char compressed, signed char postArea,
+                         unsigned char version, float frameRate, unsigned int frameCount,
+                         unsigned char imageFormat);
+    void SetOutputConfig(unsigned char toQXF, signed char compressed, signed char postArea,
+                         unsigned char version, _VyRect rect, float frameRate,
+                         unsigned int frameCount, unsigned char imageFormat, tagRGB* background);
+    // Nothing happens for a null record.
+    void SetOutputOptions(export_option_s* options);
+    void SetOutputFrameRect(_VyRect rect);
+    void SetOutputFrameRect(int xmin, int xmax, int ymin, int ymax);
+    void SetOutputCanvasSize(int xmin, int xmax, int ymin, int ymax);
+    // A null pointer is skipped.
+    void GetOutputFrameRect(int* xmin, int* xmax, int* ymin, int* ymax);
+    void GetOutputCanvasSize(int* xmin, int* xmax, int* ymin, int* ymax);
+    void SetOutputContentClassType(unsigned char contentClass);
+    void SetOutputPreviewCount(unsigned char count);
+    void SetOutputSelectableUI(unsigned char selectable);
+    void SetOutputUnicodeType(unsigned char type);
+    void EnableActionScriptOptimize(unsigned char on);
+    void SetBgColor(tagRGB color, unsigned char insert);
+    void SetBgColor(unsigned char red, unsigned char green, unsigned char blue,
+                    unsigned char insert);
+    void SetBgColorAddMode(unsigned char insert);
+    void SetRequiredLibVersion(unsigned char major, unsigned char minor, unsigned short build,
+                               unsigned char write);
+    // "major.minor.build"; missing parts are 0, parts after the third are ignored.
+    void SetRequiredLibVersion(char* text, unsigned char write);
+    // Both return whether the version is written as QXF tag 800.
+    unsigned char GetRequiredLibVersion(unsigned char* major, unsigned char* minor,
+                                        unsigned short* build);
+    unsigned char GetRequiredLibVersion(lib_version_s* version);
+    void SetHighQuality(signed char level, unsigned char apply);
+    void SetHighQualityByVersion(signed char level, unsigned char apply);
+    tag_data_s* UpdateHighQualityTag(signed char level);
+    tag_data_s* UpdateHighQualityTag();
+    void FreeQualityTag();
+
+    // Action tags and the device action dialect (document/action_tags.cpp).
+    // The number of action tags walked; 0 when optimisation is off or refused.
+    int OptimizeActionScripts();
+    // A DoAction holding one GetURL; null for any other action code. The caller owns it.
+    tag_data_s* AllocActionTag(unsigned char actionCode, char* url, char* target);
+    SWFActionCompiledList_s* AllocActionList();
+    void FreeActionList(SWFActionCompiledList_s* list, unsigned char freeList);
+    // No script compiler is built in: these compile nothing.
+    SWFActionCompiledList_s* CompileActionScript(char* source, unsigned int length);
+    unsigned char CompileActionScriptAndAddToActionList(SWFActionCompiledList_s* list,
+                                                        char* source, unsigned int length);
+    tag_data_s* AddActionScript(sprite_tag_s* sprite, unsigned short characterId, char* source,
+                                int length);
+
     // File headers (document/file_header.cpp).
     unsigned char ParseHeaderFromBuffer(unsigned char* data, unsigned int size,
                                         FlashFileHeader_s* header, unsigned char* wrapped,

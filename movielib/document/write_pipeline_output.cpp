@@ -3,6 +3,7 @@
 
 #include "CHalvane.h"
 #include "CSWFOutput.h"
+#include "action_dialect.h"
 #include "tag_writer_constants.h"
 
 #include <algorithm>
@@ -94,6 +95,9 @@ unsigned int CHalvane::WriteToBuffer(unsigned char** out, signed char toQXF, sig
     ReportProgress(value, "Start file writing(convert control tags)");
     ConvertAllObjectCtrlTags();
     ConvertAllAddedCtrlTags(static_cast<unsigned char>(toQXF));
+    UpdateHighQualityTag(highQuality);
+    if (toQXF && IsActionOptimizeEnabled())
+        AddConstantPoolTag();
     outputFrameCount = static_cast<uint16_t>(
         std::min<unsigned int>(std::max<unsigned int>(frameCountWanted, frameCount), 0xFFFF));
     value = ConvertImagesStep(value, static_cast<unsigned char>(postArea));
@@ -101,6 +105,10 @@ unsigned int CHalvane::WriteToBuffer(unsigned char** out, signed char toQXF, sig
     if (toQXF) {
         value += 5;
         ReportProgress(value, "Optimize action scripts... please wait...");
+        OptimizeActionScripts();
+    } else {
+        // Blocks rewritten for QXF by an earlier write mean nothing to an SWF player.
+        action_dialect::SetDeviceBodiesWritten(actionTags, false);
     }
     if (IsStopRequested()) {
         ReportProgress(++value, "<File writing is canceled.>");
@@ -109,6 +117,9 @@ unsigned int CHalvane::WriteToBuffer(unsigned char** out, signed char toQXF, sig
     }
     if (postArea)
         EnterPostRecordsWithoutPayload();
+    tag_data_s* ownConstantTable = toQXF ? constantPoolTag : nullptr;
+    if (ownConstantTable && !(ownConstantTable->writeState & kWriteSkipMask))
+        action_dialect::SkipLoadedConstantTables(tags);
 
     const unsigned int headerSize =
         GetFileHeaderSize(static_cast<unsigned char>(toQXF), 0, const_cast<_VyRect*>(&twips));
@@ -142,7 +153,7 @@ unsigned int CHalvane::WriteToBuffer(unsigned char** out, signed char toQXF, sig
             *p++ = bgColor.g;
             *p++ = bgColor.b;
         }
-        tag_data_s* held[] = {metaDataTag, highQualityTag, toQXF ? constantPoolTag : nullptr};
+        tag_data_s* held[] = {metaDataTag, highQualityTag, ownConstantTable};
         for (tag_data_s* tag : held)
             if (tag && !(tag->writeState & kWriteSkipMask) && (tag->flags & kTagHeldOutsideList))
                 p = WriteTag(p, tag);

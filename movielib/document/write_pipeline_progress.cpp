@@ -1,6 +1,7 @@
 // Progress reports, the stop request and the restore step that ends every write.
 
 #include "CHalvane.h"
+#include "action_dialect.h"
 #include "tag_writer_constants.h"
 
 #include <atomic>
@@ -27,11 +28,13 @@ bool CHalvane::IsStopRequested() {
 }
 
 // Converted image and sound bodies without the keep mark, the control records' skip marks and
-// the post list return to their state before the write, also after a stop.
+// the post list return to their state before the write, also after a stop. Action blocks
+// rewritten for QXF stay, and are written again by the next QXF write.
 void CHalvane::RestoreAfterWrite(int value) {
     ReportProgress(value + 1, "Restore original status of flash content...");
     RollbackConvertedTags(imageTags);
     RollbackConvertedTags(soundTags);
+    action_dialect::SetDeviceBodiesWritten(actionTags, true);
     ResetSkipModeAllObjectCtrlTags(tag_writer::kWriteSkipOnce);
     FreeAllPostTags();
     writeLimit = nullptr;

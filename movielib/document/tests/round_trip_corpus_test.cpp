@@ -265,7 +265,7 @@ void ConvertLikeTheConverter(CHalvane& document, bool toQXF) {
     if (toQXF) {
         document.SetOutputImageCompFactor(3);
         document.SetOutputSoundFormat(0x3FFFF);
-        document.SetOutputOptions(0);
+        document.SetOutputOptions(0u);
         document.SetOutputEngineFeatures(0);
     }
 }
