@@ -1,63 +1,14 @@
 // The DCT coding of VyLossyEncoder: YIQ colour planes, a floating-point DCT per 8 x 8 block,
 // quantisation by right shifts and the Huffman codes of T.81 Annex K.
 #include <algorithm>
-#include <cmath>
 
+#include "dct_forward.h"
 #include "dct_tables.h"
 #include "lossy_encoder.h"
 
 using namespace halvane::images;
 
 namespace {
-
-// basis[u][x] = C(u) / 2 * cos((2x + 1) u pi / 16): one pass over the rows and one over the
-// columns give the 1/4 C(u) C(v) scaling of the T.81 FDCT. byPosition holds the same values
-// indexed [x][u].
-struct DctBasis {
-    float value[8][8];
-    float byPosition[8][8];
-    DctBasis() {
-        const double pi = std::acos(-1.0);
-        for (int u = 0; u < 8; ++u) {
-            const double scale = u == 0 ? 1.0 / std::sqrt(2.0) : 1.0;
-            for (int x = 0; x < 8; ++x) {
-                value[u][x] = static_cast<float>(scale / 2 * std::cos((2 * x + 1) * u * pi / 16));
-                byPosition[x][u] = value[u][x];
-            }
-        }
-    }
-};
-
-// Every sum is accumulated in the order of its samples (x, then y, from 0 to 7); the loops keep
-// the eight sums of a row or column innermost, so that they advance together in vector registers
-// and give the same single-precision results as one sum after the other.
-void forwardDct(const int16_t* samples, int16_t* coefficients) {
-    static const DctBasis basis;
-    float rows[8][8];
-    for (int y = 0; y < 8; ++y) {
-        float sums[8] = {};
-        for (int x = 0; x < 8; ++x) {
-            const float sample = samples[y * 8 + x];
-            for (int u = 0; u < 8; ++u) {
-                sums[u] += sample * basis.byPosition[x][u];
-            }
-        }
-        std::copy(sums, sums + 8, rows[y]);
-    }
-    for (int v = 0; v < 8; ++v) {
-        float sums[8] = {};
-        for (int y = 0; y < 8; ++y) {
-            const float weight = basis.value[v][y];
-            for (int u = 0; u < 8; ++u) {
-                sums[u] += rows[y][u] * weight;
-            }
-        }
-        for (int u = 0; u < 8; ++u) {
-            coefficients[v * 8 + u] =
-                static_cast<int16_t>(std::clamp(sums[u], -32768.0f, 32767.0f));
-        }
-    }
-}
 
 // A magnitude shifted right by s is the high half of its product with 2^(16 - s) (every shift of
 // the tables lies in 1..9); in that form the 64 coefficients of a block are quantised side by side
@@ -88,6 +39,93 @@ void quantise(int16_t* block, const uint16_t* multipliers) {
     }
 }
 
+// A whole multiple other than 0 of the divisor: the sums the double arithmetic must decide.
+bool wholeAndNotZero(int weighted, int divisor) {
+    return weighted != 0 && weighted % divisor == 0;
+}
+
+// Luma of `count` pixels in groups of kGroup; a group with a whole exact value is looked at again
+// pixel by pixel.
+void convertToLuma(const uint8_t* __restrict red, const uint8_t* __restrict green,
+                   const uint8_t* __restrict blue, int16_t* __restrict luma, size_t count) {
+    constexpr size_t kGroup = 64;
+    for (size_t start = 0; start < count; start += kGroup) {
+        const size_t end = std::min(count, start + kGroup);
+        uint32_t whole = 0;
+        for (size_t p = start; p < end; ++p) {
+            const int weighted = 299 * red[p] + 587 * green[p] + 114 * blue[p];
+            const int quotient = weighted / 1000;
+            luma[p] = static_cast<int16_t>(quotient);
+            whole |= (weighted != 0) & (weighted == quotient * 1000);
+        }
+        for (size_t p = start; whole && p < end; ++p) {
+            if (wholeAndNotZero(299 * red[p] + 587 * green[p] + 114 * blue[p], 1000)) {
+                luma[p] = static_cast<int16_t>(red[p] * 0.299 + green[p] * 0.587 + blue[p] * 0.114);
+            }
+        }
+    }
+}
+
+// Two rows of padded pixels, `width` apart, that one row of chrominance samples stands for.
+struct ChromaRow {
+    const uint8_t* red;
+    const uint8_t* green;
+    const uint8_t* blue;
+    size_t width;
+
+    int sum(const uint8_t* plane, size_t x) const {
+        const size_t p = 2 * x;
+        return plane[p] + plane[p + 1] + plane[p + width] + plane[p + width + 1];
+    }
+};
+
+int weightedInPhase(int red, int green, int blue) {
+    return 596 * red - 275 * green - 321 * blue;
+}
+
+int weightedQuadrature(int red, int green, int blue) {
+    return 212 * red - 523 * green + 311 * blue;
+}
+
+// I and Q of one row of chrominance samples from two rows of pixels `width` apart; true when an
+// exact value was a whole number other than 0.
+bool convertToChroma(const uint8_t* __restrict red, const uint8_t* __restrict green,
+                     const uint8_t* __restrict blue, size_t width, int16_t* __restrict inPhase,
+                     int16_t* __restrict quadrature, size_t samples) {
+    uint32_t whole = 0;
+    for (size_t x = 0; x < samples; ++x) {
+        const size_t p = 2 * x;
+        const int sumRed = red[p] + red[p + 1] + red[p + width] + red[p + width + 1];
+        const int sumGreen = green[p] + green[p + 1] + green[p + width] + green[p + width + 1];
+        const int sumBlue = blue[p] + blue[p + 1] + blue[p + width] + blue[p + width + 1];
+        const int weightedI = weightedInPhase(sumRed, sumGreen, sumBlue);
+        const int weightedQ = weightedQuadrature(sumRed, sumGreen, sumBlue);
+        const int i = weightedI / 4000;
+        const int q = weightedQ / 4000;
+        inPhase[x] = static_cast<int16_t>(i);
+        quadrature[x] = static_cast<int16_t>(q);
+        whole |= ((weightedI != 0) & (weightedI == i * 4000)) |
+                 ((weightedQ != 0) & (weightedQ == q * 4000));
+    }
+    return whole != 0;
+}
+
+void redoWholeChroma(const ChromaRow& row, int16_t* inPhase, int16_t* quadrature, size_t samples) {
+    for (size_t x = 0; x < samples; ++x) {
+        const int sumRed = row.sum(row.red, x);
+        const int sumGreen = row.sum(row.green, x);
+        const int sumBlue = row.sum(row.blue, x);
+        if (wholeAndNotZero(weightedInPhase(sumRed, sumGreen, sumBlue), 4000)) {
+            inPhase[x] = static_cast<int16_t>(sumRed * 0.596 * 0.25 - sumGreen * 0.275 * 0.25 -
+                                              sumBlue * 0.321 * 0.25);
+        }
+        if (wholeAndNotZero(weightedQuadrature(sumRed, sumGreen, sumBlue), 4000)) {
+            quadrature[x] = static_cast<int16_t>(sumRed * 0.212 * 0.25 - sumGreen * 0.523 * 0.25 +
+                                                 sumBlue * 0.311 * 0.25);
+        }
+    }
+}
+
 void gatherBlock(const int16_t* plane, int stride, int x, int y, int offset, int16_t* block) {
     for (int row = 0; row < 8; ++row) {
         const int16_t* source = plane + static_cast<size_t>(y + row) * stride + x;
@@ -112,23 +150,24 @@ void VyLossyEncoder::WriteHeader() {
     PutBits(4, 0);
 }
 
+// The colour space is defined by double sums truncated toward zero. Each sum is a multiple of
+// 1/1000 (Y) or 1/4000 (I, Q) in exact arithmetic, and a multiple that is not whole lies at least
+// that far from every whole number, far beyond the double sums' rounding: there the integer
+// quotient truncates alike, and it is what the vector lanes compute. Only where the exact value is
+// a whole number other than 0 can the rounded sum fall just below it (grey 128 gives Y
+// 127.99999999999999), so those samples take the double sum itself.
 void VyLossyEncoder::ConvertColorSpace() {
     const size_t width = static_cast<size_t>(m_paddedWidth);
-    const size_t pixels = width * static_cast<size_t>(m_paddedHeight);
-    for (size_t p = 0; p < pixels; ++p) {
-        m_y[p] = static_cast<int16_t>(m_paddedRed[p] * 0.299 + m_paddedGreen[p] * 0.587 +
-                                      m_paddedBlue[p] * 0.114);
-    }
+    convertToLuma(m_paddedRed, m_paddedGreen, m_paddedBlue, m_y,
+                  width * static_cast<size_t>(m_paddedHeight));
     const size_t halfWidth = width / 2;
     for (int y = 0; y < m_paddedHeight; y += 2) {
-        for (size_t x = 0; x < width; x += 2) {
-            const size_t p = static_cast<size_t>(y) * width + x;
-            const QuadSums sums = quadSums(p);
-            const size_t half = static_cast<size_t>(y / 2) * halfWidth + x / 2;
-            m_i[half] = static_cast<int16_t>(sums.red * 0.596 * 0.25 - sums.green * 0.275 * 0.25 -
-                                             sums.blue * 0.321 * 0.25);
-            m_q[half] = static_cast<int16_t>(sums.red * 0.212 * 0.25 - sums.green * 0.523 * 0.25 +
-                                             sums.blue * 0.311 * 0.25);
+        const size_t top = static_cast<size_t>(y) * width;
+        const size_t half = static_cast<size_t>(y / 2) * halfWidth;
+        const ChromaRow row{m_paddedRed + top, m_paddedGreen + top, m_paddedBlue + top, width};
+        if (convertToChroma(row.red, row.green, row.blue, width, m_i + half, m_q + half,
+                            halfWidth)) {
+            redoWholeChroma(row, m_i + half, m_q + half, halfWidth);
         }
     }
 }
