@@ -2,6 +2,7 @@
 // form, the transform and the streams a decoder must refuse.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <vector>
@@ -58,14 +59,18 @@ Bytes vyiHeader(uint16_t width, uint16_t height, uint8_t quality) {
             quality};
 }
 
-// A one-macroblock "VYI" image of the given DC bytes and AC stream.
+// A one-macroblock "VYI" image of the given DC bytes and AC stream. The blob is sized once and
+// filled in place: appending to a vector made from a 13-byte list misleads GCC's -Warray-bounds
+// and -Wstringop-overflow at -O3.
 Bytes oneMacroblock(const Bytes& dc, const Bytes& ac) {
-    Bytes blob = vyiHeader(16, 16, 7);
-    blob.insert(blob.end(), dc.begin(), dc.end());
+    const Bytes header = vyiHeader(16, 16, 7);
+    Bytes blob(header.size() + dc.size() + 4 + ac.size());
+    auto out = std::copy(header.begin(), header.end(), blob.begin());
+    out = std::copy(dc.begin(), dc.end(), out);
     for (int shift = 24; shift >= 0; shift -= 8) {
-        blob.push_back(uint8_t(ac.size() >> shift));
+        *out++ = uint8_t(ac.size() >> shift);
     }
-    blob.insert(blob.end(), ac.begin(), ac.end());
+    std::copy(ac.begin(), ac.end(), out);
     return blob;
 }
 
