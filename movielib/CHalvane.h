@@ -633,6 +633,33 @@ public:
                              unsigned char place, unsigned char, unsigned short, unsigned short,
                              _VyMatrix* matrix, _VyCxform* colorTransform, char* name,
                              SWFActionCompiledList_s* actions);
+    // Sprite bodies as movie clips and placements (document/tag_writer_sprites.cpp,
+    // placement_tags.cpp). ParseSprites appends one clip per sprite, nested ones included; the
+    // caller owns the clips, their lists and the records in them, whose bodies are read in place
+    // from the given body and live no longer than it.
+    unsigned char* ParseSprites(std::vector<sprite_tag_s*>* sprites, unsigned char* body,
+                                unsigned int length, unsigned char* out,
+                                unsigned short timelineId, unsigned short* reserved,
+                                unsigned int* writtenLength);
+    // Each returns the depth used: a depth of 0 takes the next one.
+    unsigned short WritePlaceObjectTagToMovieClip(TagVector* list, TagVector* target,
+                                                  unsigned short id, unsigned short depth,
+                                                  unsigned char move, _VyMatrix* matrix,
+                                                  _VyCxform* colorTransform, char* name,
+                                                  SWFActionCompiledList_s* actions,
+                                                  struct SWFPlaceObjectOption_s* options,
+                                                  int ratio, int clipDepth);
+    unsigned short WritePlaceObjectTagToMovieClip(sprite_tag_s* clip, unsigned short id,
+                                                  unsigned short depth, unsigned char move,
+                                                  _VyMatrix* matrix, _VyCxform* colorTransform,
+                                                  char* name, SWFActionCompiledList_s* actions,
+                                                  struct SWFPlaceObjectOption_s* options,
+                                                  int ratio, int clipDepth);
+    unsigned short WritePlaceObjectTag(unsigned short id, unsigned short depth, unsigned char move,
+                                       _VyMatrix* matrix, _VyCxform* colorTransform, char* name,
+                                       SWFActionCompiledList_s* actions,
+                                       struct SWFPlaceObjectOption_s* options, int ratio,
+                                       int clipDepth);
     unsigned int WriteToBuffer(unsigned char** out, signed char toQXF, signed char compressed,
                                signed char postArea, unsigned char version, _VyRect rect,
                                float frameRate, unsigned int frameCount);
@@ -670,9 +697,6 @@ private:
                               unsigned char** out, int* value);
     void RestoreAfterWrite(int value);
     unsigned int GetPackedTimelineLength(TagVector* list);
-    unsigned short PlaceOnMainTimeline(unsigned short id, unsigned short depth, _VyMatrix* matrix,
-                                       _VyCxform* colorTransform, char* name,
-                                       SWFActionCompiledList_s* actions);
 
     // Loading steps (document/loading*.cpp).
     unsigned int LoadMergedMovie(FlashFileHeader_s* header, unsigned short* existingSpriteId,

@@ -129,6 +129,20 @@ struct SWFActionCompiledList_s {
     std::vector<SWFASCodeItem_s*>* items;
 };
 
+// What a document placement takes beyond character, depth, matrix, colour transform, name and
+// clip actions. The ratio and clip depth take the place of the placement's own arguments; the
+// rest is what PlaceObject3 adds, so a PlaceObject2 carries none of it.
+struct SWFPlaceObjectOption_s {
+    int32_t ratio;     // -1: absent
+    int32_t clipDepth; // -1: absent
+    uint8_t cacheAsBitmap;
+    uint8_t hasBlendMode;
+    uint8_t blendMode;
+    uint8_t hasFilters;
+    uint8_t filterCount;
+    SWFFilter_s* filters; // filterCount records, borrowed
+};
+
 // Bits of the BUTTONRECORD flag byte.
 enum SWFButtonRecordFlag : uint8_t {
     kButtonStateUp = 0x01,

@@ -6,20 +6,19 @@
 // dropped for good and no once-only mark is spent before the write that it belongs to.
 
 #include "CHalvane.h"
-#include "CSWFOutput.h"
 #include "tag_writer_constants.h"
 
 #include <cstdlib>
-#include <vector>
+#include <cstring>
 
 using namespace tag_writer;
 
 namespace {
 
-constexpr uint16_t kPlaceObject2Code = 26;
 // Sprite id, frame count and the End tag.
 constexpr unsigned int kSpriteBodyFrame = 6;
 constexpr int kAbsent = -1;
+constexpr unsigned int kMaxPackedLength = 0xFFFFFFFFu - kSpriteBodyFrame - 1;
 
 bool IsPackedRecord(const tag_data_s* tag) {
     return tag && tag->code != kEndCode;
@@ -28,19 +27,21 @@ bool IsPackedRecord(const tag_data_s* tag) {
 } // namespace
 
 unsigned int CHalvane::GetPackedTimelineLength(TagVector* list) {
-    unsigned int total = 0;
+    uint64_t total = 0;
     for (TagVector* part : {initialTags, firstFrameTags, list}) {
         if (!part)
             continue;
         for (tag_data_s* tag : *part) {
             if (!IsPackedRecord(tag))
                 continue;
-            total += GetTagLength(tag->code, tag->length);
+            total += uint64_t{tag->length} +
+                     (IsLongTag(tag->code, tag->length) ? kLongHeaderSize : kShortHeaderSize);
             if (tag->characterId > 0 && IsDefineTag(static_cast<int16_t>(tag->code)))
                 total += GetExportRecordLength(tag->characterId);
         }
     }
-    return total;
+    // A body this large cannot be held by one record; the caller refuses it.
+    return total < kMaxPackedLength ? static_cast<unsigned int>(total) : kMaxPackedLength;
 }
 
 // The document's initial and first-frame tags, then the list, each record with its loaded body
@@ -58,32 +59,15 @@ unsigned char* CHalvane::PackTimeline(TagVector* list, unsigned char* out, unsig
             if (!ReserveOutput(out, GetTagLength(tag->code, tag->length)))
                 return out;
             out = WriteTagHeader(out, tag->code, tag->length);
+            // The body is zero-filled, so a record without its bytes still keeps its length.
             if (tag->length && tag->body)
-                out = WriteBuffer(out, tag->body, static_cast<int>(tag->length));
+                std::memcpy(out, tag->body, tag->length);
+            out += tag->length;
             if (tag->characterId > 0 && IsDefineTag(static_cast<int16_t>(tag->code)))
                 out = WriteExportRecordFor(out, tag->characterId);
         }
     }
     return WriteSimpleTag(out, kEndCode);
-}
-
-unsigned short CHalvane::PlaceOnMainTimeline(unsigned short id, unsigned short depth,
-                                             _VyMatrix* matrix, _VyCxform* colorTransform,
-                                             char* name, SWFActionCompiledList_s* actions) {
-    if (depth == 0)
-        depth = ++lastDepth;
-    _VyMatrix identity{1.0f, 0.0f, 0.0f, 1.0f, 0, 0};
-    std::vector<unsigned char> bytes;
-    CSWFOutput writer;
-    writer.WritePlaceObjectTag(&bytes, kPlaceObject2Code, id, depth, matrix ? matrix : &identity,
-                               colorTransform, 0, name, actions, kAbsent, kAbsent, 0, 0, 0, 0,
-                               nullptr, 0);
-    tag_data_s* placement =
-        AllocTag(kPlaceObject2Code, id, depth, bytes.empty() ? nullptr : bytes.data(),
-                 static_cast<unsigned int>(bytes.size()), 0, nullptr, 0);
-    AddTagToList(static_cast<TagVector*>(nullptr), nullptr, placement,
-                 GetTagCategory(kPlaceObject2Code));
-    return depth;
 }
 
 tag_data_s* CHalvane::AddSpriteTag(TagVector* timeline, TagVector* definitions, unsigned short id,
@@ -102,10 +86,17 @@ tag_data_s* CHalvane::AddSpriteTag(TagVector* timeline, TagVector* definitions, 
     if (depth == 0)
         depth = ++lastDepth;
 
-    const unsigned int capacity = kSpriteBodyFrame + GetPackedTimelineLength(timeline);
-    auto* body = static_cast<uint8_t*>(std::calloc(size_t{capacity} + 1, 1));
-    if (!body)
+    const unsigned int packedLength = GetPackedTimelineLength(timeline);
+    if (packedLength >= kMaxPackedLength)
         return nullptr;
+    const unsigned int capacity = kSpriteBodyFrame + packedLength;
+    auto* body = static_cast<uint8_t*>(std::calloc(size_t{capacity} + 1, 1));
+    tag_data_s* sprite =
+        body ? AllocTag(kDefineSpriteCode, id, depth, nullptr, 0, 0, nullptr, 0) : nullptr;
+    if (!sprite) {
+        std::free(body);
+        return nullptr;
+    }
     unsigned char* const outerLimit = writeLimit;
     const uint8_t outerOverrun = writeOverrun;
     writeLimit = body + capacity;
@@ -114,22 +105,28 @@ tag_data_s* CHalvane::AddSpriteTag(TagVector* timeline, TagVector* definitions, 
     WriteUInt16(body, id);
     unsigned char* end = PackTimeline(timeline, body + 4, &frames);
     WriteUInt16(body + 2, frames);
+    const bool packed = !writeOverrun;
     writeLimit = outerLimit;
     writeOverrun = outerOverrun;
+    TagTakeBody(sprite, body, static_cast<uint32_t>(end - body));
+    if (!packed) {
+        FreeTag(sprite);
+        return nullptr;
+    }
     if (frameCountOut)
         *frameCountOut = frames;
-
-    tag_data_s* sprite = AllocTag(kDefineSpriteCode, id, depth, nullptr, 0, 0, nullptr, 0);
-    TagTakeBody(sprite, body, static_cast<uint32_t>(end - body));
     sprite->spriteFrameCount = frames;
     sprite->longHeader = IsLongTag(kDefineSpriteCode, sprite->length);
     sprite->headerSize = sprite->longHeader ? kLongHeaderSize : kShortHeaderSize;
-    if (timeline) {
+    if (timeline)
         FreeTagsList(timeline);
-    }
     AddTagToList(static_cast<TagVector*>(nullptr), nullptr, sprite,
                  GetTagCategory(kDefineSpriteCode));
-    if (place)
-        sprite->depth = PlaceOnMainTimeline(id, depth, matrix, colorTransform, name, actions);
+    if (place) {
+        _VyMatrix identity{1.0f, 0.0f, 0.0f, 1.0f, 0, 0};
+        sprite->depth = WritePlaceObjectTagToMovieClip(
+            static_cast<TagVector*>(nullptr), nullptr, id, depth, 0, matrix ? matrix : &identity,
+            colorTransform, name, actions, nullptr, kAbsent, kAbsent);
+    }
     return sprite;
 }

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -15,6 +17,7 @@ namespace {
 using namespace writer_test;
 using tarvo::test::bytes;
 using tarvo::test::concat;
+using tarvo::test::cstring;
 using tarvo::test::tag;
 using tarvo::test::u16le;
 
@@ -110,6 +113,95 @@ TEST(SpritePacking, PackingDropsNothingForTheOutputInForce) {
         ReadRecords(packed->body.data() + 4, packed->body.data() + packed->body.size(), &children);
         ASSERT_FALSE(children.empty());
         EXPECT_EQ(children[0].code, toQXF ? 1 : 8);
+    }
+}
+
+// The body is sized by measuring what packing writes: export records of defining tags, the
+// document's initial and first-frame tags and records without their bytes all fit exactly.
+struct PackedBodyCase {
+    const char* name;
+    std::function<void(CHalvane&, CHalvane::TagVector&)> build;
+    Bytes expectedChildren;
+};
+
+std::vector<PackedBodyCase> PackedBodyCases() {
+    const std::string longName(60, 'x');
+    return {
+        {"export name after its definition",
+         [](CHalvane& document, CHalvane::TagVector& timeline) {
+             timeline.push_back(CHalvane::AllocTag(2, 3, 0, nullptr, 4, 0, nullptr, 0));
+             document.AddExportAsset(3, const_cast<char*>("clip"), timeline.back());
+         },
+         concat({tag(2, Bytes(4, 0)), tag(56, concat({u16le(1), u16le(3), cstring("clip")}))})},
+        {"export record with the long header",
+         [longName](CHalvane& document, CHalvane::TagVector& timeline) {
+             timeline.push_back(CHalvane::AllocTag(2, 3, 0, nullptr, 4, 0, nullptr, 0));
+             document.AddExportAsset(3, const_cast<char*>(longName.c_str()), timeline.back());
+         },
+         concat({tag(2, Bytes(4, 0)), tag(56, concat({u16le(1), u16le(3), cstring(longName)}))})},
+        {"initial and first-frame tags lead",
+         [](CHalvane& document, CHalvane::TagVector& timeline) {
+             document.GetInitialTagsPtr()->push_back(NewRecord(9, {1, 2, 3}));
+             document.GetFirstFrameTagsPtr()->push_back(NewRecord(43, {'a', 0}));
+             timeline.push_back(NewRecord(1, {}));
+         },
+         concat({tag(9, bytes({1, 2, 3})), tag(43, bytes({'a', 0})), tag(1, {})})},
+        {"End tags of the timeline are left to the body's own",
+         [](CHalvane&, CHalvane::TagVector& timeline) {
+             timeline.push_back(NewRecord(1, {}));
+             timeline.push_back(NewRecord(0, {}));
+         },
+         tag(1, {})},
+    };
+}
+
+TEST(SpritePacking, BodiesHoldExactlyWhatPackingWrites) {
+    for (const PackedBodyCase& c : PackedBodyCases()) {
+        SCOPED_TRACE(c.name);
+        CHalvane document;
+        CHalvane::TagVector timeline;
+        c.build(document, timeline);
+        unsigned short frames = 0;
+        tag_data_s* sprite = document.AddSpriteTag(&timeline, nullptr, 7, 1, &frames, 0, 0, 0, 0,
+                                                   nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(sprite, nullptr);
+        const Bytes expected = concat({u16le(7), u16le(frames), c.expectedChildren, tag(0, {})});
+        EXPECT_EQ(BodyOf(sprite), expected);
+        EXPECT_EQ(sprite->headerSize, expected.size() > 62 ? 6 : 2);
+        EXPECT_TRUE(timeline.empty());
+    }
+}
+
+// Packing spends no once-only mark of the control records: each write of the movie carries the
+// new sprite's sound start and vibration, once, before the frame's ShowFrame.
+TEST(SpritePacking, ControlRecordsOfTheSpriteReachEveryWrite) {
+    CHalvane document;
+    document.AddSoundPlayStart(nullptr, 4, 9, 1, 0, 0, 0);
+    document.AddVibrationStart(nullptr, 4, 1, 100, 0);
+    CHalvane::TagVector timeline{NewRecord(1, {})};
+    ASSERT_NE(document.AddSpriteTag(&timeline, nullptr, 4, 1, nullptr, 0, 0, 0, 0, nullptr, nullptr,
+                                    nullptr, nullptr),
+              nullptr);
+    _VyRect rect{0, 0, 10, 10};
+    for (int write = 0; write < 2; ++write) {
+        SCOPED_TRACE(write);
+        unsigned char* out = nullptr;
+        const unsigned size = document.WriteToBuffer(&out, 1, 0, 0, 8, rect, 12.0f, 1);
+        ASSERT_NE(size, 0u);
+        const Movie written = ParseMovie(Bytes(out, out + size));
+        std::free(out);
+        ASSERT_TRUE(written.valid);
+        const writer_test::Record* packed = nullptr;
+        for (const writer_test::Record& record : written.records)
+            if (record.code == 39)
+                packed = &record;
+        ASSERT_NE(packed, nullptr);
+        std::vector<writer_test::Record> children;
+        ReadRecords(packed->body.data() + 4, packed->body.data() + packed->body.size(), &children);
+        std::vector<uint16_t> codes;
+        for (const writer_test::Record& child : children)
+            codes.push_back(child.code);
+        EXPECT_EQ(codes, (std::vector<uint16_t>{15, 562, 1, 0}));
     }
 }
 
