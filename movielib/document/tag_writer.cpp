@@ -18,6 +18,18 @@ bool HasPostArea(const FlashFileHeader_s& header) {
     return (header.fileType & kFileTypeTrailingBytes) != 0;
 }
 
+// A record missing the bytes its length announces writes zeros in their place, so that the
+// stream behind it stays where its header says.
+unsigned char* CopyOrZeroFill(unsigned char* out, const uint8_t* bytes, uint32_t length) {
+    if (length == 0)
+        return out;
+    if (bytes)
+        std::memcpy(out, bytes, length);
+    else
+        std::memset(out, 0, length);
+    return out + length;
+}
+
 } // namespace
 
 bool CHalvane::ReserveOutput(const unsigned char* out, unsigned int bytes) {
@@ -73,9 +85,11 @@ unsigned char* CHalvane::WriteTagToPostWriteMode(unsigned char* out, unsigned sh
 }
 
 unsigned char* CHalvane::WriteTagToPostWriteMode(unsigned char* out, tag_data_s* tag) {
+    // The payload of a converted record is its prefix and its converted body.
     if (tag->convertedLength && tag->convertedBody)
-        return WriteTagToPostWriteMode(out, tag->convertedPairedCode, tag->characterId,
-                                       tag->postValue1, tag->convertedLength);
+        return WriteTagToPostWriteMode(
+            out, tag->convertedPairedCode, tag->characterId, tag->postValue1,
+            (tag->prefix ? tag->prefixLength : 0) + tag->convertedLength);
     return WriteTagToPostWriteMode(out, tag->pairedCode, tag->characterId, tag->postValue1,
                                    tag->length);
 }
@@ -105,24 +119,10 @@ unsigned char* CHalvane::WriteTag(unsigned char* out, tag_data_s* tag) {
     if (!ReserveOutput(out, GetTagLength(code, length)))
         return out;
     out = WriteTagHeader(out, code, length);
-    if (length == 0)
-        return out;
-    if (!useConverted) {
-        if (tag->body)
-            std::memcpy(out, tag->body, length);
-        else
-            std::memset(out, 0, length);
-        return out + length;
-    }
-    if (tag->prefixLength && tag->prefix) {
-        std::memcpy(out, tag->prefix, tag->prefixLength);
-        out += tag->prefixLength;
-    }
-    if (tag->convertedLength && tag->convertedBody) {
-        std::memcpy(out, tag->convertedBody, tag->convertedLength);
-        out += tag->convertedLength;
-    }
-    return out;
+    if (!useConverted)
+        return CopyOrZeroFill(out, tag->body, length);
+    out = CopyOrZeroFill(out, tag->prefix, tag->prefixLength);
+    return CopyOrZeroFill(out, tag->convertedBody, tag->convertedLength);
 }
 
 unsigned char* CHalvane::WriteCaptionDataInfoToBuffer(unsigned char* out) {

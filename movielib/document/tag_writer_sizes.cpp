@@ -2,7 +2,10 @@
 // write buffer sized from them always holds the movie.
 
 #include "CHalvane.h"
+#include "sprite_children.h"
 #include "tag_writer_constants.h"
+
+#include <algorithm>
 
 using namespace tag_writer;
 
@@ -10,21 +13,23 @@ unsigned int CHalvane::GetTagLength(unsigned short code, unsigned int length) {
     return length + (IsLongTag(code, length) ? kLongHeaderSize : kShortHeaderSize);
 }
 
+// The record writer falls back to the loaded body when the converted one is not marked for
+// writing or its code is not usable, so a record holding both is counted at the larger form.
 unsigned int CHalvane::GetTagLength(tag_data_s* tag) {
     if (!tag)
         return 0;
-    if (writeMode & kWriteModeLoadedOnly) {
-        if (tag->apiFlags & kApiMade)
-            return 0;
-    } else if (tag->convertedLength && tag->convertedBody) {
-        return GetTagLength(tag->convertedCode, tag->prefixLength + tag->convertedLength);
-    }
-    return GetTagLength(tag->code, tag->length);
+    const unsigned int loaded = GetTagLength(tag->code, tag->length);
+    if (writeMode & kWriteModeLoadedOnly)
+        return (tag->apiFlags & kApiMade) ? 0 : loaded;
+    if (!tag->convertedLength || !tag->convertedBody)
+        return loaded;
+    const uint16_t convertedCode = tag->convertedCode ? tag->convertedCode : tag->code;
+    return std::max(loaded, GetTagLength(convertedCode, tag->prefixLength + tag->convertedLength));
 }
 
 // One writable record as the list writer writes it: a placeholder for a post-area payload, a
-// DefineSprite with room for the long header its rewritten body may need, any other record with
-// its header.
+// DefineSprite as its children are rewritten for the output, with room for the long header the
+// new body may need, any other record with its header.
 unsigned int CHalvane::GetWrittenRecordLength(tag_data_s* tag, unsigned char postArea) {
     unsigned char useConverted = 0;
     unsigned int convertedLength = 0;
@@ -37,11 +42,15 @@ unsigned int CHalvane::GetWrittenRecordLength(tag_data_s* tag, unsigned char pos
             code = tag->convertedCode;
         length = convertedLength;
     }
-    if (postArea && IsPostTag(static_cast<int16_t>(code)))
-        return kPlaceholderSize;
-    if (code == kDefineSpriteCode)
-        return length + kLongHeaderSize;
-    return GetTagLength(code, length);
+    const unsigned int copied = postArea && IsPostTag(static_cast<int16_t>(code))
+                                    ? kPlaceholderSize
+                                    : GetTagLength(code, length);
+    if (tag->code != kDefineSpriteCode)
+        return copied;
+    // The timeline writer rewrites a sprite's body; the writer of the other lists copies it.
+    const uint64_t rewritten = sprite_children::WrittenSpriteLength(*this, tag, postArea);
+    return static_cast<unsigned int>(
+        std::min<uint64_t>(std::max<uint64_t>(rewritten, copied), 0xFFFFFFFFu));
 }
 
 unsigned int CHalvane::GetTagsListLength(TagVector* list, unsigned char postArea,
@@ -75,13 +84,20 @@ unsigned int CHalvane::GetInitialTagsLength(unsigned char postArea) {
 }
 
 unsigned int CHalvane::GetAllPostTagsLength() {
+    const bool loadedOnly = (writeMode & kWriteModeLoadedOnly) != 0;
     unsigned int total = 0;
     for (const tag_data_s* tag : *postTags) {
-        if (tag->flags & kTagWriteConverted)
+        if (loadedOnly) {
+            // The payload writer then writes the loaded body of every record it was not asked
+            // to leave out.
+            if (!(tag->apiFlags & kApiMade))
+                total += tag->length;
+        } else if (tag->flags & kTagWriteConverted) {
             total += (tag->prefix ? tag->prefixLength : 0) + tag->convertedLength;
-        else
+        } else {
             // A placeholder not filled by its payload still writes its own body.
             total += tag->postValue2 > tag->length ? tag->postValue2 : tag->length;
+        }
     }
     return total;
 }

@@ -1,11 +1,8 @@
-// Writing timelines: the main movie with its frame control records at fixed points of each
-// frame and the ShowFrames that complete the frame count, and DefineSprite bodies whose
-// children are filtered for the output and given their own control records.
+// Writing timelines: the main movie or a packed sprite's timeline with its frame control records
+// at fixed points of each frame, and the ShowFrames that complete the main movie's frame count.
 
 #include "CHalvane.h"
 #include "tag_writer_constants.h"
-
-#include <cstring>
 
 using namespace tag_writer;
 
@@ -71,70 +68,4 @@ unsigned char* CHalvane::WriteAllTagsToBuffer(TagVector* list, unsigned char* ou
             frameCount = outputFrameCount;
     }
     return WriteSimpleTag(out, kEndCode);
-}
-
-// The header is written in the form of the loaded length; when the rewritten body needs the
-// other form, the body moves behind the new header.
-unsigned char* CHalvane::WriteDefineSprite(unsigned char* out, tag_data_s* sprite) {
-    unsigned char* bodyStart = WriteTagHeader(out, kDefineSpriteCode, sprite->length);
-    if (bodyStart == out)
-        return out;
-    unsigned int newLength = 0;
-    unsigned char* end = WriteSpriteTagsToBuffer(sprite->body, sprite->length, bodyStart,
-                                                 sprite->characterId, nullptr, &newLength);
-    if (writeOverrun)
-        return end;
-    if (newLength == sprite->length)
-        return end;
-    const unsigned int oldHeader = static_cast<unsigned int>(bodyStart - out);
-    const unsigned int newHeader =
-        IsLongTag(kDefineSpriteCode, newLength) ? kLongHeaderSize : kShortHeaderSize;
-    if (newHeader > oldHeader && !ReserveOutput(end, newHeader - oldHeader))
-        return end;
-    if (newHeader != oldHeader)
-        std::memmove(out + newHeader, bodyStart, newLength);
-    WriteTagHeader(out, kDefineSpriteCode, newLength);
-    sprite->headerSize = static_cast<uint8_t>(newHeader);
-    sprite->longHeader = newHeader == kLongHeaderSize ? 1 : 0;
-    return out + newHeader + newLength;
-}
-
-unsigned char* CHalvane::WriteSpriteTagsToBuffer(unsigned char* body, unsigned int length,
-                                                 unsigned char* out, unsigned short spriteId,
-                                                 unsigned short*, unsigned int* newLength) {
-    unsigned char* const start = out;
-    CSWFInput reader;
-    reader.SetInputBufferPtr(body, body ? body + length : body);
-    const uint16_t id = reader.GetWord();
-    const uint16_t spriteFrames = reader.GetWord();
-    if (ReserveOutput(out, 4)) {
-        out = WriteUInt16(out, id);
-        out = WriteUInt16(out, spriteFrames);
-    }
-    unsigned int frames = 0;
-    bool ended = false;
-    while (!ended && reader.GetRemainBytes() >= 2) {
-        tag_data_s* child = reader.ReadTag(0, 1);
-        if (!child)
-            break;
-        if (child->code < 1) {
-            ended = true;
-        } else if (!(child->writeState & kWriteSkipMask) && !IsControlRecordCode(child->code) &&
-                   !IsNotWritableTag(child, nullptr, nullptr) && child->code != kDefineSpriteCode) {
-            child->parentSpriteId = spriteId;
-            if (child->code == kShowFrameCode) {
-                ++frames;
-                out = WriteCtrlTagsBounded(out, spriteId, 0, frames, frames == spriteFrames);
-            }
-            unsigned char* before = out;
-            out = WriteTag(out, child);
-            if (out != before && child->characterId > 0)
-                out = WriteCtrlTagsBounded(out, spriteId, child->characterId, frames + 1, 0);
-        }
-        FreeTag(child);
-    }
-    out = WriteSimpleTag(out, kEndCode);
-    if (newLength)
-        *newLength = static_cast<unsigned int>(out - start);
-    return out;
 }

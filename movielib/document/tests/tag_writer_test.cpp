@@ -204,14 +204,12 @@ TEST(TagWriter, ASpriteTimelineNeedsNoFrameCounter) {
 }
 
 // Device sounds inside a sprite become 12-byte placeholders in post-area mode, more than their
-// tiny records were counted at: past the slack the write fails instead of running past its
-// buffer (debug builds stop at the assertion instead).
-TEST(TagWriter, AWriteThatOutgrowsItsCountFailsInsteadOfOverrunning) {
-#ifndef NDEBUG
-    GTEST_SKIP() << "debug builds assert on the size rule";
-#else
+// tiny records: the sprite is counted as rewritten, so the write holds every placeholder even
+// where they outgrow the slack behind the count.
+TEST(TagWriter, PlaceholdersOfSpriteChildrenAreCountedAsWritten) {
+    constexpr int kSounds = 800;
     Bytes body = concat({u16le(4), u16le(1)});
-    for (int i = 0; i < 800; ++i)
+    for (int i = 0; i < kSounds; ++i)
         body = concat({body, tag(514, bytes({1}))});
     body = concat({body, tag(1, {}), tag(0, {})});
     CHalvane document;
@@ -219,9 +217,22 @@ TEST(TagWriter, AWriteThatOutgrowsItsCountFailsInsteadOfOverrunning) {
     document.AddTag(1, 0, 0, nullptr, 0, 0);
     unsigned char* out = nullptr;
     _VyRect rect{0, 0, 10, 10};
-    EXPECT_EQ(document.WriteToBuffer(&out, 1, 0, 1, 8, rect, 12.0f, 1), 0u);
-    EXPECT_EQ(out, nullptr);
-#endif
+    const unsigned size = document.WriteToBuffer(&out, 1, 0, 1, 8, rect, 12.0f, 1);
+    ASSERT_NE(size, 0u);
+    const Movie written = ParseMovie(Bytes(out, out + size));
+    std::free(out);
+    ASSERT_TRUE(written.valid);
+    const Record* sprite = nullptr;
+    for (const Record& record : written.records)
+        if (record.code == 39)
+            sprite = &record;
+    ASSERT_NE(sprite, nullptr);
+    std::vector<Record> children;
+    ASSERT_TRUE(
+        ReadRecords(sprite->body.data() + 4, sprite->body.data() + sprite->body.size(), &children));
+    ASSERT_EQ(children.size(), kSounds + 2u);
+    EXPECT_EQ(children.front().code, 515);
+    EXPECT_EQ(children.front().body.size(), 10u);
 }
 
 // Payloads are found by their offsets, whatever the order of the placeholders: the second

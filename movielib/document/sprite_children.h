@@ -1,0 +1,77 @@
+#pragma once
+
+// Walking the child records of a DefineSprite body, shared by the sprite writer, its size count
+// and the reading of sprites into movie clips, so that all three agree on what a body holds.
+
+#include "CHalvane.h"
+#include "tag_writer_constants.h"
+
+#include <cstdint>
+
+namespace sprite_children {
+
+// The two words that open a DefineSprite body.
+struct SpriteHead {
+    uint16_t id = 0;
+    uint16_t frameCount = 0;
+};
+
+// A child that no output carries: skipped, a control tag that the frame control records stand
+// for, or one that the output cannot hold.
+inline bool IsDroppedChild(CHalvane& document, tag_data_s* child) {
+    return (child->writeState & tag_writer::kWriteSkipMask) ||
+           tag_writer::IsControlRecordCode(child->code) ||
+           document.IsNotWritableTag(child, nullptr, nullptr);
+}
+
+// The head of a body too short to hold one reads as zeros.
+inline SpriteHead ReadHead(unsigned char* body, unsigned int length) {
+    CSWFInput reader;
+    reader.SetInputBufferPtr(body, body ? body + length : body);
+    SpriteHead head;
+    head.id = reader.GetWord();
+    head.frameCount = reader.GetWord();
+    return head;
+}
+
+// Hands each child record after the head up to the End tag to visit, read in place (its body
+// points into body). visit returns whether it keeps the record; one it does not keep is freed.
+template <typename Visit> void ForEachChild(unsigned char* body, unsigned int length, Visit visit) {
+    constexpr unsigned int kHeadSize = 4;
+    if (!body || length < kHeadSize)
+        return;
+    CSWFInput reader;
+    reader.SetInputBufferPtr(body + kHeadSize, body + length);
+    while (reader.GetRemainBytes() >= 2) {
+        tag_data_s* child = reader.ReadTag(0, 1);
+        if (!child)
+            break;
+        if (child->code == tag_writer::kEndCode) {
+            CSWFInput::FreeTag(child);
+            break;
+        }
+        if (!visit(child))
+            CSWFInput::FreeTag(child);
+    }
+}
+
+// What the sprite writer writes for a DefineSprite record besides its frame control records
+// (which the document counts for all timelines at once): the long header, the head, every
+// kept child as written (a placeholder in post-area mode for a child of a post code) and the
+// End tag.
+inline uint64_t WrittenSpriteLength(CHalvane& document, tag_data_s* sprite,
+                                    unsigned char postArea) {
+    uint64_t total = tag_writer::kLongHeaderSize + 4u + tag_writer::kShortHeaderSize;
+    ForEachChild(sprite->body, sprite->length, [&](tag_data_s* child) {
+        if (IsDroppedChild(document, child) || child->code == tag_writer::kDefineSpriteCode)
+            return false;
+        if (postArea && CSWFInput::IsPostTag(static_cast<int16_t>(child->code)))
+            total += tag_writer::kPlaceholderSize;
+        else
+            total += document.GetTagLength(child->code, child->length);
+        return false;
+    });
+    return total;
+}
+
+} // namespace sprite_children
