@@ -25,6 +25,7 @@ void ConvertQXFSWFThread::run() {
             throw tr("Reading Error.");
         // Images converted to SWF's own forms; the write makes an uncompressed SWF 8 without a
         // post area, at the opened movie's frame rate and count.
+        movie.SetOutputFormat(0, 0, 0, 8, 0.0f, 0, 0);
         movie.SetOutputImageFormat(1, 3, 0);
         if (!movie.WriteToFile(files.output(), 0, 0, 0, 8) || !files.commit())
             throw tr("Writing Error.");

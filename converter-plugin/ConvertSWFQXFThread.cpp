@@ -11,12 +11,16 @@ void ConvertSWFQXFThread::set_paths(const QString& inputPath, const QString& out
 
 namespace {
 
-// Device image forms at quality 3, every sound format, no engine features.
+// A plain QXF 8 at the opened movie's frame rate and count: device image forms at quality 3,
+// every sound format, action blocks as they are, no engine features, high quality at once.
 void chooseQXFOutput(CHalvane& movie) {
     movie.SetOutputImageCompFactor(3);
+    movie.SetOutputFormat(1, 0, 0, 8, 0.0f, 0, 1);
     movie.SetOutputSoundFormat(0x3FFFF);
+    movie.EnableActionScriptOptimize(0);
     movie.SetOutputEngineFeatures(0);
     movie.SetOutputImageFormat(1, 3, 1);
+    movie.SetHighQuality(2, 1);
 }
 
 } // namespace
