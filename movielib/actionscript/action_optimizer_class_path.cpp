@@ -185,6 +185,17 @@ void WriteInitClassPath(CSWFInput& out, const std::vector<uint16_t>& path) {
     out.WriteUInt16(0);
 }
 
+// Only the guards' own Ifs may branch into the guards: they go with the fold, while a branch
+// from elsewhere would be left pointing into a record that no longer exists. The guards' Ifs
+// are the guardCount targets from firstIf on, in the order the first pass collected them.
+bool OnlyGuardsBranchInside(const BoundaryMap& boundaries, const std::vector<uint32_t>& targets,
+                            size_t firstIf, size_t guardCount, uint32_t start, uint32_t end) {
+    unsigned own = 0;
+    for (size_t i = firstIf; i < firstIf + guardCount && i < targets.size(); ++i)
+        own += targets[i] > start && targets[i] < end;
+    return boundaries.TargetsBetween(start, end) == own;
+}
+
 } // namespace
 
 // Pass 3: the package guards of a class definition become one ActionInitClassPath record.
@@ -194,17 +205,22 @@ void CActionOptimizer::ConvertInitClassPath() {
     const BlockView block = InputBlock(parser);
     const ClassPathMatcher matcher(block, *tableIndex);
     std::vector<uint16_t> path;
+    size_t targetIndex = 0;
     WalkRecords(parser, boundaries, [&](const ActionRecord& record) {
         uint16_t global = 0;
         uint32_t constructEnd = 0;
         if (matcher.OpensAttempt(record, &global)) {
             path.assign(1, global);
-            if (matcher.Match(record.start, &path, &constructEnd)) {
+            if (matcher.Match(record.start, &path, &constructEnd) &&
+                OnlyGuardsBranchInside(boundaries, branchTargets, targetIndex, path.size() - 1,
+                                       record.start, constructEnd)) {
                 WriteInitClassPath(parser, path);
+                targetIndex += path.size() - 1;
                 return constructEnd;
             }
         }
         CopyRecord(parser, block, record);
+        targetIndex += BranchTargetCount(block.data, record);
         return record.end;
     });
     EndConvert();

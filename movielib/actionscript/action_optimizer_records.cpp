@@ -196,6 +196,12 @@ void BoundaryMap::Reached(uint32_t position, uint32_t outputSize) {
         (*newPositions)[order[next]] = outputSize;
 }
 
+unsigned BoundaryMap::TargetsBetween(uint32_t from, uint32_t to) const {
+    const auto first = std::upper_bound(sorted.begin(), sorted.end(), from);
+    const auto last = std::lower_bound(first, sorted.end(), to);
+    return unsigned(last - first);
+}
+
 unsigned BoundaryMap::TargetsAt(uint32_t position) const {
     if (position == kUnknownPosition)
         return 0;

@@ -102,6 +102,8 @@ public:
     void Reached(uint32_t position, uint32_t outputSize);
     unsigned TargetsAt(uint32_t position) const;
     bool IsTarget(uint32_t position) const { return TargetsAt(position) != 0; }
+    // How many targets lie strictly between from and to.
+    unsigned TargetsBetween(uint32_t from, uint32_t to) const;
 
 private:
     std::vector<uint32_t> order;  // target indices sorted by position
