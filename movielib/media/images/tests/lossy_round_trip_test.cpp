@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CxImageDecoder.h"
+#include "lossy_jpeg_reference.h"
 #include "lossy_test_images.h"
 
 using lossy_test::Decoded;
@@ -81,9 +82,20 @@ TEST(LossyRoundTrip, OddSizesAndAlphaPlanesSurvive) {
     }
 }
 
-// BinDCT, the coding the converter writes for QXF, keeps the bound at quality 3. The DCT
-// tables at quality 3 are the second coarsest of the eight, so its figures there are reported
-// and the bound is held at its finest quality.
+// At quality 3 the DCT tables are the second coarsest of the eight. Where libjpeg-turbo with
+// quantiser steps of equal error stays below 30 dB on a bitmap too, the quantiser, not the codec,
+// sets the figure: there the DCT must come within 3 dB of libjpeg's figure (the two tables weigh
+// the frequencies differently: the DCT keeps the DC finer and the low AC steps coarser, which costs
+// photographs up to about 2.5 dB). A fault in the colour path, the level shift or the edges
+// loses far more than that.
+double dctQuality3Bound(const Image& image, double ceiling) {
+    const double jpegDb =
+        lossy_test::jpegRoundTripPsnr(image, lossy_test::kJpegQualityOfDctQuality3Steps);
+    return std::min(corpusBound(ceiling), jpegDb - 3.0);
+}
+
+// BinDCT, the coding the converter writes for QXF, keeps the 30 dB bound at quality 3, and the DCT
+// at its finest quality; the DCT at quality 3 keeps the bound its quantiser allows.
 TEST(LossyRoundTrip, CorpusBitmapsWithinTheBound) {
     const std::vector<Image> images = lossy_test::corpusBitmaps();
     if (images.empty()) {
@@ -92,22 +104,25 @@ TEST(LossyRoundTrip, CorpusBitmapsWithinTheBound) {
     struct Check {
         const CodingCase& coding;
         unsigned quality;
-        bool bounded;
+        double (*bound)(const Image& image, double ceiling);
     };
-    const Check checks[] = {{kBinDct, 3, true}, {kDct, 3, false}, {kDct, 7, true}};
+    const Check checks[] = {
+        {kBinDct, 3, [](const Image&, double ceiling) { return corpusBound(ceiling); }},
+        {kDct, 3, dctQuality3Bound},
+        {kDct, 7, [](const Image&, double ceiling) { return corpusBound(ceiling); }}};
     for (const Image& image : images) {
         const double ceiling = lossy_test::chromaSubsamplingPsnr(image);
         for (const Check& check : checks) {
             const double value = roundTripPsnr(image, check.coding.type, check.quality);
-            std::printf("%s q%u %s %dx%d: %.1f dB (4:2:0 ceiling %.1f dB)\n", check.coding.name,
-                        check.quality, image.name.c_str(), image.width, image.height, value,
-                        ceiling);
+            const double bound = check.bound(image, ceiling);
+            std::printf("%s q%u %s %dx%d: %.1f dB (bound %.1f dB, 4:2:0 ceiling %.1f dB)\n",
+                        check.coding.name, check.quality, image.name.c_str(), image.width,
+                        image.height, value, bound, ceiling);
             RecordProperty(std::string(check.coding.name) + " q" + std::to_string(check.quality) +
                                " " + image.name,
                            std::to_string(value));
-            if (check.bounded) {
-                EXPECT_GE(value, corpusBound(ceiling)) << check.coding.name << " " << image.name;
-            }
+            EXPECT_GE(value, bound)
+                << check.coding.name << " q" << check.quality << " " << image.name;
         }
     }
 }
