@@ -4,6 +4,7 @@
 
 #include "CFlashParser.h"
 #include "CSWFSound.h"
+#include "loading_constants.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -82,6 +83,7 @@ CHalvane::CHalvane()
 CHalvane::~CHalvane() {
     Clear();
     FreeCIDInfoList();
+    constant_table::ForgetTable(constantTable);
     for (char* text : constantTable)
         std::free(text);
     ResetContentsVersionData(0);

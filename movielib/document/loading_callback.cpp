@@ -3,6 +3,7 @@
 // the document's bookkeeping.
 
 #include "CHalvane.h"
+#include "loading_constants.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -224,8 +225,5 @@ void CHalvane::CollectConstantPools(tag_data_s* action) {
 }
 
 void CHalvane::AddConstantString(const char* text, size_t length) {
-    for (const char* known : constantTable)
-        if (std::strlen(known) == length && std::memcmp(known, text, length) == 0)
-            return;
-    constantTable.push_back(strndup(text, length));
+    constant_table::AddString(constantTable, text, length);
 }

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,32 @@ TEST(Loading, ConstantPoolStringsStayInsideTheirActionAndTheBlock) {
     CHalvane doc;
     ASSERT_EQ(Open(doc, data), data.size());
     EXPECT_EQ(ConstantTable(doc), (std::vector<std::string>{"one", "cut"}));
+}
+
+// Each document's table stands alone: a document opened again keeps its strings and adds only
+// new ones, and a document made where another was destroyed, or beside another, starts empty.
+TEST(Loading, EachDocumentKeepsItsOwnConstantTable) {
+    Bytes ab = movie(8, {tag(12, concat({ConstantPool({"a", "b"}), bytes({0})})), tag(1, {})});
+    Bytes bc = movie(8, {tag(12, concat({ConstantPool({"b", "c"}), bytes({0})})), tag(1, {})});
+    const std::vector<std::string> abc{"a", "b", "c"};
+    const std::vector<std::string> onlyBc{"b", "c"};
+    {
+        CHalvane reopened;
+        ASSERT_EQ(Open(reopened, ab), ab.size());
+        ASSERT_EQ(Open(reopened, bc), bc.size());
+        EXPECT_EQ(ConstantTable(reopened), abc);
+    }
+    for (int round = 0; round < 3; ++round) {
+        auto fresh = std::make_unique<CHalvane>();
+        ASSERT_EQ(Open(*fresh, bc), bc.size());
+        EXPECT_EQ(ConstantTable(*fresh), onlyBc);
+    }
+    CHalvane first, second;
+    ASSERT_EQ(Open(first, ab), ab.size());
+    ASSERT_EQ(Open(second, bc), bc.size());
+    ASSERT_EQ(Open(first, bc), bc.size());
+    EXPECT_EQ(ConstantTable(first), abc);
+    EXPECT_EQ(ConstantTable(second), onlyBc);
 }
 
 TEST(Loading, RedundantExportNameKeepsTheFirstAndSetsTheLastError) {
