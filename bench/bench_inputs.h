@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,9 @@ struct MovieBodies {
     std::vector<uint8_t> concatenated;
 };
 const MovieBodies& corpusMovieBodies();
+
+// Every movie of the corpus folders "swf-tags" and "avm1", sorted by path within each.
+std::vector<std::filesystem::path> allCorpusMovies();
 
 // The folder the corpus was read from; empty when it is absent.
 std::string corpusLocation();

@@ -1,13 +1,31 @@
-// tarvo_bench: every row of one run measures the same inputs, so that each device codec and,
-// later, each movie operation stands beside the floor that zlib or libjpeg-turbo sets for it.
+// tarvo_bench: every row of one run measures the same inputs, so that each device codec and each
+// movie operation stands beside the floor that zlib or libjpeg-turbo sets for it.
 #include "bench_rows.h"
 #include "jpeg_reference.h"
+#include "movie_commands.h"
+
+#include <malloc.h>
 
 #include <cstdio>
 #include <string>
 
+namespace {
+
+constexpr int kHeapBlockCeiling = 1 << 30;
+
+} // namespace
+
 int main(int argc, char** argv) {
     using namespace tarvo::bench;
+    const int commandStatus = runMovieCommand(argc, argv);
+    if (commandStatus >= 0) {
+        return commandStatus;
+    }
+    // glibc maps every block above its 32 MB ceiling afresh, so a row whose movie passes it would
+    // time the kernel's first touch of each page while the rows below reuse warm memory. Every
+    // row reuses the heap instead: the rows compare the work of the code, at every size.
+    mallopt(M_MMAP_THRESHOLD, kHeapBlockCeiling);
+    mallopt(M_TRIM_THRESHOLD, kHeapBlockCeiling);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
@@ -30,6 +48,7 @@ int main(int argc, char** argv) {
 
     registerDeviceCodecRows();
     registerReferenceRows();
+    registerMovieRows();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -22,5 +22,6 @@ void countPixels(benchmark::State& state, size_t pixelsPerIteration);
 
 void registerDeviceCodecRows();
 void registerReferenceRows();
+void registerMovieRows();
 
 } // namespace tarvo::bench

@@ -124,6 +124,8 @@ void collectBitmaps(const std::filesystem::path& movie, Bytes& body, std::vector
     }
 }
 
+} // namespace
+
 std::vector<std::filesystem::path> allCorpusMovies() {
     std::vector<std::filesystem::path> movies = tarvo::test::corpusMovies("swf-tags");
     for (const auto& path : tarvo::test::corpusMovies("avm1")) {
@@ -131,8 +133,6 @@ std::vector<std::filesystem::path> allCorpusMovies() {
     }
     return movies;
 }
-
-} // namespace
 
 std::string corpusLocation() {
     return tarvo::test::corpusDir().string();

@@ -2,14 +2,13 @@
 // bodies that opening and writing a compressed movie inflate and deflate.
 #include "bench_rows.h"
 #include "jpeg_reference.h"
+#include "movie_inputs.h"
 
 #include <zlib.h>
 
 namespace tarvo::bench {
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
 
 std::vector<Bytes> interleavedImages(const std::vector<const Planes*>& inputs) {
     std::vector<Bytes> pixels;
@@ -139,6 +138,30 @@ const std::vector<Bytes>& largeBodyStream() {
     return stream;
 }
 
+// The large movie's body alone, as the library wrote it compressed: its zlib stream and the bytes
+// the stream holds. Fetched inside the row, so that a filtered run does not assemble it.
+struct AssembledBody {
+    std::vector<Bytes> stream;
+    std::vector<Bytes> body;
+};
+
+AssembledBody assembledBody(unsigned copies) {
+    AssembledBody parts;
+    parts.stream.push_back(bytesAfterFileHeader(assembledCompressedMovie(copies)));
+    parts.body.push_back(bytesAfterFileHeader(assembledMovie(copies)));
+    return parts;
+}
+
+void assembledInflateRow(benchmark::State& state, unsigned copies) {
+    const AssembledBody parts = assembledBody(copies);
+    inflateRow(state, &parts.stream, &parts.body);
+}
+
+void assembledDeflateRow(benchmark::State& state, unsigned copies) {
+    const AssembledBody parts = assembledBody(copies);
+    deflateRow(state, &parts.body);
+}
+
 } // namespace
 
 void registerReferenceRows() {
@@ -162,6 +185,13 @@ void registerReferenceRows() {
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("reference/zlib/deflate/corpus-concatenated", deflateRow,
                                  &largeBody())
+        ->Unit(benchmark::kMillisecond);
+    const std::string large = assembledName(kLargeMovieCopies);
+    benchmark::RegisterBenchmark(("reference/zlib/inflate/" + large).c_str(), assembledInflateRow,
+                                 kLargeMovieCopies)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("reference/zlib/deflate/" + large).c_str(), assembledDeflateRow,
+                                 kLargeMovieCopies)
         ->Unit(benchmark::kMillisecond);
 }
 
