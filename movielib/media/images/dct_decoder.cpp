@@ -76,6 +76,31 @@ inline uint8_t limitSample(int16_t value) {
     return static_cast<uint8_t>(std::clamp<int16_t>(value, 0, 255));
 }
 
+// The colours of one macroblock from its 16 x 16 Y block (128 already added) and its 8 x 8 I and Q
+// blocks. Every term fits in 16 bits (Y -128..383, I and Q -256..255 after the inverse
+// transform), so a row's 16 pixels are formed side by side in 16-bit vector lanes; the blocks
+// never overlap.
+void yiqToRgb(const int16_t* __restrict y, const int16_t* __restrict i, const int16_t* __restrict q,
+              uint8_t* __restrict red, uint8_t* __restrict green, uint8_t* __restrict blue) {
+    for (int row = 0; row < 16; ++row) {
+        // The row's chrominance at full width first.
+        int16_t inPhase[16], quadrature[16];
+        for (int column = 0; column < 16; ++column) {
+            inPhase[column] = i[(row / 2) * 8 + column / 2];
+            quadrature[column] = q[(row / 2) * 8 + column / 2];
+        }
+        for (int column = 0; column < 16; ++column) {
+            const int p = row * 16 + column;
+            const int16_t luma = y[p];
+            const int16_t i16 = inPhase[column];
+            const int16_t q16 = quadrature[column];
+            red[p] = limitSample(int16_t(luma + int16_t(int16_t(31 * i16 + 20 * q16) >> 5)));
+            green[p] = limitSample(int16_t(luma - int16_t(int16_t(9 * i16 + 21 * q16) >> 5)));
+            blue[p] = limitSample(int16_t(luma + int16_t(int16_t(55 * q16 - 35 * i16) >> 5)));
+        }
+    }
+}
+
 // A left shift by s is a product with 2^s; as products, the 64 values of a block are dequantised
 // side by side in vector registers.
 struct DequantiserFactors {
@@ -470,34 +495,9 @@ void CxImageDecoder::putBlockDataToMacroBlock(int16_t* macroblock, int16_t* bloc
     }
 }
 
-// Every term fits in 16 bits (Y -128..383, I and Q -256..255 after the inverse transform), so
-// the colours of a row's 16 pixels are formed side by side in 16-bit vector lanes.
 void CxImageDecoder::convertYUVToRGBBlock(int16_t* y, int16_t* i, int16_t* q, uint8_t* red,
                                           uint8_t* green, uint8_t* blue) {
-    for (int row = 0; row < 16; ++row) {
-        // The row's chrominance at full width first.
-        int16_t inPhase[16], quadrature[16];
-        const int16_t* inPhaseRow = i + (row / 2) * 8;
-        const int16_t* quadratureRow = q + (row / 2) * 8;
-        for (int column = 0; column < 16; ++column) {
-            inPhase[column] = inPhaseRow[column / 2];
-            quadrature[column] = quadratureRow[column / 2];
-        }
-        const int16_t* luma = y + row * 16;
-        uint8_t* redRow = red + row * 16;
-        uint8_t* greenRow = green + row * 16;
-        uint8_t* blueRow = blue + row * 16;
-        for (int column = 0; column < 16; ++column) {
-            const int16_t i16 = inPhase[column];
-            const int16_t q16 = quadrature[column];
-            redRow[column] =
-                limitSample(int16_t(luma[column] + int16_t(int16_t(31 * i16 + 20 * q16) >> 5)));
-            greenRow[column] =
-                limitSample(int16_t(luma[column] - int16_t(int16_t(9 * i16 + 21 * q16) >> 5)));
-            blueRow[column] =
-                limitSample(int16_t(luma[column] + int16_t(int16_t(55 * q16 - 35 * i16) >> 5)));
-        }
-    }
+    yiqToRgb(y, i, q, red, green, blue);
 }
 
 void CxImageDecoder::putRGBBlock(uint8_t* red, uint8_t* green, uint8_t* blue, uint8_t* blockRed,
