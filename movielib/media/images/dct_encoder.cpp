@@ -45,18 +45,26 @@ bool wholeAndNotZero(int weighted, int divisor) {
 }
 
 // Luma of `count` pixels in groups of kGroup; a group with a whole exact value is looked at again
-// pixel by pixel.
+// pixel by pixel. The quotient of w = 299 R + 587 G + 114 B by 1000 is taken in 16-bit lanes:
+// w / 8 = 37 R + 73 G + 14 B + (3 R + 3 G + 2 B) / 8 (the eights of each weight apart), at most
+// 31875, and a quotient by 125 below 32768 is the high half of its product with 33555, shifted
+// right by 6. w is whole in thousands exactly when both divisions leave nothing.
 void convertToLuma(const uint8_t* __restrict red, const uint8_t* __restrict green,
                    const uint8_t* __restrict blue, int16_t* __restrict luma, size_t count) {
     constexpr size_t kGroup = 64;
     for (size_t start = 0; start < count; start += kGroup) {
         const size_t end = std::min(count, start + kGroup);
-        uint32_t whole = 0;
+        uint16_t whole = 0;
         for (size_t p = start; p < end; ++p) {
-            const int weighted = 299 * red[p] + 587 * green[p] + 114 * blue[p];
-            const int quotient = weighted / 1000;
+            const uint16_t r = red[p], g = green[p], b = blue[p];
+            const uint16_t eighthsRemainder = static_cast<uint16_t>(3 * r + 3 * g + 2 * b);
+            const uint16_t eighths =
+                static_cast<uint16_t>(37 * r + 73 * g + 14 * b + (eighthsRemainder >> 3));
+            const uint16_t quotient =
+                static_cast<uint16_t>((static_cast<uint32_t>(eighths) * 33555u) >> 16) >> 6;
             luma[p] = static_cast<int16_t>(quotient);
-            whole |= (weighted != 0) & (weighted == quotient * 1000);
+            whole |= static_cast<uint16_t>(((eighthsRemainder & 7) == 0) &
+                                           (eighths == quotient * 125) & ((r | g | b) != 0));
         }
         for (size_t p = start; whole && p < end; ++p) {
             if (wholeAndNotZero(299 * red[p] + 587 * green[p] + 114 * blue[p], 1000)) {
