@@ -9,6 +9,19 @@
 namespace {
 
 constexpr uint8_t kInPostList = 0x04;
+constexpr uint16_t kLosslessDeviceImageCode = 570;
+
+// A lossless device image read from the post area learns its size and coding from the header
+// of its payload. The id stays the placeholder's, under which the document has filed it.
+void ReadImageSize(tag_data_s* image) {
+    CSWFInput reader;
+    reader.SetInputBufferPtr(image->body, image->body + image->length);
+    tag_data_s header{};
+    header.mediaType = image->mediaType;
+    reader.ParseBitmapTagHeader(&header, kLosslessDeviceImageCode, &image->width, &image->height,
+                                nullptr, nullptr, nullptr, nullptr);
+    image->mediaType = header.mediaType;
+}
 
 } // namespace
 
@@ -46,6 +59,8 @@ unsigned char CHalvane::ReadPostTags() {
             ReadBytes(payload, payloadLength);
         }
         TagTakeBody(tag, payload, payloadLength);
+        if (tag->code == kLosslessDeviceImageCode)
+            ReadImageSize(tag);
         tag->postValue1 = 0;
         tag->postValue2 = 0;
     }

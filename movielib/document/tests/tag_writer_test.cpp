@@ -267,4 +267,48 @@ TEST(TagWriter, PostPayloadsAreReadAtTheirOffsets) {
     EXPECT_EQ(bodies[2], second);
 }
 
+struct PostImageCase {
+    Bytes header; // the device image header behind the id
+    uint16_t width;
+    uint16_t height;
+    uint32_t mediaType;
+};
+
+// Lossless device images read from the post area learn their size and coding from their
+// payload; a payload cut inside its header reads the missing fields as zeros.
+TEST(TagWriter, PostImagesLearnTheirSizeFromThePayload) {
+    const PostImageCase cases[] = {
+        {bytes({'U', 'C', 'L', 2, 0, 0x2C, 0x01, 7, 0, 0}), 300, 7, 2},
+        {bytes({'L', 'O', 'L', 1, 0, 5, 0, 0xE8, 0x03, 0}), 5, 1000, 11},
+        {bytes({'U', 'C', 'L'}), 0, 0, 0},
+    };
+    Bytes placeholders, area;
+    for (uint16_t id = 1; id <= 3; ++id) {
+        const Bytes payload = concat({u16le(id), cases[id - 1].header});
+        placeholders = concat(
+            {placeholders, tag(573, concat({u16le(id), tarvo::test::u32le(uint32_t(area.size())),
+                                            tarvo::test::u32le(uint32_t(payload.size()))}))});
+        area = concat({area, payload});
+    }
+    const Bytes afterHeader =
+        concat({document_test::frameFields(document_test::rectRecord(0, 200, 0, 200), 0, 12, 1),
+                document_test::qxfFields(0, 0, 0, 0, 0), placeholders, tag(1, {}), tag(0, {})});
+    OpenedMovie opened(concat({document_test::plainMovie("QXF", 8, afterHeader), area}));
+    ASSERT_NE(opened.opened, 0u);
+    size_t images = 0;
+    for (tag_data_s* record : *opened.document.GetTagsPtr()) {
+        if (record->code != 570)
+            continue;
+        ++images;
+        ASSERT_GE(record->characterId, 1);
+        ASSERT_LE(record->characterId, 3);
+        const PostImageCase& c = cases[record->characterId - 1];
+        SCOPED_TRACE(record->characterId);
+        EXPECT_EQ(record->width, c.width);
+        EXPECT_EQ(record->height, c.height);
+        EXPECT_EQ(record->mediaType, c.mediaType);
+    }
+    EXPECT_EQ(images, 3u);
+}
+
 } // namespace
