@@ -113,6 +113,10 @@ TEST(LossyDctImage, YiqConversionTruncatesDoubleSums) {
         {255, 255, 255, 255, 0, 0},
         {0, 0, 0, 0, 0, 0},
         {255, 0, 0, 76, 151, 54},
+        // Exact I of 5, -62 and Q of 61, whose double sums fall just short of them.
+        {25, 36, 0, 28, 4, -13},
+        {11, 3, 211, 29, -61, 66},
+        {0, 35, 255, 49, -91, 60},
     };
     for (const Case& c : cases) {
         const Image image = lossy_test::solidImage(17, 2, c.r, c.g, c.b);
@@ -124,6 +128,50 @@ TEST(LossyDctImage, YiqConversionTruncatesDoubleSums) {
         EXPECT_EQ(encoder.i(0), c.i);
         EXPECT_EQ(encoder.q(0), c.q);
     }
+}
+
+// The planes come from integer quotients where the exact value is not whole; over a lattice of
+// 65536 x 16 colours every sample must still be the truncated double sum, including those where
+// the double sum falls just below a whole number.
+TEST(LossyDctImage, YiqPlanesEqualTheDoubleSumsOverAColourLattice) {
+    constexpr int kWidth = 4096, kHeight = 256;
+    Image image = lossy_test::solidImage(kWidth, kHeight, 0, 0, 0);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const size_t p = static_cast<size_t>(y) * kWidth + x;
+            image.red[p] = static_cast<uint8_t>(x % 256);
+            image.green[p] = static_cast<uint8_t>(y);
+            image.blue[p] = static_cast<uint8_t>(x / 256 * 17);
+        }
+    }
+    EncoderProbe encoder(image.red.data(), image.green.data(), image.blue.data(), kWidth, kHeight,
+                         3);
+    encoder.convert();
+    int lumaMismatches = 0, chromaMismatches = 0, roundedBelowWhole = 0;
+    for (size_t p = 0; p < image.red.size(); ++p) {
+        const int r = image.red[p], g = image.green[p], b = image.blue[p];
+        const auto expected = static_cast<int16_t>(r * 0.299 + g * 0.587 + b * 0.114);
+        lumaMismatches += encoder.y(p) != expected;
+        roundedBelowWhole += (299 * r + 587 * g + 114 * b) / 1000 != expected;
+    }
+    for (int y = 0; y < kHeight; y += 2) {
+        for (int x = 0; x < kWidth; x += 2) {
+            const size_t p = static_cast<size_t>(y) * kWidth + x;
+            auto sum = [&](const std::vector<uint8_t>& plane) {
+                return plane[p] + plane[p + 1] + plane[p + kWidth] + plane[p + kWidth + 1];
+            };
+            const int sr = sum(image.red), sg = sum(image.green), sb = sum(image.blue);
+            const auto i =
+                static_cast<int16_t>(sr * 0.596 * 0.25 - sg * 0.275 * 0.25 - sb * 0.321 * 0.25);
+            const auto q =
+                static_cast<int16_t>(sr * 0.212 * 0.25 - sg * 0.523 * 0.25 + sb * 0.311 * 0.25);
+            const size_t half = static_cast<size_t>(y / 2) * (kWidth / 2) + x / 2;
+            chromaMismatches += (encoder.i(half) != i) + (encoder.q(half) != q);
+        }
+    }
+    EXPECT_EQ(lumaMismatches, 0);
+    EXPECT_EQ(chromaMismatches, 0);
+    EXPECT_GT(roundedBelowWhole, 0) << "the lattice holds colours whose double sum rounds down";
 }
 
 TEST(LossyDctImage, RunLevelListsEndWithEndOfBlockAndSplitLongRuns) {
