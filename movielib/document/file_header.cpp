@@ -212,8 +212,7 @@ unsigned char CHalvane::ParseHeaderFromBuffer(unsigned char* data, unsigned int 
             return 0;
         uint64_t compressedBytes = size - kFixedHeaderSize;
         uint64_t capacity = InflatedCapacity(header->fileLength, compressedBytes);
-        // Zero-filled, with one zero byte past the end, like every buffer lent to a reader.
-        inflated = static_cast<uint8_t*>(std::calloc(capacity + 1, 1));
+        inflated = static_cast<uint8_t*>(std::malloc(capacity + 1));
         if (!inflated)
             return 0;
         std::memcpy(inflated, data, kFixedHeaderSize);
@@ -224,6 +223,10 @@ unsigned char CHalvane::ParseHeaderFromBuffer(unsigned char* data, unsigned int 
             std::free(inflated);
             return 0;
         }
+        // Inflate wrote the body; what it left is zero-filled, with one zero byte past the end,
+        // like every buffer lent to a reader.
+        std::memset(inflated + kFixedHeaderSize + produced, 0,
+                    capacity - kFixedHeaderSize - produced + 1);
         SetInputBufferPtr(inflated + kFixedHeaderSize, inflated + kFixedHeaderSize + produced);
         movieStart = inflated;
         if (movieAllocated)
