@@ -196,11 +196,10 @@ void VyLossyEncoder::EncodeImage() {
         const int difference =
             std::clamp<int>(static_cast<int16_t>(list[0] - predictor), -2047, 2047);
         const unsigned size = magnitudeSize(difference);
+        // The code and its extra bits take at most 9 + 11 bits: one write.
         const HuffmanCode& code = dcCode(size);
-        PutBits(code.length, code.bits);
-        if (size) {
-            PutBits(static_cast<int>(size), extraBits(difference, size));
-        }
+        PutBits(code.length + static_cast<int>(size),
+                uint32_t{code.bits} << size | extraBits(difference, size));
         writeAcPairs(list + 1, pairCount);
         return list[0];
     };

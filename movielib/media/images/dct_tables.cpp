@@ -240,14 +240,4 @@ HuffmanMatch matchAcCode(uint16_t window) {
     return shortCode.length ? shortCode : match(kAcDecoder, window, kLookaheadBits + 1, 16);
 }
 
-unsigned magnitudeSize(int value) {
-    unsigned magnitude = static_cast<unsigned>(value < 0 ? -value : value);
-    unsigned size = 0;
-    while (magnitude) {
-        ++size;
-        magnitude >>= 1;
-    }
-    return size;
-}
-
 } // namespace halvane::images

@@ -36,7 +36,15 @@ HuffmanMatch matchDcCode(uint16_t window);
 HuffmanMatch matchAcCode(uint16_t window);
 
 // Number of bits of |value| (the JPEG size category); 0 for 0.
-unsigned magnitudeSize(int value);
+inline unsigned magnitudeSize(int value) {
+    const auto magnitude = static_cast<unsigned>(value < 0 ? -value : value);
+    return magnitude ? 32 - static_cast<unsigned>(__builtin_clz(magnitude)) : 0;
+}
+
+// Index of the lowest set bit of a non-zero mask.
+inline int lowestSetBit(uint64_t mask) {
+    return __builtin_ctzll(mask);
+}
 
 // The extra bits that follow a code of `size`: the value itself when positive, the value minus 1
 // in `size` low bits when negative.

@@ -193,26 +193,33 @@ void VyLossyEncoder::FlushBits() {
     m_freeBits = 32;
 }
 
+// The AC values are found through a mask of the non-zero ones, so that the scan costs one step per
+// value that is coded rather than one (and a hard-to-predict branch) per position.
 int VyLossyEncoder::buildRunLevelList(const int16_t* block, int16_t* list) {
-    list[0] = block[0];
+    int16_t zigzag[64];
+    uint64_t nonZero = 0;
+    for (int index = 0; index < 64; ++index) {
+        zigzag[index] = block[kZigzagToNatural[index]];
+        nonZero |= uint64_t{zigzag[index] != 0} << index;
+    }
+    list[0] = zigzag[0];
+    nonZero &= ~uint64_t{1};
     int pairs = 0;
-    int zeros = 0;
     auto append = [&](int run, int level) {
         list[1 + 2 * pairs] = static_cast<int16_t>(run);
         list[2 + 2 * pairs] = static_cast<int16_t>(level);
         ++pairs;
     };
-    for (int index = 1; index < 64; ++index) {
-        const int16_t value = block[kZigzagToNatural[index]];
-        if (value == 0) {
-            ++zeros;
-            continue;
-        }
+    int previous = 0;
+    while (nonZero) {
+        const int index = lowestSetBit(nonZero);
+        int zeros = index - previous - 1;
         for (; zeros >= 16; zeros -= 16) {
             append(15, 0);
         }
-        append(zeros, value);
-        zeros = 0;
+        append(zeros, zigzag[index]);
+        previous = index;
+        nonZero &= nonZero - 1;
     }
     append(0, 0);
     return pairs;
@@ -223,10 +230,9 @@ void VyLossyEncoder::writeAcPairs(const int16_t* pairs, int pairCount) {
         const unsigned run = static_cast<unsigned>(pairs[2 * p]);
         const int level = std::clamp<int>(pairs[2 * p + 1], -1023, 1023);
         const unsigned size = magnitudeSize(level);
+        // A code and its extra bits take at most 16 + 10 bits: one write.
         const HuffmanCode& code = acCode(run, size);
-        PutBits(code.length, code.bits);
-        if (size) {
-            PutBits(static_cast<int>(size), extraBits(level, size));
-        }
+        PutBits(code.length + static_cast<int>(size),
+                uint32_t{code.bits} << size | extraBits(level, size));
     }
 }
