@@ -3,10 +3,12 @@
 // without end read without harm.
 
 #include "CHalvane.h"
+#include "corpus.h"
 #include "writer_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -128,6 +130,45 @@ TEST(SpriteParsing, HostileBodiesAreReadWithinTheirBytes) {
         EXPECT_EQ(parsed.clips.size(), c.clips);
         EXPECT_EQ(parsed.written, c.written);
     }
+}
+
+// Over the sprites of real movies: a sprite without nested sprites is read into one clip whose
+// children are written exactly as the output writer rewrites its body, without head and End.
+TEST(SpriteParsingCorpus, ClipsOfRealSpritesMatchTheirRewrittenBodies) {
+    TARVO_REQUIRE_CORPUS();
+    size_t sprites = 0;
+    for (const char* folder : {"swf-tags", "avm1"}) {
+        for (const auto& path : tarvo::test::corpusMovies(folder)) {
+            SCOPED_TRACE(path.filename().string());
+            writer_test::OpenedMovie opened(tarvo::test::readFile(path));
+            if (!opened.opened)
+                continue;
+            CHalvane& document = opened.document;
+            for (tag_data_s* sprite : *document.GetSpritesTagsPtr()) {
+                if (sprite->code != 39 || sprite->length < 4)
+                    continue;
+                Bytes body(sprite->body, sprite->body + sprite->length);
+                std::vector<unsigned char> rewritten(body.size() * 2 + 1024);
+                unsigned int rewrittenLength = 0;
+                document.WriteSpriteTagsToBuffer(body.data(), static_cast<unsigned>(body.size()),
+                                                 rewritten.data(), sprite->characterId, nullptr,
+                                                 &rewrittenLength);
+                document.ResetSkipModeAllObjectCtrlTags(2);
+                ParsedSprites parsed(document, body, sprite->characterId);
+                document.ResetSkipModeAllObjectCtrlTags(2);
+                ASSERT_FALSE(parsed.clips.empty());
+                EXPECT_EQ(parsed.clips[0]->id, sprite->characterId);
+                if (parsed.clips.size() != 1)
+                    continue;
+                ASSERT_GE(rewrittenLength, 6u);
+                EXPECT_EQ(parsed.written,
+                          Bytes(rewritten.data() + 4, rewritten.data() + rewrittenLength - 2));
+                ++sprites;
+            }
+        }
+    }
+    EXPECT_GT(sprites, 0u);
+    std::printf("%zu sprites of the corpus read into clips\n", sprites);
 }
 
 } // namespace
