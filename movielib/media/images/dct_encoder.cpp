@@ -172,10 +172,20 @@ void VyLossyEncoder::ConvertColorSpace() {
     for (int y = 0; y < m_paddedHeight; y += 2) {
         const size_t top = static_cast<size_t>(y) * width;
         const size_t half = static_cast<size_t>(y / 2) * halfWidth;
-        const ChromaRow row{m_paddedRed + top, m_paddedGreen + top, m_paddedBlue + top, width};
-        if (convertToChroma(row.red, row.green, row.blue, width, m_i + half, m_q + half,
-                            halfWidth)) {
-            redoWholeChroma(row, m_i + half, m_q + half, halfWidth);
+        // In groups of samples, so that a whole exact value sends only its group to the double
+        // sums.
+        constexpr size_t kGroup = 32;
+        for (size_t start = 0; start < halfWidth; start += kGroup) {
+            const size_t samples = std::min(kGroup, halfWidth - start);
+            const size_t pixel = top + 2 * start;
+            const ChromaRow row{m_paddedRed + pixel, m_paddedGreen + pixel, m_paddedBlue + pixel,
+                                width};
+            int16_t* inPhase = m_i + half + start;
+            int16_t* quadrature = m_q + half + start;
+            if (convertToChroma(row.red, row.green, row.blue, width, inPhase, quadrature,
+                                samples)) {
+                redoWholeChroma(row, inPhase, quadrature, samples);
+            }
         }
     }
 }
