@@ -5,6 +5,10 @@
 #include <limits>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "alpha_plane.h"
 #include "dct_tables.h"
 #include "device_image_limits.h"
@@ -20,6 +24,31 @@ int paddedSize(int size) {
         return 0;
     }
     return static_cast<int>(paddedTo16(static_cast<uint64_t>(size)));
+}
+
+// Bit i set when values[i] is not 0, for 64 values.
+uint64_t nonZeroMask(const int16_t* values) {
+#if defined(__SSE2__)
+    uint64_t mask = 0;
+    const __m128i zero = _mm_setzero_si128();
+    for (int group = 0; group < 4; ++group) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + 16 * group));
+        const __m128i high =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + 16 * group + 8));
+        // Each 16-bit lane becomes one byte, 0xFF where the value is 0.
+        const __m128i zeros =
+            _mm_packs_epi16(_mm_cmpeq_epi16(low, zero), _mm_cmpeq_epi16(high, zero));
+        const auto isZero = static_cast<uint32_t>(_mm_movemask_epi8(zeros));
+        mask |= uint64_t{~isZero & 0xFFFFu} << (16 * group);
+    }
+    return mask;
+#else
+    uint64_t mask = 0;
+    for (int index = 0; index < 64; ++index) {
+        mask |= uint64_t{values[index] != 0} << index;
+    }
+    return mask;
+#endif
 }
 
 } // namespace
@@ -197,13 +226,11 @@ void VyLossyEncoder::FlushBits() {
 // value that is coded rather than one (and a hard-to-predict branch) per position.
 int VyLossyEncoder::buildRunLevelList(const int16_t* block, int16_t* list) {
     int16_t zigzag[64];
-    uint64_t nonZero = 0;
     for (int index = 0; index < 64; ++index) {
         zigzag[index] = block[kZigzagToNatural[index]];
-        nonZero |= uint64_t{zigzag[index] != 0} << index;
     }
     list[0] = zigzag[0];
-    nonZero &= ~uint64_t{1};
+    uint64_t nonZero = nonZeroMask(zigzag) & ~uint64_t{1};
     int pairs = 0;
     auto append = [&](int run, int level) {
         list[1 + 2 * pairs] = static_cast<int16_t>(run);
