@@ -1,5 +1,6 @@
 // Movie rows: opening movies from memory and writing them in every output form, on the corpus
-// files and on the assembled movies, and the scaling series of both over 1, 4 and 16 copies.
+// files and on the assembled movies, and the scaling series of both over 1, 4 and 16 copies,
+// each iteration of the series from cold caches.
 // zlib's floor on the same bytes stands beside them in reference_bench.cpp. Every row reports
 // the movie's uncompressed bytes per second, so that plain and compressed forms compare.
 #include "bench_rows.h"
@@ -8,6 +9,7 @@
 #include "CHalvane.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace tarvo::bench {
@@ -16,6 +18,21 @@ namespace {
 
 constexpr unsigned char kOutputVersion = 8;
 constexpr unsigned kScalingCopies[] = {1, 4, 16};
+
+// Larger than the last-level cache of any machine the rows run on.
+constexpr size_t kCacheEvictionBytes = size_t{64} << 20;
+
+// Writes over a buffer larger than the caches, so that the next iteration finds none of the
+// movie there. The scaling rows start every size from cold caches: otherwise the smallest movie
+// would be timed from the caches and the largest from memory, and the series would compare the
+// two instead of the code.
+void evictCaches() {
+    static std::vector<uint8_t> sweep(kCacheEvictionBytes);
+    static uint8_t pass = 0;
+    std::memset(sweep.data(), ++pass, sweep.size());
+    benchmark::DoNotOptimize(sweep.data());
+    benchmark::ClobberMemory();
+}
 
 unsigned int openMovie(CHalvane& document, Bytes& file) {
     return document.OpenBuffer(file.data(), static_cast<unsigned int>(file.size()), nullptr,
@@ -48,12 +65,16 @@ void openCorpusRow(benchmark::State& state, const std::vector<Bytes>& (*files)()
 
 // A fresh document per iteration, made and the previous one released outside the timing: the
 // row times the open alone.
-void openAssembledRow(benchmark::State& state, unsigned copies, bool compressed) {
+enum class Caches { Warm, Cold };
+
+void openAssembledRow(benchmark::State& state, unsigned copies, bool compressed, Caches caches) {
     Bytes input = compressed ? assembledCompressedMovie(copies) : assembledMovie(copies);
     std::unique_ptr<CHalvane> document;
     for (auto _ : state) {
         state.PauseTiming();
         document = std::make_unique<CHalvane>();
+        if (caches == Caches::Cold)
+            evictCaches();
         state.ResumeTiming();
         if (!openMovie(*document, input)) {
             state.SkipWithError("the assembled movie did not open");
@@ -82,7 +103,8 @@ constexpr OutputForm kOutputForms[] = {
 
 // The movie is opened once; each iteration writes it and frees the output. A write restores the
 // loaded image bodies afterwards, so every iteration converts the images again.
-void writeAssembledRow(benchmark::State& state, unsigned copies, const OutputForm* form) {
+void writeAssembledRow(benchmark::State& state, unsigned copies, const OutputForm* form,
+                       Caches caches) {
     Bytes input = assembledMovie(copies);
     CHalvane document;
     if (!openMovie(document, input)) {
@@ -93,6 +115,11 @@ void writeAssembledRow(benchmark::State& state, unsigned copies, const OutputFor
         chooseConverterQXFOutput(document);
     unsigned int written = 0;
     for (auto _ : state) {
+        if (caches == Caches::Cold) {
+            state.PauseTiming();
+            evictCaches();
+            state.ResumeTiming();
+        }
         unsigned char* output = nullptr;
         written = document.WriteToBuffer(&output, form->toQXF, form->compressed, form->postArea,
                                          kOutputVersion);
@@ -115,7 +142,7 @@ void registerOpenRows() {
     for (bool compressed : {false, true}) {
         const std::string form = compressed ? "-cws" : "-fws";
         benchmark::RegisterBenchmark(("movie/open/" + large + form).c_str(), openAssembledRow,
-                                     kLargeMovieCopies, compressed)
+                                     kLargeMovieCopies, compressed, Caches::Warm)
             ->Unit(benchmark::kMillisecond);
     }
 }
@@ -124,7 +151,7 @@ void registerWriteRows() {
     const std::string large = assembledName(kLargeMovieCopies);
     for (const OutputForm& form : kOutputForms) {
         benchmark::RegisterBenchmark(("movie/write/" + large + "/" + form.name).c_str(),
-                                     writeAssembledRow, kLargeMovieCopies, &form)
+                                     writeAssembledRow, kLargeMovieCopies, &form, Caches::Warm)
             ->Unit(benchmark::kMillisecond);
     }
 }
@@ -132,12 +159,12 @@ void registerWriteRows() {
 void registerScalingRows() {
     for (unsigned copies : kScalingCopies) {
         benchmark::RegisterBenchmark(("scaling/open/" + assembledName(copies)).c_str(),
-                                     openAssembledRow, copies, false)
+                                     openAssembledRow, copies, false, Caches::Cold)
             ->Unit(benchmark::kMillisecond);
     }
     for (unsigned copies : kScalingCopies) {
         benchmark::RegisterBenchmark(("scaling/write/" + assembledName(copies)).c_str(),
-                                     writeAssembledRow, copies, &kSwfPlain)
+                                     writeAssembledRow, copies, &kSwfPlain, Caches::Cold)
             ->Unit(benchmark::kMillisecond);
     }
 }
