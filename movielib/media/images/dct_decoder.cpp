@@ -145,10 +145,11 @@ struct ReaderState {
 };
 
 // One block's codes, dequantised straight into natural order: the DC (predictor plus the coded
-// difference, in 16 bits) and the AC levels at the zigzag positions their runs reach. False on a
-// code of no table entry or coefficients that would pass position 63.
+// difference, in 16 bits) and the AC levels at the zigzag positions their runs reach; `acBits`
+// receives the union of the AC values' bits, 0 when they are all 0. False on a code of no table
+// entry or coefficients that would pass position 63.
 bool decodeDctBlock(DctBitWindow& bits, int16_t predictor, const int16_t* factors, int16_t* block,
-                    int16_t& dc) {
+                    int16_t& dc, int& acBits) {
     std::fill(block, block + 64, int16_t(0));
     bits.refill();
     const HuffmanMatch dcMatch = matchDcCode(bits.peek16());
@@ -160,6 +161,7 @@ bool decodeDctBlock(DctBitWindow& bits, int16_t predictor, const int16_t* factor
     const int difference = dcSize ? extendExtraBits(dcBits, dcSize) : 0;
     dc = static_cast<int16_t>(predictor + difference);
     block[0] = static_cast<int16_t>(dc * factors[0]);
+    acBits = 0;
     unsigned position = 1;
     for (;;) {
         bits.refill();
@@ -187,7 +189,15 @@ bool decodeDctBlock(DctBitWindow& bits, int16_t predictor, const int16_t* factor
         const int level = extendExtraBits(bits.take(code.length, size), size);
         const unsigned natural = kZigzagToNatural[position++];
         block[natural] = static_cast<int16_t>(level * factors[natural]);
+        acBits |= block[natural];
     }
+}
+
+// The inverse transform of a block whose AC values are all 0, as idctrow and idctcol shortcut it:
+// the DC times 8 in 16 bits, then clip((value + 32) >> 6) everywhere.
+void fillFromDc(int16_t* block, const int16_t* clipCentre) {
+    const int rowValue = static_cast<int16_t>(block[0] * 8);
+    std::fill(block, block + 64, clipCentre[std::clamp((rowValue + 32) >> 6, -512, 511)]);
 }
 
 bool startsWithVyi(const uint8_t* data, unsigned size) {
@@ -308,16 +318,21 @@ bool CxImageDecoder::decodeDctMacroblocks(uint16_t width, uint16_t height, uint8
                 const bool predicted = position == 1 || component > 0;
                 DcPredictor& predictor = predictors[component];
                 int16_t dc = 0;
+                int acBits = 0;
                 decoded =
                     decodeDctBlock(bits, predicted ? predictor.predict(firstInRow) : topLeftDc,
-                                   component ? chrominance : luminance, block, dc);
+                                   component ? chrominance : luminance, block, dc, acBits);
                 if (predicted) {
                     predictor.update(dc, firstInRow);
                 }
                 if (position == 1) {
                     topLeftDc = dc;
                 }
-                IDCT(block);
+                if (acBits) {
+                    IDCT(block);
+                } else {
+                    fillFromDc(block, m_clipCentre);
+                }
                 putBlockDataToMacroBlock(position <= 4 ? macroblock : chroma[position - 5], block,
                                          position);
             }
