@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <unordered_map>
 
 namespace {
@@ -73,6 +74,149 @@ bool MatchesEvent(const object_ctrl_s* record, uint16_t timelineId, uint32_t ctr
 // ended yet"; the paired mark that every closing sets tells the two apart.
 bool IsOpen(const object_ctrl_s* record) {
     return record->endFrame == 0 && !record->paired;
+}
+
+// The lookups that a load makes at each removal and each stop want the oldest open record of a
+// depth or character, or the newest unpaired start of a class, in a timeline that may hold tens
+// of thousands of closed records. A scan of the timeline per lookup would make the load
+// quadratic, so each timeline keeps, beside its frame map, the records that can still be found
+// in the order of the scan. A record only ever leaves that state (nothing reopens a closed item
+// or unpairs a start), so an index entry found closed is dropped for good when a lookup meets
+// it: every entry is dropped at most once.
+//
+// The indexes live in the document's reserved slot map, since its data members are binary
+// interface. They hold record pointers, so they are dropped whole whenever records are freed.
+class TimelineIndex {
+public:
+    explicit TimelineIndex(const CHalvane::ObjCtrlFrameMap& frames) {
+        for (const auto& [frame, records] : frames)
+            for (object_ctrl_s* record : *records)
+                Add(record, frame);
+    }
+
+    void Add(object_ctrl_s* record, uint16_t frame) {
+        const uint64_t order = nextOrder_++;
+        if (IsOpen(record)) {
+            const uint64_t oldestFirst = (uint64_t{frame} << kFrameShift) | order;
+            openByDepth_[record->depth].emplace(oldestFirst, record);
+            openByCharacter_[record->characterId].emplace(oldestFirst, record);
+        }
+        if (record->kind == kCtrlStart && !record->paired) {
+            const uint64_t newestFrameFirst = (uint64_t{0xFFFFu - frame} << kFrameShift) | order;
+            startsByClass_[record->ctrlClass].emplace(newestFrameFirst, record);
+            startsByCharacter_[ClassAndCharacter(record->ctrlClass, record->characterId)].emplace(
+                newestFrameFirst, record);
+        }
+    }
+
+    // The first open record, in frame order, of the character (when not 0) or else the depth.
+    object_ctrl_s* OldestOpen(uint16_t timelineId, uint16_t characterId, uint16_t depth) {
+        Bucket* open =
+            characterId != 0 ? Find(openByCharacter_, characterId) : Find(openByDepth_, depth);
+        return FirstLive(open, IsOpen, [&](const object_ctrl_s* record) {
+            return record->timelineId == timelineId;
+        });
+    }
+
+    // The unpaired start that the scan from the highest frame down meets first, and its frame.
+    object_ctrl_s* NewestUnpairedStart(uint16_t timelineId, uint32_t ctrlClass,
+                                       uint16_t characterId, uint16_t refId1, uint16_t* frame) {
+        Bucket* starts = characterId != 0
+                             ? Find(startsByCharacter_, ClassAndCharacter(ctrlClass, characterId))
+                             : Find(startsByClass_, ctrlClass);
+        Bucket::iterator found;
+        object_ctrl_s* start = FirstLive(
+            starts, [](const object_ctrl_s* r) { return r->kind == kCtrlStart && !r->paired; },
+            [&](const object_ctrl_s* record) {
+                return record->timelineId == timelineId &&
+                       (refId1 == 0 || record->refId1 == refId1);
+            },
+            &found);
+        if (start)
+            *frame = static_cast<uint16_t>(0xFFFFu - (found->first >> kFrameShift));
+        return start;
+    }
+
+private:
+    using Bucket = std::map<uint64_t, object_ctrl_s*>;
+    static constexpr unsigned kFrameShift = 48;
+
+    static uint64_t ClassAndCharacter(uint32_t ctrlClass, uint16_t characterId) {
+        return (uint64_t{ctrlClass} << 16) | characterId;
+    }
+
+    template <typename Key> static Bucket* Find(std::unordered_map<Key, Bucket>& buckets, Key key) {
+        auto found = buckets.find(key);
+        return found == buckets.end() ? nullptr : &found->second;
+    }
+
+    // The first entry that still holds (others are dropped) and that the lookup wants (others
+    // are kept for other lookups: a record moved to another timeline, another reference id).
+    template <typename Holds, typename Wanted>
+    static object_ctrl_s* FirstLive(Bucket* bucket, Holds holds, Wanted wanted,
+                                    Bucket::iterator* position = nullptr) {
+        if (!bucket)
+            return nullptr;
+        for (auto entry = bucket->begin(); entry != bucket->end();) {
+            if (!holds(entry->second)) {
+                entry = bucket->erase(entry);
+                continue;
+            }
+            if (wanted(entry->second)) {
+                if (position)
+                    *position = entry;
+                return entry->second;
+            }
+            ++entry;
+        }
+        return nullptr;
+    }
+
+    uint64_t nextOrder_ = 0;
+    std::unordered_map<uint16_t, Bucket> openByDepth_;
+    std::unordered_map<uint16_t, Bucket> openByCharacter_;
+    std::unordered_map<uint32_t, Bucket> startsByClass_;
+    std::unordered_map<uint64_t, Bucket> startsByCharacter_;
+};
+
+using ReservedSlots = std::map<unsigned short, void*>;
+using TimelineIndexes = std::unordered_map<const CHalvane::ObjCtrlFrameMap*, TimelineIndex>;
+
+// The slot of the document's reserved map that holds the timeline indexes.
+constexpr unsigned short kTimelineIndexSlot = 0;
+
+TimelineIndexes* Indexes(ReservedSlots* slots) {
+    auto found = slots->find(kTimelineIndexSlot);
+    return found == slots->end() ? nullptr : static_cast<TimelineIndexes*>(found->second);
+}
+
+// The index of a timeline's frames, built at its first lookup.
+TimelineIndex& IndexOf(ReservedSlots* slots, const CHalvane::ObjCtrlFrameMap* frames) {
+    TimelineIndexes* indexes = Indexes(slots);
+    if (!indexes) {
+        indexes = new TimelineIndexes;
+        (*slots)[kTimelineIndexSlot] = indexes;
+    }
+    auto found = indexes->find(frames);
+    if (found == indexes->end())
+        found = indexes->emplace(frames, TimelineIndex(*frames)).first;
+    return found->second;
+}
+
+// A record filed after its timeline's index was built joins it.
+void NoteFiled(ReservedSlots* slots, const CHalvane::ObjCtrlFrameMap* frames, object_ctrl_s* record,
+               uint16_t frame) {
+    TimelineIndexes* indexes = Indexes(slots);
+    if (!indexes)
+        return;
+    auto found = indexes->find(frames);
+    if (found != indexes->end())
+        found->second.Add(record, frame);
+}
+
+void DropIndexes(ReservedSlots* slots) {
+    delete Indexes(slots);
+    slots->erase(kTimelineIndexSlot);
 }
 
 void MarkSkip(object_ctrl_s* record, uint8_t mode) {
@@ -186,6 +330,7 @@ unsigned char CHalvane::AddObjectControlInfoOnFrame(
                     start->paired = 1;
                 }
                 FileRecord(timeline, frame, start);
+                NoteFiled(reservedMap, timeline, start, frame);
                 startMade = true;
             }
         }
@@ -203,6 +348,7 @@ unsigned char CHalvane::AddObjectControlInfoOnFrame(
                 stop->endFrame = stopFrame;
                 stop->paired = 1;
                 FileRecord(timeline, stopFrame, stop);
+                NoteFiled(reservedMap, timeline, stop, stopFrame);
             }
         }
     }
@@ -371,17 +517,15 @@ CHalvane::ObjCtrlVector* CHalvane::FindObjectStartCtrlOnFrame(
     unsigned short refId1, unsigned short, unsigned int ctrlClass, object_ctrl_s** record) {
     if (!frames)
         return nullptr;
-    for (auto frame = frames->rbegin(); frame != frames->rend(); ++frame) {
-        for (object_ctrl_s* candidate : *frame->second) {
-            if (!candidate->paired &&
-                MatchesEvent(candidate, timelineId, ctrlClass, characterId, refId1, kCtrlStart)) {
-                if (record)
-                    *record = candidate;
-                return frame->second;
-            }
-        }
-    }
-    return nullptr;
+    uint16_t frame = 0;
+    object_ctrl_s* start =
+        IndexOf(reservedMap, frames)
+            .NewestUnpairedStart(timelineId, ctrlClass, characterId, refId1, &frame);
+    if (!start)
+        return nullptr;
+    if (record)
+        *record = start;
+    return FrameRecords(frames, frame);
 }
 
 CHalvane::ObjCtrlFrameMap* CHalvane::GetFrameByObjCtrlsList(unsigned short timelineId) {
@@ -399,15 +543,7 @@ object_ctrl_s* CHalvane::GetObjectControlTag(ObjCtrlMap* map, unsigned short tim
     ObjCtrlFrameMap* frames = map ? TimelineFrames(map, timelineId) : nullptr;
     if (!frames)
         return nullptr;
-    for (auto& [frame, records] : *frames) {
-        for (object_ctrl_s* record : *records) {
-            const bool named =
-                characterId != 0 ? record->characterId == characterId : record->depth == depth;
-            if (named && IsOpen(record))
-                return record;
-        }
-    }
-    return nullptr;
+    return IndexOf(reservedMap, frames).OldestOpen(timelineId, characterId, depth);
 }
 
 object_ctrl_s* CHalvane::GetObjectControlTag(unsigned short timelineId, unsigned short characterId,
@@ -486,18 +622,24 @@ unsigned int CHalvane::SkipObjCtrlTags(unsigned short timelineId, unsigned short
     ObjCtrlFrameMap* frames = TimelineFrames(objCtrlList, timelineId);
     if (!frames)
         return 0;
+    if (remove)
+        DropIndexes(reservedMap);
     auto named = [characterId](const object_ctrl_s* r) { return r->characterId == characterId; };
     return MarkOrRemove(frames, named, mode, remove);
 }
 
 unsigned int CHalvane::SkipObjCtrlTagsByType(unsigned int ctrlClass, unsigned char mode,
                                              unsigned char remove) {
+    if (remove)
+        DropIndexes(reservedMap);
     auto ofClass = [ctrlClass](const object_ctrl_s* r) { return r->ctrlClass == ctrlClass; };
     return MarkOrRemoveEverywhere(objCtrlList, ofClass, mode, remove);
 }
 
 unsigned int CHalvane::SkipAllObjCtrlTags(unsigned short characterId, unsigned char mode,
                                           unsigned char remove) {
+    if (remove)
+        DropIndexes(reservedMap);
     auto named = [characterId](const object_ctrl_s* r) { return r->characterId == characterId; };
     return MarkOrRemoveEverywhere(objCtrlList, named, mode, remove);
 }
@@ -544,6 +686,7 @@ unsigned char CHalvane::ResetSkipModeAllObjectCtrlTags(unsigned char mode) {
 void CHalvane::FreeAllObjectCtrlTags(ObjCtrlMap* map) {
     if (!map)
         return;
+    DropIndexes(reservedMap);
     for (auto& [timelineId, frames] : *map) {
         for (auto& [frame, records] : *frames) {
             for (object_ctrl_s* record : *records)
