@@ -1,0 +1,132 @@
+// 100-byte files whose header declares a 4 GB movie: each fails quickly or opens what its bytes
+// hold, and neither the open nor a write of what opened holds more than 64 MB at any moment.
+// The declared length sizes the movie before a single tag is read, so nothing may trust it
+// beyond the bytes present or what a compressed stream actually yields.
+
+#include "CHalvane.h"
+#include "CSWFInput.h"
+#include "allocation_peak.h"
+#include "swf_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+
+namespace {
+
+using namespace tarvo::test;
+using tarvo::fuzz_test::peakHeapDuring;
+
+constexpr size_t kFileSize = 100;
+constexpr size_t kPeakLimit = 64u << 20;
+constexpr uint32_t kDeclaredLength = 0xFFFFFFFFu;
+constexpr double kQuickSeconds = 5.0;
+
+// A small honest movie: one frame with a background colour.
+Bytes smallMovie() {
+    return movie(8, {tag(9, bytes({0x10, 0x20, 0x30})), tag(1, {})});
+}
+
+Bytes declaringFourGigabytes(Bytes file) {
+    const Bytes length = u32le(kDeclaredLength);
+    std::copy(length.begin(), length.end(), file.begin() + 4);
+    file.resize(kFileSize, 0);
+    return file;
+}
+
+Bytes plainSWF() {
+    return declaringFourGigabytes(smallMovie());
+}
+
+// The body after the 8-byte head deflated, with the head's magic turned to its compressed form.
+Bytes compressed(const Bytes& plain, char compressedMagic, size_t magicAt) {
+    uint8_t* deflated = nullptr;
+    const unsigned size = CSWFInput::CompressBuffer(
+        plain.data() + 8, static_cast<unsigned>(plain.size() - 8), &deflated);
+    Bytes file(8 + size);
+    std::memcpy(file.data(), plain.data(), 8);
+    if (deflated)
+        std::memcpy(file.data() + 8, deflated, size);
+    std::free(deflated);
+    file[magicAt] = static_cast<uint8_t>(compressedMagic);
+    return file;
+}
+
+Bytes compressedSWF() {
+    return declaringFourGigabytes(compressed(smallMovie(), 'C', 0));
+}
+
+Bytes writtenAsQXF() {
+    Bytes source = smallMovie();
+    CHalvane document;
+    unsigned int result = 0;
+    document.OpenBuffer(source.data(), static_cast<unsigned>(source.size()), nullptr, nullptr,
+                        &result, nullptr, 0, 0);
+    unsigned char* out = nullptr;
+    const unsigned size = document.WriteToBuffer(&out, 1, 0, 0, 8);
+    Bytes file(size);
+    if (out)
+        std::memcpy(file.data(), out, size);
+    std::free(out);
+    return file;
+}
+
+Bytes plainQXF() {
+    return declaringFourGigabytes(writtenAsQXF());
+}
+
+Bytes compressedQXF() {
+    return declaringFourGigabytes(compressed(writtenAsQXF(), 'C', 2));
+}
+
+struct DeclaredSizeCase {
+    std::string name;
+    std::function<Bytes()> file;
+};
+
+void PrintTo(const DeclaredSizeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class DeclaredSize : public testing::TestWithParam<DeclaredSizeCase> {};
+
+TEST_P(DeclaredSize, FailsOrOpensWhatItsBytesHoldWithinTheHeapLimit) {
+    Bytes file = GetParam().file();
+    ASSERT_EQ(file.size(), kFileSize);
+    unsigned opened = 0;
+    unsigned written = 0;
+    const auto started = std::chrono::steady_clock::now();
+    const size_t peak = peakHeapDuring([&] {
+        CHalvane document;
+        unsigned int result = 0;
+        opened = document.OpenBuffer(file.data(), static_cast<unsigned>(file.size()), nullptr,
+                                     nullptr, &result, nullptr, 0, 0);
+        if (opened == 0)
+            return;
+        unsigned char* out = nullptr;
+        written = document.WriteToBuffer(&out, 0, 0, 0, 8);
+        std::free(out);
+    });
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    EXPECT_LT(peak, kPeakLimit) << "opened " << opened << ", wrote " << written << " bytes";
+    EXPECT_LT(took.count(), kQuickSeconds);
+    // What opens is the movie its bytes hold: a write of it is small.
+    if (opened != 0) {
+        EXPECT_LT(written, 4096u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FourGigabyteHeaders, DeclaredSize,
+                         testing::Values(DeclaredSizeCase{"PlainSWF", plainSWF},
+                                         DeclaredSizeCase{"CompressedSWF", compressedSWF},
+                                         DeclaredSizeCase{"PlainQXF", plainQXF},
+                                         DeclaredSizeCase{"CompressedQXF", compressedQXF}),
+                         [](const testing::TestParamInfo<DeclaredSizeCase>& info) {
+                             return info.param.name;
+                         });
+
+} // namespace
