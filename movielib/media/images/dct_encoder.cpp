@@ -10,34 +10,17 @@ using namespace halvane::images;
 
 namespace {
 
-// A magnitude shifted right by s is the high half of its product with 2^(16 - s) (every shift of
-// the tables lies in 1..9); in that form the 64 coefficients of a block are quantised side by side
-// in vector registers.
-struct QuantiserMultipliers {
-    uint16_t luminance[8][64];
-    uint16_t chrominance[8][64];
-    QuantiserMultipliers() {
+// The quantisers of every quality, built once.
+struct QuantiserTables {
+    DctQuantiser luminance[8];
+    DctQuantiser chrominance[8];
+    QuantiserTables() {
         for (int quality = 0; quality < 8; ++quality) {
-            for (int position = 0; position < 64; ++position) {
-                luminance[quality][position] = multiplier(kDctLuminanceShift[quality][position]);
-                chrominance[quality][position] =
-                    multiplier(kDctChrominanceShift[quality][position]);
-            }
+            luminance[quality] = dctQuantiser(kDctLuminanceShift[quality]);
+            chrominance[quality] = dctQuantiser(kDctChrominanceShift[quality]);
         }
     }
-    static uint16_t multiplier(uint8_t shift) { return static_cast<uint16_t>(1u << (16 - shift)); }
 };
-
-// Magnitude shifted right, sign restored: rounds toward zero.
-void quantise(int16_t* block, const uint16_t* multipliers) {
-    for (int position = 0; position < 64; ++position) {
-        const int16_t value = block[position];
-        const auto magnitude = static_cast<uint16_t>(value < 0 ? -value : value);
-        const auto quotient =
-            static_cast<uint16_t>((uint32_t{magnitude} * multipliers[position]) >> 16);
-        block[position] = static_cast<int16_t>(value < 0 ? -quotient : quotient);
-    }
-}
 
 // A whole multiple other than 0 of the divisor: the sums the double arithmetic must decide.
 bool wholeAndNotZero(int weighted, int divisor) {
@@ -191,17 +174,16 @@ void VyLossyEncoder::ConvertColorSpace() {
 }
 
 void VyLossyEncoder::EncodeImage() {
-    static const QuantiserMultipliers tables;
-    const uint16_t* luminanceMultipliers = tables.luminance[m_quality];
-    const uint16_t* chrominanceMultipliers = tables.chrominance[m_quality];
+    static const QuantiserTables tables;
+    const DctQuantiser& luminance = tables.luminance[m_quality];
+    const DctQuantiser& chrominance = tables.chrominance[m_quality];
     DcPredictor yPredictor, iPredictor, qPredictor;
     int16_t samples[64];
     int16_t block[64];
     int16_t list[kRunLevelListLength];
 
-    auto codeBlock = [&](const uint16_t* multipliers, int16_t predictor) {
-        forwardDct(samples, block);
-        quantise(block, multipliers);
+    auto codeBlock = [&](const DctQuantiser& quantiser, int16_t predictor) {
+        forwardDctQuantised(samples, quantiser, block);
         const int pairCount = buildRunLevelList(block, list);
         const int difference =
             std::clamp<int>(static_cast<int16_t>(list[0] - predictor), -2047, 2047);
@@ -219,20 +201,18 @@ void VyLossyEncoder::EncodeImage() {
         for (int n = 0; n < m_paddedWidth / 16; ++n) {
             const bool firstInRow = n == 0;
             gatherBlock(m_y, m_paddedWidth, 16 * n, 16 * m, -128, samples);
-            const int16_t topLeft = codeBlock(luminanceMultipliers, yPredictor.predict(firstInRow));
+            const int16_t topLeft = codeBlock(luminance, yPredictor.predict(firstInRow));
             yPredictor.update(topLeft, firstInRow);
             const int quarters[3][2] = {{8, 0}, {0, 8}, {8, 8}};
             for (const auto& quarter : quarters) {
                 gatherBlock(m_y, m_paddedWidth, 16 * n + quarter[0], 16 * m + quarter[1], -128,
                             samples);
-                codeBlock(luminanceMultipliers, topLeft);
+                codeBlock(luminance, topLeft);
             }
             gatherBlock(m_i, halfWidth, 8 * n, 8 * m, 0, samples);
-            iPredictor.update(codeBlock(chrominanceMultipliers, iPredictor.predict(firstInRow)),
-                              firstInRow);
+            iPredictor.update(codeBlock(chrominance, iPredictor.predict(firstInRow)), firstInRow);
             gatherBlock(m_q, halfWidth, 8 * n, 8 * m, 0, samples);
-            qPredictor.update(codeBlock(chrominanceMultipliers, qPredictor.predict(firstInRow)),
-                              firstInRow);
+            qPredictor.update(codeBlock(chrominance, qPredictor.predict(firstInRow)), firstInRow);
         }
     }
 }

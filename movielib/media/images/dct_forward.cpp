@@ -5,12 +5,14 @@
 // the output is that of the defining sums exactly.
 #include "dct_forward.h"
 
+#include "dct_tables.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 namespace halvane::images {
@@ -42,7 +44,32 @@ using Lanes = float[64];
 
 // Eight one-dimensional transforms side by side: in[k * 8 + lane] is input k of a lane,
 // out[u * 8 + lane] its output u. The basis of an even u is symmetric about the middle, that of
-// an odd u antisymmetric, so each output takes four products of folded sums or differences.
+// an odd u antisymmetric, so each output takes four products of folded sums or differences,
+// added from the first product on.
+#if defined(__SSE2__)
+// Four lanes to a vector, the operations of each lane in the order of the plain form: SSE2 lanes
+// round as scalar single precision does, so the results are the same bits.
+void transformLanes(const float* __restrict in, float* __restrict out) {
+    const DctBasis& table = basis();
+    for (int half = 0; half < 8; half += 4) {
+        __m128 sums[4], differences[4];
+        for (int k = 0; k < 4; ++k) {
+            const __m128 front = _mm_loadu_ps(in + k * 8 + half);
+            const __m128 back = _mm_loadu_ps(in + (7 - k) * 8 + half);
+            sums[k] = _mm_add_ps(front, back);
+            differences[k] = _mm_sub_ps(front, back);
+        }
+        for (int u = 0; u < 8; ++u) {
+            const __m128* terms = u % 2 ? differences : sums;
+            __m128 sum = _mm_mul_ps(terms[0], _mm_set1_ps(table.value[u][0]));
+            for (int k = 1; k < 4; ++k) {
+                sum = _mm_add_ps(sum, _mm_mul_ps(terms[k], _mm_set1_ps(table.value[u][k])));
+            }
+            _mm_storeu_ps(out + u * 8 + half, sum);
+        }
+    }
+}
+#else
 void transformLanes(const float* __restrict in, float* __restrict out) {
     const DctBasis& table = basis();
     float sums[32], differences[32];
@@ -62,9 +89,10 @@ void transformLanes(const float* __restrict in, float* __restrict out) {
         }
     }
 }
+#endif
 
 void transpose(const Lanes& in, Lanes& out) {
-#if defined(__SSE__)
+#if defined(__SSE2__)
     for (int row = 0; row < 8; row += 4) {
         for (int column = 0; column < 8; column += 4) {
             __m128 a = _mm_loadu_ps(&in[row * 8 + column]);
@@ -120,23 +148,138 @@ float roundingMargin(int largestMagnitude) {
     return static_cast<float>(largestMagnitude + 1) * (1.0f / 32768);
 }
 
-// Rounds to the nearest whole number: adding 1.5 * 2^23 leaves no fraction bits for any |value|
-// below 2^22.
-float nearestWhole(float value) {
-    constexpr float kShift = 12582912.0f;
-    return (value + kShift) - kShift;
+// Adding 1.5 * 2^23 and taking it away again rounds to the nearest whole number: the sum keeps no
+// fraction bits for any |value| below 2^22.
+constexpr float kWholeShift = 12582912.0f;
+
+#if defined(__SSE2__)
+// The samples as floats (exact: 16-bit values); returns the largest magnitude among them.
+int toFloats(const int16_t* samples, Lanes& natural) {
+    __m128i largest = _mm_set1_epi16(INT16_MIN), smallest = _mm_set1_epi16(INT16_MAX);
+    for (int p = 0; p < 64; p += 8) {
+        const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + p));
+        largest = _mm_max_epi16(largest, values);
+        smallest = _mm_min_epi16(smallest, values);
+        // Each value into the high half of a 32-bit lane, then back down with its sign.
+        const __m128i low = _mm_srai_epi32(_mm_unpacklo_epi16(values, values), 16);
+        const __m128i high = _mm_srai_epi32(_mm_unpackhi_epi16(values, values), 16);
+        _mm_storeu_ps(&natural[p], _mm_cvtepi32_ps(low));
+        _mm_storeu_ps(&natural[p + 4], _mm_cvtepi32_ps(high));
+    }
+    int16_t largestLanes[8], smallestLanes[8];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(largestLanes), largest);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(smallestLanes), smallest);
+    int magnitude = 0;
+    for (int lane = 0; lane < 8; ++lane) {
+        magnitude = std::max(
+            {magnitude, std::abs(int{largestLanes[lane]}), std::abs(int{smallestLanes[lane]})});
+    }
+    return magnitude;
 }
 
-} // namespace
+// Truncates every value toward zero (cvttps2dq, as the scalar conversion) and returns the mask
+// of the values within `margin` of a whole number n other than 0 whose bits lowBits[p] are 0,
+// four values to a vector.
+uint64_t truncateAll(const Lanes& values, float margin, const int32_t* lowBits,
+                     int32_t* truncated) {
+    const __m128 shift = _mm_set1_ps(kWholeShift);
+    const __m128 limit = _mm_set1_ps(margin);
+    const __m128 magnitudeBits = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    uint64_t nearWhole = 0;
+    for (int p = 0; p < 64; p += 4) {
+        const __m128 value = _mm_loadu_ps(&values[p]);
+        const __m128 whole = _mm_sub_ps(_mm_add_ps(value, shift), shift);
+        const __m128 distance = _mm_and_ps(_mm_sub_ps(value, whole), magnitudeBits);
+        const __m128i lowBitsOfWhole =
+            _mm_and_si128(_mm_cvttps_epi32(whole),
+                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(lowBits + p)));
+        const __m128 quotientAtStake =
+            _mm_castsi128_ps(_mm_cmpeq_epi32(lowBitsOfWhole, _mm_setzero_si128()));
+        const __m128 near = _mm_and_ps(
+            _mm_and_ps(_mm_cmpneq_ps(whole, _mm_setzero_ps()), _mm_cmplt_ps(distance, limit)),
+            quotientAtStake);
+        nearWhole |= uint64_t{static_cast<uint32_t>(_mm_movemask_ps(near))} << p;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(truncated + p), _mm_cvttps_epi32(value));
+    }
+    return nearWhole;
+}
 
-void forwardDct(const int16_t* samples, int16_t* coefficients) {
-    Lanes natural, byColumn, rowOutputs, rowsByFrequency, output;
-    int largestMagnitude = 0;
+// Saturates to 16 bits, eight values at a time.
+void saturate(const int32_t* values, int16_t* coefficients) {
+    for (int p = 0; p < 64; p += 8) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + p));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + p + 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(coefficients + p), _mm_packs_epi32(low, high));
+    }
+}
+
+// Saturates to 16 bits and quantises, eight values at a time: the magnitude's high half of its
+// product with the multiplier, the sign put back by the same exclusive or and subtraction.
+void saturateAndQuantise(const int32_t* values, const uint16_t* multipliers, int16_t* quantised) {
+    for (int p = 0; p < 64; p += 8) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + p));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + p + 4));
+        const __m128i value = _mm_packs_epi32(low, high);
+        const __m128i sign = _mm_srai_epi16(value, 15);
+        // -32768 keeps its bits, which read as the magnitude 32768 unsigned.
+        const __m128i magnitude = _mm_sub_epi16(_mm_xor_si128(value, sign), sign);
+        const __m128i quotient = _mm_mulhi_epu16(
+            magnitude, _mm_loadu_si128(reinterpret_cast<const __m128i*>(multipliers + p)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(quantised + p),
+                         _mm_sub_epi16(_mm_xor_si128(quotient, sign), sign));
+    }
+}
+#else
+float nearestWhole(float value) {
+    return (value + kWholeShift) - kWholeShift;
+}
+
+int toFloats(const int16_t* samples, Lanes& natural) {
+    int magnitude = 0;
     for (int p = 0; p < 64; ++p) {
         natural[p] = samples[p];
-        largestMagnitude = std::max(largestMagnitude, std::abs(int{samples[p]}));
+        magnitude = std::max(magnitude, std::abs(int{samples[p]}));
     }
-    const float margin = roundingMargin(largestMagnitude);
+    return magnitude;
+}
+
+uint64_t truncateAll(const Lanes& values, float margin, const int32_t* lowBits,
+                     int32_t* truncated) {
+    uint64_t nearWhole = 0;
+    for (int p = 0; p < 64; ++p) {
+        const float value = values[p];
+        const float whole = nearestWhole(value);
+        const bool near = whole != 0 && std::fabs(value - whole) < margin &&
+                          (static_cast<int32_t>(whole) & lowBits[p]) == 0;
+        nearWhole |= uint64_t{near} << p;
+        truncated[p] = truncate(value);
+    }
+    return nearWhole;
+}
+
+void saturate(const int32_t* values, int16_t* coefficients) {
+    for (int p = 0; p < 64; ++p) {
+        coefficients[p] = static_cast<int16_t>(std::clamp(values[p], -32768, 32767));
+    }
+}
+
+void saturateAndQuantise(const int32_t* values, const uint16_t* multipliers, int16_t* quantised) {
+    int16_t coefficients[64];
+    saturate(values, coefficients);
+    for (int p = 0; p < 64; ++p) {
+        const int16_t value = coefficients[p];
+        const auto magnitude = static_cast<uint16_t>(value < 0 ? -value : value);
+        const auto quotient = static_cast<uint16_t>((uint32_t{magnitude} * multipliers[p]) >> 16);
+        quantised[p] = static_cast<int16_t>(value < 0 ? -quotient : quotient);
+    }
+}
+#endif
+
+// The truncated coefficients of a block; those within rounding of a whole number n other than 0
+// whose bits lowBits[p] are 0 are summed again in the defining order.
+void truncatedCoefficients(const int16_t* samples, const int32_t* lowBits, int32_t* truncated) {
+    Lanes natural, byColumn, rowOutputs, rowsByFrequency, output;
+    const float margin = roundingMargin(toFloats(samples, natural));
     // Rows as lanes: byColumn[x * 8 + y] is sample (x, y).
     transpose(natural, byColumn);
     transformLanes(byColumn, rowOutputs);
@@ -145,24 +288,40 @@ void forwardDct(const int16_t* samples, int16_t* coefficients) {
     transpose(rowOutputs, rowsByFrequency);
     transformLanes(rowsByFrequency, output);
 
-    // In 32-bit lanes, so that the checks run four coefficients at a time.
-    int32_t truncated[64], nearWhole[64];
-    int32_t anyNearWhole = 0;
+    for (uint64_t nearWhole = truncateAll(output, margin, lowBits, truncated); nearWhole;
+         nearWhole &= nearWhole - 1) {
+        const int p = lowestSetBit(nearWhole);
+        truncated[p] = definingSum(byColumn, p % 8, p / 8);
+    }
+}
+
+// No bits of n to spare: every coefficient near a whole number is summed again.
+constexpr int32_t kEveryWholeNumber[64] = {};
+
+} // namespace
+
+void forwardDct(const int16_t* samples, int16_t* coefficients) {
+    int32_t truncated[64];
+    truncatedCoefficients(samples, kEveryWholeNumber, truncated);
+    saturate(truncated, coefficients);
+}
+
+DctQuantiser dctQuantiser(const uint8_t* shifts) {
+    DctQuantiser quantiser;
     for (int p = 0; p < 64; ++p) {
-        const float value = output[p];
-        const float whole = nearestWhole(value);
-        nearWhole[p] = (whole != 0) & (std::fabs(value - whole) < margin);
-        anyNearWhole |= nearWhole[p];
-        truncated[p] = truncate(value);
+        quantiser.multipliers[p] = static_cast<uint16_t>(1u << (16 - shifts[p]));
+        quantiser.lowBits[p] = static_cast<int32_t>((1u << shifts[p]) - 1);
     }
-    for (int p = 0; anyNearWhole && p < 64; ++p) {
-        if (nearWhole[p]) {
-            truncated[p] = definingSum(byColumn, p % 8, p / 8);
-        }
-    }
-    for (int p = 0; p < 64; ++p) {
-        coefficients[p] = static_cast<int16_t>(std::clamp(truncated[p], -32768, 32767));
-    }
+    return quantiser;
+}
+
+// Truncation leaves n or n - 1 toward zero, whose magnitudes shifted right by s differ only when
+// the low s bits of n are 0; clamping to 16 bits keeps them equal where they were.
+void forwardDctQuantised(const int16_t* samples, const DctQuantiser& quantiser,
+                         int16_t* quantised) {
+    int32_t truncated[64];
+    truncatedCoefficients(samples, quantiser.lowBits, truncated);
+    saturateAndQuantise(truncated, quantiser.multipliers, quantised);
 }
 
 } // namespace halvane::images
