@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -90,21 +91,51 @@ uint64_t InflatedCapacity(uint32_t declaredLength, uint64_t compressedBytes) {
     return declaredLength < bound ? declaredLength : bound;
 }
 
-// Inflates src into dst (capacity bytes); the number of bytes produced, which a damaged or
-// cut stream leaves below the capacity.
-uint64_t InflateBody(const uint8_t* src, uint64_t srcLength, uint8_t* dst, uint64_t capacity) {
+// The first room given to an inflated body; it doubles while the stream keeps producing.
+constexpr uint64_t kFirstInflateRoom = uint64_t(1) << 20;
+
+// A compressed body inflated behind `prefix` bytes of room, in a malloc block whose bytes after
+// the body are zero, one of them at least. The block grows with what the stream produces, up to
+// `capacity` body bytes: the declared length and the deflate ratio bound it, but only bytes that
+// really come out of the stream make it grow, so a small file that declares a huge length costs
+// no more than what it holds. Null when nothing comes out.
+struct InflatedBody {
+    uint8_t* block = nullptr;
+    uint64_t produced = 0;
+};
+
+InflatedBody InflateBody(const uint8_t* src, uint64_t srcLength, uint64_t prefix,
+                         uint64_t capacity) {
+    InflatedBody result;
     z_stream stream;
     std::memset(&stream, 0, sizeof(stream));
     if (inflateInit(&stream) != Z_OK)
-        return 0;
+        return result;
     stream.next_in = const_cast<Bytef*>(src);
     stream.avail_in = static_cast<uInt>(srcLength);
-    stream.next_out = dst;
-    stream.avail_out = static_cast<uInt>(capacity);
-    inflate(&stream, Z_FINISH);
-    uint64_t produced = stream.total_out;
+    uint64_t room = 0;
+    for (;;) {
+        const uint64_t grown = std::min(capacity, std::max(kFirstInflateRoom, 2 * room));
+        auto* block = static_cast<uint8_t*>(std::realloc(result.block, prefix + grown + 1));
+        if (!block)
+            break;
+        result.block = block;
+        room = grown;
+        stream.next_out = block + prefix + stream.total_out;
+        stream.avail_out = static_cast<uInt>(room - stream.total_out);
+        const int status = inflate(&stream, Z_FINISH);
+        const bool wantsRoom = (status == Z_OK || status == Z_BUF_ERROR) && stream.avail_out == 0;
+        if (!wantsRoom || room == capacity)
+            break;
+    }
+    result.produced = stream.total_out;
     inflateEnd(&stream);
-    return produced;
+    if (result.produced == 0 || !result.block) {
+        std::free(result.block);
+        return {};
+    }
+    std::memset(result.block + prefix + result.produced, 0, room - result.produced + 1);
+    return result;
 }
 
 long RemainingFileBytes(FILE* file) {
@@ -211,22 +242,15 @@ unsigned char CHalvane::ParseHeaderFromBuffer(unsigned char* data, unsigned int 
         if (header->fileLength < kFixedHeaderSize)
             return 0;
         uint64_t compressedBytes = size - kFixedHeaderSize;
-        uint64_t capacity = InflatedCapacity(header->fileLength, compressedBytes);
-        inflated = static_cast<uint8_t*>(std::malloc(capacity + 1));
-        if (!inflated)
+        const uint64_t capacity = InflatedCapacity(header->fileLength, compressedBytes);
+        const InflatedBody body = InflateBody(data + kFixedHeaderSize, compressedBytes,
+                                              kFixedHeaderSize, capacity - kFixedHeaderSize);
+        if (!body.block)
             return 0;
+        inflated = body.block;
+        const uint64_t produced = body.produced;
         std::memcpy(inflated, data, kFixedHeaderSize);
         inflated[(header->fileType & kFileTypeFormatMask) == kFileTypeQXF ? 2 : 0] = 'F';
-        uint64_t produced = InflateBody(data + kFixedHeaderSize, compressedBytes,
-                                        inflated + kFixedHeaderSize, capacity - kFixedHeaderSize);
-        if (produced == 0) {
-            std::free(inflated);
-            return 0;
-        }
-        // Inflate wrote the body; what it left is zero-filled, with one zero byte past the end,
-        // like every buffer lent to a reader.
-        std::memset(inflated + kFixedHeaderSize + produced, 0,
-                    capacity - kFixedHeaderSize - produced + 1);
         SetInputBufferPtr(inflated + kFixedHeaderSize, inflated + kFixedHeaderSize + produced);
         movieStart = inflated;
         if (movieAllocated)
@@ -326,16 +350,14 @@ unsigned char CHalvane::ParseHeaderFromFile(FILE* file, FlashFileHeader_s* heade
             std::free(compressed);
             return 0;
         }
-        bodyLength = InflatedCapacity(header->fileLength, remaining) - kFixedHeaderSize;
-        movieBody = static_cast<uint8_t*>(std::calloc(bodyLength + 1, 1));
-        uint64_t produced =
-            movieBody ? InflateBody(compressed, remaining, movieBody, bodyLength) : 0;
+        const InflatedBody inflated =
+            InflateBody(compressed, remaining, 0,
+                        InflatedCapacity(header->fileLength, remaining) - kFixedHeaderSize);
         std::free(compressed);
-        if (produced == 0) {
-            std::free(movieBody);
+        if (!inflated.block)
             return 0;
-        }
-        bodyLength = produced;
+        movieBody = inflated.block;
+        bodyLength = inflated.produced;
         if (bytesRead)
             *bytesRead = static_cast<unsigned int>(fileSize);
     } else {

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 
 namespace {
@@ -128,5 +129,30 @@ INSTANTIATE_TEST_SUITE_P(FourGigabyteHeaders, DeclaredSize,
                          [](const testing::TestParamInfo<DeclaredSizeCase>& info) {
                              return info.param.name;
                          });
+
+// 128 KB of bytes that deflate cannot shrink, behind a header that declares 4 GB: the deflate
+// ratio alone would allow more than 128 MB for the body, while the stream yields 128 KB. The
+// room for the body has to follow what comes out of the stream.
+TEST(DeclaredSizeOfCompressedMovie, RoomFollowsWhatTheStreamYields) {
+    std::mt19937 random(7);
+    Bytes noise(128 * 1024);
+    for (uint8_t& byte : noise)
+        byte = static_cast<uint8_t>(random());
+    const Bytes plain = movie(8, {tag(9, bytes({0x10, 0x20, 0x30})), tag(255, noise), tag(1, {})});
+    Bytes file = compressed(plain, 'C', 0);
+    const Bytes length = u32le(kDeclaredLength);
+    std::copy(length.begin(), length.end(), file.begin() + 4);
+    ASSERT_GT(uint64_t(file.size()) * 1032, uint64_t(2) * kPeakLimit);
+
+    unsigned opened = 0;
+    const size_t peak = peakHeapDuring([&] {
+        CHalvane document;
+        unsigned int result = 0;
+        opened = document.OpenBuffer(file.data(), static_cast<unsigned>(file.size()), nullptr,
+                                     nullptr, &result, nullptr, 0, 0);
+    });
+    EXPECT_NE(opened, 0u);
+    EXPECT_LT(peak, kPeakLimit / 8);
+}
 
 } // namespace
