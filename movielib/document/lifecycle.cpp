@@ -83,7 +83,7 @@ CHalvane::CHalvane()
 CHalvane::~CHalvane() {
     Clear();
     FreeCIDInfoList();
-    constant_table::ForgetTable(constantTable);
+    constant_table::ForgetTable(reservedMap);
     for (char* text : constantTable)
         std::free(text);
     ResetContentsVersionData(0);

@@ -225,5 +225,5 @@ void CHalvane::CollectConstantPools(tag_data_s* action) {
 }
 
 void CHalvane::AddConstantString(const char* text, size_t length) {
-    constant_table::AddString(constantTable, text, length);
+    constant_table::AddString(reservedMap, constantTable, text, length);
 }

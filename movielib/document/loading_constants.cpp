@@ -3,9 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <mutex>
 #include <string_view>
-#include <unordered_map>
 
 namespace constant_table {
 
@@ -79,13 +77,22 @@ struct Index {
     StringIndex known;
 };
 
-// Documents on different threads add strings at the same time; each holds the lock for one
-// lookup.
-std::mutex indexesLock;
+// The index lives in the document's reserved slot map, since its data members are binary
+// interface; the timeline indexes of the frame controls take another slot of the same map.
+constexpr unsigned short kConstantIndexSlot = 1;
 
-std::unordered_map<const std::vector<char*>*, Index>& Indexes() {
-    static std::unordered_map<const std::vector<char*>*, Index> indexes;
-    return indexes;
+Index* IndexIn(ReservedSlots* slots) {
+    auto found = slots->find(kConstantIndexSlot);
+    return found == slots->end() ? nullptr : static_cast<Index*>(found->second);
+}
+
+Index& IndexOf(ReservedSlots* slots) {
+    Index* index = IndexIn(slots);
+    if (!index) {
+        index = new Index;
+        (*slots)[kConstantIndexSlot] = index;
+    }
+    return *index;
 }
 
 // Strings that reached the table some other way are indexed before the lookup.
@@ -103,11 +110,10 @@ void CatchUp(Index& index, const std::vector<char*>& table) {
 
 } // namespace
 
-void AddString(std::vector<char*>& table, const char* text, size_t length) {
+void AddString(ReservedSlots* slots, std::vector<char*>& table, const char* text, size_t length) {
     const std::string_view wanted(text, length);
     const uint64_t hash = HashOf(wanted);
-    std::lock_guard<std::mutex> hold(indexesLock);
-    Index& index = Indexes()[&table];
+    Index& index = IndexOf(slots);
     CatchUp(index, table);
     if (index.known.Contains(wanted, hash))
         return;
@@ -119,9 +125,9 @@ void AddString(std::vector<char*>& table, const char* text, size_t length) {
     ++index.indexed;
 }
 
-void ForgetTable(const std::vector<char*>& table) {
-    std::lock_guard<std::mutex> hold(indexesLock);
-    Indexes().erase(&table);
+void ForgetTable(ReservedSlots* slots) {
+    delete IndexIn(slots);
+    slots->erase(kConstantIndexSlot);
 }
 
 } // namespace constant_table
