@@ -2,6 +2,10 @@
 // quantisation by right shifts and the Huffman codes of T.81 Annex K.
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "dct_forward.h"
 #include "dct_tables.h"
 #include "lossy_encoder.h"
@@ -80,6 +84,73 @@ int weightedQuadrature(int red, int green, int blue) {
 
 // I and Q of one row of chrominance samples from two rows of pixels `width` apart; true when an
 // exact value was a whole number other than 0.
+#if defined(__SSE2__)
+// The 2 x 2 sums of eight samples in 16-bit lanes, from 16 pixels of each of the two rows: the even
+// and the odd bytes of each row apart, then added.
+__m128i quadSums(const uint8_t* top, size_t width) {
+    const __m128i lowBytes = _mm_set1_epi16(0x00FF);
+    const __m128i upper = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top));
+    const __m128i lower = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + width));
+    const __m128i even =
+        _mm_add_epi16(_mm_and_si128(upper, lowBytes), _mm_and_si128(lower, lowBytes));
+    const __m128i odd = _mm_add_epi16(_mm_srli_epi16(upper, 8), _mm_srli_epi16(lower, 8));
+    return _mm_add_epi16(even, odd);
+}
+
+// Weighted sums of four samples in 32-bit lanes: the red and green sums paired with their weights
+// and the blue sums with theirs, each pair multiplied and added by pmaddwd.
+__m128i weighted(__m128i redGreen, __m128i blueZero, __m128i redGreenWeights, __m128i blueWeights) {
+    return _mm_add_epi32(_mm_madd_epi16(redGreen, redGreenWeights),
+                         _mm_madd_epi16(blueZero, blueWeights));
+}
+
+// The quotient by 4000, truncated toward zero, and the lanes where it is a whole number other than
+// 0. A weighted sum is at most 607920 in magnitude, so it and every whole quotient are exact in
+// single precision, and the correctly rounded division of an exact multiple is the multiple
+// itself; any other quotient lies at least 1/4000 from a whole number, far beyond the division's
+// rounding, so it truncates as the integer division does.
+__m128i truncatedQuotient(__m128i weightedSum, __m128i& whole) {
+    const __m128 quotient = _mm_div_ps(_mm_cvtepi32_ps(weightedSum), _mm_set1_ps(4000.0f));
+    const __m128i truncated = _mm_cvttps_epi32(quotient);
+    const __m128i exact = _mm_castps_si128(_mm_cmpeq_ps(quotient, _mm_cvtepi32_ps(truncated)));
+    whole = _mm_or_si128(
+        whole, _mm_andnot_si128(_mm_cmpeq_epi32(weightedSum, _mm_setzero_si128()), exact));
+    return truncated;
+}
+
+bool convertToChroma(const uint8_t* __restrict red, const uint8_t* __restrict green,
+                     const uint8_t* __restrict blue, size_t width, int16_t* __restrict inPhase,
+                     int16_t* __restrict quadrature, size_t samples) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i inPhaseRedGreen = _mm_setr_epi16(596, -275, 596, -275, 596, -275, 596, -275);
+    const __m128i inPhaseBlue = _mm_setr_epi16(-321, 0, -321, 0, -321, 0, -321, 0);
+    const __m128i quadratureRedGreen = _mm_setr_epi16(212, -523, 212, -523, 212, -523, 212, -523);
+    const __m128i quadratureBlue = _mm_setr_epi16(311, 0, 311, 0, 311, 0, 311, 0);
+    __m128i whole = zero;
+    // Eight samples a step: a padded row is a whole number of macroblocks wide.
+    for (size_t x = 0; x < samples; x += 8) {
+        const size_t p = 2 * x;
+        const __m128i sumRed = quadSums(red + p, width);
+        const __m128i sumGreen = quadSums(green + p, width);
+        const __m128i sumBlue = quadSums(blue + p, width);
+        const __m128i redGreen[2] = {_mm_unpacklo_epi16(sumRed, sumGreen),
+                                     _mm_unpackhi_epi16(sumRed, sumGreen)};
+        const __m128i blueZero[2] = {_mm_unpacklo_epi16(sumBlue, zero),
+                                     _mm_unpackhi_epi16(sumBlue, zero)};
+        __m128i i[2], q[2];
+        for (int half = 0; half < 2; ++half) {
+            i[half] = truncatedQuotient(
+                weighted(redGreen[half], blueZero[half], inPhaseRedGreen, inPhaseBlue), whole);
+            q[half] = truncatedQuotient(
+                weighted(redGreen[half], blueZero[half], quadratureRedGreen, quadratureBlue),
+                whole);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(inPhase + x), _mm_packs_epi32(i[0], i[1]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(quadrature + x), _mm_packs_epi32(q[0], q[1]));
+    }
+    return _mm_movemask_epi8(whole) != 0;
+}
+#else
 bool convertToChroma(const uint8_t* __restrict red, const uint8_t* __restrict green,
                      const uint8_t* __restrict blue, size_t width, int16_t* __restrict inPhase,
                      int16_t* __restrict quadrature, size_t samples) {
@@ -100,6 +171,7 @@ bool convertToChroma(const uint8_t* __restrict red, const uint8_t* __restrict gr
     }
     return whole != 0;
 }
+#endif
 
 void redoWholeChroma(const ChromaRow& row, int16_t* inPhase, int16_t* quadrature, size_t samples) {
     for (size_t x = 0; x < samples; ++x) {

@@ -166,40 +166,52 @@ int toFloats(const int16_t* samples, Lanes& natural) {
         _mm_storeu_ps(&natural[p], _mm_cvtepi32_ps(low));
         _mm_storeu_ps(&natural[p + 4], _mm_cvtepi32_ps(high));
     }
-    int16_t largestLanes[8], smallestLanes[8];
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(largestLanes), largest);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(smallestLanes), smallest);
-    int magnitude = 0;
-    for (int lane = 0; lane < 8; ++lane) {
-        magnitude = std::max(
-            {magnitude, std::abs(int{largestLanes[lane]}), std::abs(int{smallestLanes[lane]})});
-    }
+    // The extremes of the eight lanes meet in lane 0 (the byte shifts must be constants).
+    largest = _mm_max_epi16(largest, _mm_srli_si128(largest, 8));
+    smallest = _mm_min_epi16(smallest, _mm_srli_si128(smallest, 8));
+    largest = _mm_max_epi16(largest, _mm_srli_si128(largest, 4));
+    smallest = _mm_min_epi16(smallest, _mm_srli_si128(smallest, 4));
+    largest = _mm_max_epi16(largest, _mm_srli_si128(largest, 2));
+    smallest = _mm_min_epi16(smallest, _mm_srli_si128(smallest, 2));
+    const int magnitude =
+        std::max(std::abs(int{static_cast<int16_t>(_mm_extract_epi16(largest, 0))}),
+                 std::abs(int{static_cast<int16_t>(_mm_extract_epi16(smallest, 0))}));
     return magnitude;
 }
 
 // Truncates every value toward zero (cvttps2dq, as the scalar conversion) and returns the mask
 // of the values within `margin` of a whole number n other than 0 whose bits lowBits[p] are 0,
-// four values to a vector.
+// four values to a vector. Such values are rare: the lanes are gathered into a mask only when
+// there is one.
 uint64_t truncateAll(const Lanes& values, float margin, const int32_t* lowBits,
                      int32_t* truncated) {
     const __m128 shift = _mm_set1_ps(kWholeShift);
     const __m128 limit = _mm_set1_ps(margin);
     const __m128 magnitudeBits = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-    uint64_t nearWhole = 0;
+    const __m128i zero = _mm_setzero_si128();
+    __m128i near[16];
+    __m128i anyNear = zero;
     for (int p = 0; p < 64; p += 4) {
         const __m128 value = _mm_loadu_ps(&values[p]);
         const __m128 whole = _mm_sub_ps(_mm_add_ps(value, shift), shift);
-        const __m128 distance = _mm_and_ps(_mm_sub_ps(value, whole), magnitudeBits);
-        const __m128i lowBitsOfWhole =
-            _mm_and_si128(_mm_cvttps_epi32(whole),
-                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(lowBits + p)));
-        const __m128 quotientAtStake =
-            _mm_castsi128_ps(_mm_cmpeq_epi32(lowBitsOfWhole, _mm_setzero_si128()));
-        const __m128 near = _mm_and_ps(
-            _mm_and_ps(_mm_cmpneq_ps(whole, _mm_setzero_ps()), _mm_cmplt_ps(distance, limit)),
-            quotientAtStake);
-        nearWhole |= uint64_t{static_cast<uint32_t>(_mm_movemask_ps(near))} << p;
+        const __m128i closeToWhole = _mm_castps_si128(
+            _mm_cmplt_ps(_mm_and_ps(_mm_sub_ps(value, whole), magnitudeBits), limit));
+        const __m128i n = _mm_cvttps_epi32(whole);
+        const __m128i lowBitsOfN =
+            _mm_and_si128(n, _mm_loadu_si128(reinterpret_cast<const __m128i*>(lowBits + p)));
+        const __m128i quotientAtStake =
+            _mm_andnot_si128(_mm_cmpeq_epi32(n, zero), _mm_cmpeq_epi32(lowBitsOfN, zero));
+        near[p / 4] = _mm_and_si128(closeToWhole, quotientAtStake);
+        anyNear = _mm_or_si128(anyNear, near[p / 4]);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(truncated + p), _mm_cvttps_epi32(value));
+    }
+    if (_mm_movemask_epi8(anyNear) == 0) {
+        return 0;
+    }
+    uint64_t nearWhole = 0;
+    for (int group = 0; group < 16; ++group) {
+        const auto lanes = static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(near[group])));
+        nearWhole |= uint64_t{lanes} << (4 * group);
     }
     return nearWhole;
 }
