@@ -51,6 +51,27 @@ uint64_t nonZeroMask(const int16_t* values) {
 #endif
 }
 
+// Natural position -> zigzag index.
+struct NaturalToZigzag {
+    uint8_t index[64];
+    NaturalToZigzag() {
+        for (int zigzag = 0; zigzag < 64; ++zigzag) {
+            index[kZigzagToNatural[zigzag]] = static_cast<uint8_t>(zigzag);
+        }
+    }
+};
+const NaturalToZigzag kNaturalToZigzag;
+
+// The mask of the non-zero values in zigzag order: one step per non-zero value, of which a
+// quantised block has few.
+uint64_t zigzagOrder(uint64_t naturalMask) {
+    uint64_t zigzagMask = 0;
+    for (; naturalMask; naturalMask &= naturalMask - 1) {
+        zigzagMask |= uint64_t{1} << kNaturalToZigzag.index[lowestSetBit(naturalMask)];
+    }
+    return zigzagMask;
+}
+
 } // namespace
 
 VyLossyEncoder::VyLossyEncoder(const uint8_t* red, const uint8_t* green, const uint8_t* blue,
@@ -225,12 +246,8 @@ void VyLossyEncoder::FlushBits() {
 // The AC values are found through a mask of the non-zero ones, so that the scan costs one step per
 // value that is coded rather than one (and a hard-to-predict branch) per position.
 int VyLossyEncoder::buildRunLevelList(const int16_t* block, int16_t* list) {
-    int16_t zigzag[64];
-    for (int index = 0; index < 64; ++index) {
-        zigzag[index] = block[kZigzagToNatural[index]];
-    }
-    list[0] = zigzag[0];
-    uint64_t nonZero = nonZeroMask(zigzag) & ~uint64_t{1};
+    list[0] = block[0];
+    uint64_t nonZero = zigzagOrder(nonZeroMask(block)) & ~uint64_t{1};
     int pairs = 0;
     auto append = [&](int run, int level) {
         list[1 + 2 * pairs] = static_cast<int16_t>(run);
@@ -244,7 +261,7 @@ int VyLossyEncoder::buildRunLevelList(const int16_t* block, int16_t* list) {
         for (; zeros >= 16; zeros -= 16) {
             append(15, 0);
         }
-        append(zeros, zigzag[index]);
+        append(zeros, block[kZigzagToNatural[index]]);
         previous = index;
         nonZero &= nonZero - 1;
     }
