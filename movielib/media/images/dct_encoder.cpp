@@ -31,11 +31,63 @@ bool wholeAndNotZero(int weighted, int divisor) {
     return weighted != 0 && weighted % divisor == 0;
 }
 
-// Luma of `count` pixels in groups of kGroup; a group with a whole exact value is looked at again
-// pixel by pixel. The quotient of w = 299 R + 587 G + 114 B by 1000 is taken in 16-bit lanes:
+// The luma the colour space is defined by, for the pixels whose exact value is whole.
+int16_t lumaOfDoubleSums(uint8_t red, uint8_t green, uint8_t blue) {
+    return static_cast<int16_t>(red * 0.299 + green * 0.587 + blue * 0.114);
+}
+
+// The quotient of w = 299 R + 587 G + 114 B by 1000 is taken in 16-bit lanes:
 // w / 8 = 37 R + 73 G + 14 B + (3 R + 3 G + 2 B) / 8 (the eights of each weight apart), at most
 // 31875, and a quotient by 125 below 32768 is the high half of its product with 33555, shifted
 // right by 6. w is whole in thousands exactly when both divisions leave nothing.
+#if defined(__SSE2__)
+// Luma of eight pixels in 16-bit lanes; `whole` gets the lanes whose w is a whole number of
+// thousands other than 0.
+__m128i lumaOfEight(__m128i red, __m128i green, __m128i blue, __m128i& whole) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i eighthsRemainder = _mm_add_epi16(
+        _mm_mullo_epi16(_mm_add_epi16(red, green), _mm_set1_epi16(3)), _mm_add_epi16(blue, blue));
+    const __m128i eighths = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(red, _mm_set1_epi16(37)),
+                                                        _mm_mullo_epi16(green, _mm_set1_epi16(73))),
+                                          _mm_add_epi16(_mm_mullo_epi16(blue, _mm_set1_epi16(14)),
+                                                        _mm_srli_epi16(eighthsRemainder, 3)));
+    const __m128i quotient =
+        _mm_srli_epi16(_mm_mulhi_epu16(eighths, _mm_set1_epi16(static_cast<int16_t>(33555))), 6);
+    const __m128i wholeEighths =
+        _mm_cmpeq_epi16(_mm_and_si128(eighthsRemainder, _mm_set1_epi16(7)), zero);
+    const __m128i wholeThousands =
+        _mm_cmpeq_epi16(eighths, _mm_mullo_epi16(quotient, _mm_set1_epi16(125)));
+    const __m128i black = _mm_cmpeq_epi16(_mm_or_si128(_mm_or_si128(red, green), blue), zero);
+    whole = _mm_andnot_si128(black, _mm_and_si128(wholeEighths, wholeThousands));
+    return quotient;
+}
+
+// Sixteen pixels a step (a padded plane is a whole number of macroblocks); the pixels of a whole
+// exact value, found through a mask, take the double sums one by one.
+void convertToLuma(const uint8_t* __restrict red, const uint8_t* __restrict green,
+                   const uint8_t* __restrict blue, int16_t* __restrict luma, size_t count) {
+    const __m128i zero = _mm_setzero_si128();
+    for (size_t start = 0; start < count; start += 16) {
+        const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(red + start));
+        const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(green + start));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blue + start));
+        __m128i wholeLow, wholeHigh;
+        const __m128i low = lumaOfEight(_mm_unpacklo_epi8(r, zero), _mm_unpacklo_epi8(g, zero),
+                                        _mm_unpacklo_epi8(b, zero), wholeLow);
+        const __m128i high = lumaOfEight(_mm_unpackhi_epi8(r, zero), _mm_unpackhi_epi8(g, zero),
+                                         _mm_unpackhi_epi8(b, zero), wholeHigh);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(luma + start), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(luma + start + 8), high);
+        auto whole = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(wholeLow, wholeHigh)));
+        for (; whole; whole &= whole - 1) {
+            const size_t p = start + static_cast<size_t>(__builtin_ctz(whole));
+            luma[p] = lumaOfDoubleSums(red[p], green[p], blue[p]);
+        }
+    }
+}
+#else
+// Luma of `count` pixels in groups of kGroup; a group with a whole exact value is looked at again
+// pixel by pixel.
 void convertToLuma(const uint8_t* __restrict red, const uint8_t* __restrict green,
                    const uint8_t* __restrict blue, int16_t* __restrict luma, size_t count) {
     constexpr size_t kGroup = 64;
@@ -55,11 +107,12 @@ void convertToLuma(const uint8_t* __restrict red, const uint8_t* __restrict gree
         }
         for (size_t p = start; whole && p < end; ++p) {
             if (wholeAndNotZero(299 * red[p] + 587 * green[p] + 114 * blue[p], 1000)) {
-                luma[p] = static_cast<int16_t>(red[p] * 0.299 + green[p] * 0.587 + blue[p] * 0.114);
+                luma[p] = lumaOfDoubleSums(red[p], green[p], blue[p]);
             }
         }
     }
 }
+#endif
 
 // Two rows of padded pixels, `width` apart, that one row of chrominance samples stands for.
 struct ChromaRow {
