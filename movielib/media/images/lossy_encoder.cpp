@@ -81,9 +81,7 @@ VyLossyEncoder::VyLossyEncoder(const uint8_t* red, const uint8_t* green, const u
       m_quality(std::min(quality, kHighestQuality)) {}
 
 VyLossyEncoder::~VyLossyEncoder() {
-    delete[] m_paddedRed;
-    delete[] m_paddedGreen;
-    delete[] m_paddedBlue;
+    delete[] m_paddedCopies;
     delete[] m_y;
     delete[] m_i;
     delete[] m_q;
@@ -163,11 +161,24 @@ bool VyLossyEncoder::allocateOutput(uint64_t colourBytes) {
     return m_output != nullptr;
 }
 
+bool VyLossyEncoder::sourceIsPadded() const {
+    return m_width > 0 && m_height > 0 && m_width == m_paddedWidth && m_height == m_paddedHeight;
+}
+
 bool VyLossyEncoder::allocatePlanes() {
     const size_t pixels = static_cast<size_t>(paddedPixels());
-    m_paddedRed = new (std::nothrow) uint8_t[pixels];
-    m_paddedGreen = new (std::nothrow) uint8_t[pixels];
-    m_paddedBlue = new (std::nothrow) uint8_t[pixels];
+    if (sourceIsPadded()) {
+        m_paddedRed = m_red;
+        m_paddedGreen = m_green;
+        m_paddedBlue = m_blue;
+    } else {
+        m_paddedCopies = new (std::nothrow) uint8_t[3 * pixels];
+        if (m_paddedCopies) {
+            m_paddedRed = m_paddedCopies;
+            m_paddedGreen = m_paddedCopies + pixels;
+            m_paddedBlue = m_paddedCopies + 2 * pixels;
+        }
+    }
     m_y = new (std::nothrow) int16_t[pixels];
     m_i = new (std::nothrow) int16_t[pixels / 4];
     m_q = new (std::nothrow) int16_t[pixels / 4];
@@ -183,11 +194,12 @@ void VyLossyEncoder::discardOutput() {
 
 // Rows below the image repeat its last row, columns right of it each row's last sample.
 void VyLossyEncoder::padSourcePlanes() {
-    if (m_width == 0 || m_height == 0) {
+    if (m_width == 0 || m_height == 0 || sourceIsPadded()) {
         return;
     }
     const uint8_t* sources[3] = {m_red, m_green, m_blue};
-    uint8_t* padded[3] = {m_paddedRed, m_paddedGreen, m_paddedBlue};
+    const size_t pixels = static_cast<size_t>(paddedPixels());
+    uint8_t* padded[3] = {m_paddedCopies, m_paddedCopies + pixels, m_paddedCopies + 2 * pixels};
     const size_t width = static_cast<size_t>(m_width);
     const size_t paddedWidth = static_cast<size_t>(m_paddedWidth);
     for (int plane = 0; plane < 3; ++plane) {

@@ -42,6 +42,7 @@ protected:
     // the alpha plane, and resets the bit writer; false when the image is too large.
     bool allocateOutput(uint64_t colourBytes);
     bool allocatePlanes();
+    bool sourceIsPadded() const;
     void padSourcePlanes();
     void discardOutput();
     void writeBigEndian32(uint8_t* at, uint32_t value);
@@ -67,9 +68,13 @@ protected:
     const uint8_t* m_blue;
     int m_width;
     int m_height;
-    uint8_t* m_paddedRed = nullptr;
-    uint8_t* m_paddedGreen = nullptr;
-    uint8_t* m_paddedBlue = nullptr;
+    // The planes the colour conversion reads: the source planes themselves when they are a whole
+    // number of macroblocks in both directions, else their padded copies in m_paddedCopies (one
+    // block of the three planes).
+    const uint8_t* m_paddedRed = nullptr;
+    const uint8_t* m_paddedGreen = nullptr;
+    const uint8_t* m_paddedBlue = nullptr;
+    uint8_t* m_paddedCopies = nullptr;
     // Y at padded size, the two chrominance planes at half the padded size in both directions.
     int16_t* m_y = nullptr;
     int16_t* m_i = nullptr;
