@@ -42,79 +42,6 @@ const DctBasis& basis() {
 // Eight rows of eight lanes: row k, lane l at [k * 8 + l].
 using Lanes = float[64];
 
-// Eight one-dimensional transforms side by side: in[k * 8 + lane] is input k of a lane,
-// out[u * 8 + lane] its output u. The basis of an even u is symmetric about the middle, that of
-// an odd u antisymmetric, so each output takes four products of folded sums or differences,
-// added from the first product on.
-#if defined(__SSE2__)
-// Four lanes to a vector, the operations of each lane in the order of the plain form: SSE2 lanes
-// round as scalar single precision does, so the results are the same bits.
-void transformLanes(const float* __restrict in, float* __restrict out) {
-    const DctBasis& table = basis();
-    for (int half = 0; half < 8; half += 4) {
-        __m128 sums[4], differences[4];
-        for (int k = 0; k < 4; ++k) {
-            const __m128 front = _mm_loadu_ps(in + k * 8 + half);
-            const __m128 back = _mm_loadu_ps(in + (7 - k) * 8 + half);
-            sums[k] = _mm_add_ps(front, back);
-            differences[k] = _mm_sub_ps(front, back);
-        }
-        for (int u = 0; u < 8; ++u) {
-            const __m128* terms = u % 2 ? differences : sums;
-            __m128 sum = _mm_mul_ps(terms[0], _mm_set1_ps(table.value[u][0]));
-            for (int k = 1; k < 4; ++k) {
-                sum = _mm_add_ps(sum, _mm_mul_ps(terms[k], _mm_set1_ps(table.value[u][k])));
-            }
-            _mm_storeu_ps(out + u * 8 + half, sum);
-        }
-    }
-}
-#else
-void transformLanes(const float* __restrict in, float* __restrict out) {
-    const DctBasis& table = basis();
-    float sums[32], differences[32];
-    for (int k = 0; k < 4; ++k) {
-        for (int lane = 0; lane < 8; ++lane) {
-            sums[k * 8 + lane] = in[k * 8 + lane] + in[(7 - k) * 8 + lane];
-            differences[k * 8 + lane] = in[k * 8 + lane] - in[(7 - k) * 8 + lane];
-        }
-    }
-    for (int u = 0; u < 8; ++u) {
-        const float* terms = u % 2 ? differences : sums;
-        const float c0 = table.value[u][0], c1 = table.value[u][1], c2 = table.value[u][2],
-                    c3 = table.value[u][3];
-        for (int lane = 0; lane < 8; ++lane) {
-            out[u * 8 + lane] = terms[lane] * c0 + terms[8 + lane] * c1 + terms[16 + lane] * c2 +
-                                terms[24 + lane] * c3;
-        }
-    }
-}
-#endif
-
-void transpose(const Lanes& in, Lanes& out) {
-#if defined(__SSE2__)
-    for (int row = 0; row < 8; row += 4) {
-        for (int column = 0; column < 8; column += 4) {
-            __m128 a = _mm_loadu_ps(&in[row * 8 + column]);
-            __m128 b = _mm_loadu_ps(&in[(row + 1) * 8 + column]);
-            __m128 c = _mm_loadu_ps(&in[(row + 2) * 8 + column]);
-            __m128 d = _mm_loadu_ps(&in[(row + 3) * 8 + column]);
-            _MM_TRANSPOSE4_PS(a, b, c, d);
-            _mm_storeu_ps(&out[column * 8 + row], a);
-            _mm_storeu_ps(&out[(column + 1) * 8 + row], b);
-            _mm_storeu_ps(&out[(column + 2) * 8 + row], c);
-            _mm_storeu_ps(&out[(column + 3) * 8 + row], d);
-        }
-    }
-#else
-    for (int row = 0; row < 8; ++row) {
-        for (int column = 0; column < 8; ++column) {
-            out[column * 8 + row] = in[row * 8 + column];
-        }
-    }
-#endif
-}
-
 // Truncation toward zero; a sum of 64 products of 16-bit samples and basis values below 1 stays
 // far inside 32 bits.
 int32_t truncate(float value) {
@@ -153,18 +80,25 @@ float roundingMargin(int largestMagnitude) {
 constexpr float kWholeShift = 12582912.0f;
 
 #if defined(__SSE2__)
-// The samples as floats (exact: 16-bit values); returns the largest magnitude among them.
-int toFloats(const int16_t* samples, Lanes& natural) {
+// A block of 64 floats held as sixteen vectors, so that the passes stay in registers: row k,
+// lanes 4h to 4h + 3 in v[2k + h].
+struct Vectors {
+    __m128 v[16];
+};
+
+// The samples as floats (exact: 16-bit values); `magnitude` gets the largest among them.
+Vectors toVectors(const int16_t* samples, int& magnitude) {
+    Vectors natural;
     __m128i largest = _mm_set1_epi16(INT16_MIN), smallest = _mm_set1_epi16(INT16_MAX);
-    for (int p = 0; p < 64; p += 8) {
-        const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + p));
+    for (int row = 0; row < 8; ++row) {
+        const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + 8 * row));
         largest = _mm_max_epi16(largest, values);
         smallest = _mm_min_epi16(smallest, values);
         // Each value into the high half of a 32-bit lane, then back down with its sign.
-        const __m128i low = _mm_srai_epi32(_mm_unpacklo_epi16(values, values), 16);
-        const __m128i high = _mm_srai_epi32(_mm_unpackhi_epi16(values, values), 16);
-        _mm_storeu_ps(&natural[p], _mm_cvtepi32_ps(low));
-        _mm_storeu_ps(&natural[p + 4], _mm_cvtepi32_ps(high));
+        natural.v[2 * row] =
+            _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(values, values), 16));
+        natural.v[2 * row + 1] =
+            _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(values, values), 16));
     }
     // The extremes of the eight lanes meet in lane 0 (the byte shifts must be constants).
     largest = _mm_max_epi16(largest, _mm_srli_si128(largest, 8));
@@ -173,17 +107,61 @@ int toFloats(const int16_t* samples, Lanes& natural) {
     smallest = _mm_min_epi16(smallest, _mm_srli_si128(smallest, 4));
     largest = _mm_max_epi16(largest, _mm_srli_si128(largest, 2));
     smallest = _mm_min_epi16(smallest, _mm_srli_si128(smallest, 2));
-    const int magnitude =
-        std::max(std::abs(int{static_cast<int16_t>(_mm_extract_epi16(largest, 0))}),
-                 std::abs(int{static_cast<int16_t>(_mm_extract_epi16(smallest, 0))}));
-    return magnitude;
+    magnitude = std::max(std::abs(int{static_cast<int16_t>(_mm_extract_epi16(largest, 0))}),
+                         std::abs(int{static_cast<int16_t>(_mm_extract_epi16(smallest, 0))}));
+    return natural;
+}
+
+Vectors transposed(const Vectors& in) {
+    Vectors out;
+    for (int row = 0; row < 8; row += 4) {
+        for (int half = 0; half < 2; ++half) {
+            __m128 a = in.v[2 * row + half], b = in.v[2 * row + 2 + half],
+                   c = in.v[2 * row + 4 + half], d = in.v[2 * row + 6 + half];
+            _MM_TRANSPOSE4_PS(a, b, c, d);
+            const int column = 4 * half;
+            out.v[2 * column + row / 4] = a;
+            out.v[2 * column + 2 + row / 4] = b;
+            out.v[2 * column + 4 + row / 4] = c;
+            out.v[2 * column + 6 + row / 4] = d;
+        }
+    }
+    return out;
+}
+
+// Eight one-dimensional transforms side by side: row k of `in` holds input k of each lane, row u
+// of the result its output u. The basis of an even u is symmetric about the middle, that of an
+// odd u antisymmetric, so each output takes four products of folded sums or differences, added
+// from the first product on. SSE2 lanes round as scalar single precision does, so with the
+// operations in this order the results are those of the plain form, bit for bit.
+Vectors transformed(const Vectors& in) {
+    const DctBasis& table = basis();
+    Vectors out;
+    for (int half = 0; half < 2; ++half) {
+        __m128 sums[4], differences[4];
+        for (int k = 0; k < 4; ++k) {
+            const __m128 front = in.v[2 * k + half];
+            const __m128 back = in.v[2 * (7 - k) + half];
+            sums[k] = _mm_add_ps(front, back);
+            differences[k] = _mm_sub_ps(front, back);
+        }
+        for (int u = 0; u < 8; ++u) {
+            const __m128* terms = u % 2 ? differences : sums;
+            __m128 sum = _mm_mul_ps(terms[0], _mm_set1_ps(table.value[u][0]));
+            for (int k = 1; k < 4; ++k) {
+                sum = _mm_add_ps(sum, _mm_mul_ps(terms[k], _mm_set1_ps(table.value[u][k])));
+            }
+            out.v[2 * u + half] = sum;
+        }
+    }
+    return out;
 }
 
 // Truncates every value toward zero (cvttps2dq, as the scalar conversion) and returns the mask
 // of the values within `margin` of a whole number n other than 0 whose bits lowBits[p] are 0,
 // four values to a vector. Such values are rare: the lanes are gathered into a mask only when
 // there is one.
-uint64_t truncateAll(const Lanes& values, float margin, const int32_t* lowBits,
+uint64_t truncateAll(const Vectors& values, float margin, const int32_t* lowBits,
                      int32_t* truncated) {
     const __m128 shift = _mm_set1_ps(kWholeShift);
     const __m128 limit = _mm_set1_ps(margin);
@@ -191,19 +169,20 @@ uint64_t truncateAll(const Lanes& values, float margin, const int32_t* lowBits,
     const __m128i zero = _mm_setzero_si128();
     __m128i near[16];
     __m128i anyNear = zero;
-    for (int p = 0; p < 64; p += 4) {
-        const __m128 value = _mm_loadu_ps(&values[p]);
+    for (int group = 0; group < 16; ++group) {
+        const __m128 value = values.v[group];
         const __m128 whole = _mm_sub_ps(_mm_add_ps(value, shift), shift);
         const __m128i closeToWhole = _mm_castps_si128(
             _mm_cmplt_ps(_mm_and_ps(_mm_sub_ps(value, whole), magnitudeBits), limit));
         const __m128i n = _mm_cvttps_epi32(whole);
-        const __m128i lowBitsOfN =
-            _mm_and_si128(n, _mm_loadu_si128(reinterpret_cast<const __m128i*>(lowBits + p)));
+        const __m128i lowBitsOfN = _mm_and_si128(
+            n, _mm_loadu_si128(reinterpret_cast<const __m128i*>(lowBits + 4 * group)));
         const __m128i quotientAtStake =
             _mm_andnot_si128(_mm_cmpeq_epi32(n, zero), _mm_cmpeq_epi32(lowBitsOfN, zero));
-        near[p / 4] = _mm_and_si128(closeToWhole, quotientAtStake);
-        anyNear = _mm_or_si128(anyNear, near[p / 4]);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(truncated + p), _mm_cvttps_epi32(value));
+        near[group] = _mm_and_si128(closeToWhole, quotientAtStake);
+        anyNear = _mm_or_si128(anyNear, near[group]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(truncated + 4 * group),
+                         _mm_cvttps_epi32(value));
     }
     if (_mm_movemask_epi8(anyNear) == 0) {
         return 0;
@@ -241,7 +220,61 @@ void saturateAndQuantise(const int32_t* values, const uint16_t* multipliers, int
                          _mm_sub_epi16(_mm_xor_si128(quotient, sign), sign));
     }
 }
+
+// The truncated coefficients of a block; those within rounding of a whole number n other than 0
+// whose bits lowBits[p] are 0 are summed again in the defining order.
+void truncatedCoefficients(const int16_t* samples, const int32_t* lowBits, int32_t* truncated) {
+    int magnitude = 0;
+    // Rows as lanes: byColumn row x, lane y is sample (x, y).
+    const Vectors byColumn = transposed(toVectors(samples, magnitude));
+    // Row outputs (row u, lane y) back to row y, lane u, then the columns as lanes; the output is
+    // in natural order, row v, lane u.
+    const Vectors output = transformed(transposed(transformed(byColumn)));
+    uint64_t nearWhole = truncateAll(output, roundingMargin(magnitude), lowBits, truncated);
+    if (nearWhole) {
+        Lanes samplesByColumn;
+        for (int group = 0; group < 16; ++group) {
+            _mm_storeu_ps(&samplesByColumn[4 * group], byColumn.v[group]);
+        }
+        for (; nearWhole; nearWhole &= nearWhole - 1) {
+            const int p = lowestSetBit(nearWhole);
+            truncated[p] = definingSum(samplesByColumn, p % 8, p / 8);
+        }
+    }
+}
 #else
+// Eight one-dimensional transforms side by side: in[k * 8 + lane] is input k of a lane,
+// out[u * 8 + lane] its output u. The basis of an even u is symmetric about the middle, that of
+// an odd u antisymmetric, so each output takes four products of folded sums or differences,
+// added from the first product on.
+void transformLanes(const float* __restrict in, float* __restrict out) {
+    const DctBasis& table = basis();
+    float sums[32], differences[32];
+    for (int k = 0; k < 4; ++k) {
+        for (int lane = 0; lane < 8; ++lane) {
+            sums[k * 8 + lane] = in[k * 8 + lane] + in[(7 - k) * 8 + lane];
+            differences[k * 8 + lane] = in[k * 8 + lane] - in[(7 - k) * 8 + lane];
+        }
+    }
+    for (int u = 0; u < 8; ++u) {
+        const float* terms = u % 2 ? differences : sums;
+        const float c0 = table.value[u][0], c1 = table.value[u][1], c2 = table.value[u][2],
+                    c3 = table.value[u][3];
+        for (int lane = 0; lane < 8; ++lane) {
+            out[u * 8 + lane] = terms[lane] * c0 + terms[8 + lane] * c1 + terms[16 + lane] * c2 +
+                                terms[24 + lane] * c3;
+        }
+    }
+}
+
+void transpose(const Lanes& in, Lanes& out) {
+    for (int row = 0; row < 8; ++row) {
+        for (int column = 0; column < 8; ++column) {
+            out[column * 8 + row] = in[row * 8 + column];
+        }
+    }
+}
+
 float nearestWhole(float value) {
     return (value + kWholeShift) - kWholeShift;
 }
@@ -285,7 +318,6 @@ void saturateAndQuantise(const int32_t* values, const uint16_t* multipliers, int
         quantised[p] = static_cast<int16_t>(value < 0 ? -quotient : quotient);
     }
 }
-#endif
 
 // The truncated coefficients of a block; those within rounding of a whole number n other than 0
 // whose bits lowBits[p] are 0 are summed again in the defining order.
@@ -306,6 +338,8 @@ void truncatedCoefficients(const int16_t* samples, const int32_t* lowBits, int32
         truncated[p] = definingSum(byColumn, p % 8, p / 8);
     }
 }
+
+#endif
 
 // No bits of n to spare: every coefficient near a whole number is summed again.
 constexpr int32_t kEveryWholeNumber[64] = {};
