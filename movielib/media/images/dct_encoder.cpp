@@ -62,11 +62,38 @@ __m128i lumaOfEight(__m128i red, __m128i green, __m128i blue, __m128i& whole) {
     return quotient;
 }
 
+// The double sums of the last colour of a whole exact value: white and the other whole greys fill
+// large areas of drawn images, and there each pixel would take them again.
+class LastWholeColour {
+public:
+    int16_t luma(uint8_t red, uint8_t green, uint8_t blue) {
+        const uint32_t colour = uint32_t{red} << 16 | uint32_t{green} << 8 | blue;
+        if (colour != m_colour) {
+            m_colour = colour;
+            m_luma = lumaOfDoubleSums(red, green, blue);
+        }
+        return m_luma;
+    }
+
+private:
+    // No colour yet: a value no 24-bit colour takes.
+    uint32_t m_colour = ~uint32_t{0};
+    int16_t m_luma = 0;
+};
+
+// True when the 16 bytes all equal the first.
+bool allLikeTheFirst(__m128i bytes) {
+    const __m128i first = _mm_set1_epi8(static_cast<char>(_mm_cvtsi128_si32(bytes)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, first)) == 0xFFFF;
+}
+
 // Sixteen pixels a step (a padded plane is a whole number of macroblocks); the pixels of a whole
-// exact value, found through a mask, take the double sums one by one.
+// exact value, found through a mask, take the double sums one by one, or once for a run of one
+// colour.
 void convertToLuma(const uint8_t* __restrict red, const uint8_t* __restrict green,
                    const uint8_t* __restrict blue, int16_t* __restrict luma, size_t count) {
     const __m128i zero = _mm_setzero_si128();
+    LastWholeColour lastWhole;
     for (size_t start = 0; start < count; start += 16) {
         const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(red + start));
         const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(green + start));
@@ -79,9 +106,16 @@ void convertToLuma(const uint8_t* __restrict red, const uint8_t* __restrict gree
         _mm_storeu_si128(reinterpret_cast<__m128i*>(luma + start), low);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(luma + start + 8), high);
         auto whole = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(wholeLow, wholeHigh)));
+        if (whole == 0xFFFF && allLikeTheFirst(r) && allLikeTheFirst(g) && allLikeTheFirst(b)) {
+            const __m128i flat =
+                _mm_set1_epi16(lastWhole.luma(red[start], green[start], blue[start]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(luma + start), flat);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(luma + start + 8), flat);
+            continue;
+        }
         for (; whole; whole &= whole - 1) {
             const size_t p = start + static_cast<size_t>(__builtin_ctz(whole));
-            luma[p] = lumaOfDoubleSums(red[p], green[p], blue[p]);
+            luma[p] = lastWhole.luma(red[p], green[p], blue[p]);
         }
     }
 }
