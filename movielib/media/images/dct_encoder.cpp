@@ -285,6 +285,15 @@ void gatherBlock(const int16_t* plane, int stride, int x, int y, int offset, int
     }
 }
 
+// Asks for the cache lines of `rows` rows of a plane from (x, y) on. The blocks are read a
+// macroblock at a time across planes far larger than the caches, one short run per row, which
+// the hardware does not foresee.
+void prefetchRows(const int16_t* plane, int stride, int x, int y, int rows) {
+    for (int row = 0; row < rows; ++row) {
+        __builtin_prefetch(plane + static_cast<size_t>(y + row) * stride + x);
+    }
+}
+
 } // namespace
 
 void VyLossyEncoder::WriteHeader() {
@@ -356,9 +365,19 @@ void VyLossyEncoder::EncodeImage() {
     };
 
     const int halfWidth = m_paddedWidth / 2;
+    const int macroblocksPerRow = m_paddedWidth / 16;
+    // A cache line holds 32 samples: the rows of two macroblocks of luma, four of chrominance.
+    constexpr int kLumaAhead = 2, kChromaAhead = 4;
     for (int m = 0; m < m_paddedHeight / 16; ++m) {
-        for (int n = 0; n < m_paddedWidth / 16; ++n) {
+        for (int n = 0; n < macroblocksPerRow; ++n) {
             const bool firstInRow = n == 0;
+            if (n + kLumaAhead < macroblocksPerRow) {
+                prefetchRows(m_y, m_paddedWidth, 16 * (n + kLumaAhead), 16 * m, 16);
+            }
+            if (n + kChromaAhead < macroblocksPerRow) {
+                prefetchRows(m_i, halfWidth, 8 * (n + kChromaAhead), 8 * m, 8);
+                prefetchRows(m_q, halfWidth, 8 * (n + kChromaAhead), 8 * m, 8);
+            }
             gatherBlock(m_y, m_paddedWidth, 16 * n, 16 * m, -128, samples);
             const int16_t topLeft = codeBlock(luminance, yPredictor.predict(firstInRow));
             yPredictor.update(topLeft, firstInRow);
