@@ -62,24 +62,34 @@ __m128i lumaOfEight(__m128i red, __m128i green, __m128i blue, __m128i& whole) {
     return quotient;
 }
 
-// The double sums of the last colour of a whole exact value: white and the other whole greys fill
-// large areas of drawn images, and there each pixel would take them again.
-class LastWholeColour {
-public:
-    int16_t luma(uint8_t red, uint8_t green, uint8_t blue) {
-        const uint32_t colour = uint32_t{red} << 16 | uint32_t{green} << 8 | blue;
-        if (colour != m_colour) {
-            m_colour = colour;
-            m_luma = lumaOfDoubleSums(red, green, blue);
-        }
-        return m_luma;
-    }
+// Luma of two pixels (the low two 32-bit lanes) from the double sums: the lanes of SSE2 doubles
+// round as scalar doubles do, so with the operations in the scalar order the bits are the same.
+__m128i lumaOfTwo(__m128i red, __m128i green, __m128i blue) {
+    const __m128d weightedRed = _mm_mul_pd(_mm_cvtepi32_pd(red), _mm_set1_pd(0.299));
+    const __m128d weightedGreen = _mm_mul_pd(_mm_cvtepi32_pd(green), _mm_set1_pd(0.587));
+    const __m128d weightedBlue = _mm_mul_pd(_mm_cvtepi32_pd(blue), _mm_set1_pd(0.114));
+    return _mm_cvttpd_epi32(_mm_add_pd(_mm_add_pd(weightedRed, weightedGreen), weightedBlue));
+}
 
-private:
-    // No colour yet: a value no 24-bit colour takes.
-    uint32_t m_colour = ~uint32_t{0};
-    int16_t m_luma = 0;
-};
+// Luma of eight pixels in 16-bit lanes from the double sums, two pixels at a time.
+__m128i lumaOfDoubleSumsEight(__m128i red, __m128i green, __m128i blue) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i quads[2];
+    for (int half = 0; half < 2; ++half) {
+        const __m128i r = half ? _mm_unpackhi_epi16(red, zero) : _mm_unpacklo_epi16(red, zero);
+        const __m128i g = half ? _mm_unpackhi_epi16(green, zero) : _mm_unpacklo_epi16(green, zero);
+        const __m128i b = half ? _mm_unpackhi_epi16(blue, zero) : _mm_unpacklo_epi16(blue, zero);
+        const __m128i upperPair = lumaOfTwo(_mm_shuffle_epi32(r, 0xEE), _mm_shuffle_epi32(g, 0xEE),
+                                            _mm_shuffle_epi32(b, 0xEE));
+        quads[half] = _mm_unpacklo_epi64(lumaOfTwo(r, g, b), upperPair);
+    }
+    return _mm_packs_epi32(quads[0], quads[1]);
+}
+
+// `replacement` where `mask` is set, `value` elsewhere.
+__m128i select(__m128i mask, __m128i replacement, __m128i value) {
+    return _mm_or_si128(_mm_and_si128(mask, replacement), _mm_andnot_si128(mask, value));
+}
 
 // True when the 16 bytes all equal the first.
 bool allLikeTheFirst(__m128i bytes) {
@@ -87,36 +97,39 @@ bool allLikeTheFirst(__m128i bytes) {
     return _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, first)) == 0xFFFF;
 }
 
-// Sixteen pixels a step (a padded plane is a whole number of macroblocks); the pixels of a whole
-// exact value, found through a mask, take the double sums one by one, or once for a run of one
-// colour.
+// Sixteen pixels a step (a padded plane is a whole number of macroblocks). Eight pixels with a
+// whole exact value among them take the double sums in vector lanes, sixteen of one colour once.
 void convertToLuma(const uint8_t* __restrict red, const uint8_t* __restrict green,
                    const uint8_t* __restrict blue, int16_t* __restrict luma, size_t count) {
     const __m128i zero = _mm_setzero_si128();
-    LastWholeColour lastWhole;
     for (size_t start = 0; start < count; start += 16) {
         const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(red + start));
         const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(green + start));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blue + start));
-        __m128i wholeLow, wholeHigh;
-        const __m128i low = lumaOfEight(_mm_unpacklo_epi8(r, zero), _mm_unpacklo_epi8(g, zero),
-                                        _mm_unpacklo_epi8(b, zero), wholeLow);
-        const __m128i high = lumaOfEight(_mm_unpackhi_epi8(r, zero), _mm_unpackhi_epi8(g, zero),
-                                         _mm_unpackhi_epi8(b, zero), wholeHigh);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(luma + start), low);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(luma + start + 8), high);
-        auto whole = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(wholeLow, wholeHigh)));
-        if (whole == 0xFFFF && allLikeTheFirst(r) && allLikeTheFirst(g) && allLikeTheFirst(b)) {
-            const __m128i flat =
-                _mm_set1_epi16(lastWhole.luma(red[start], green[start], blue[start]));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(luma + start), flat);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(luma + start + 8), flat);
-            continue;
+        const __m128i rgb[2][3] = {
+            {_mm_unpacklo_epi8(r, zero), _mm_unpacklo_epi8(g, zero), _mm_unpacklo_epi8(b, zero)},
+            {_mm_unpackhi_epi8(r, zero), _mm_unpackhi_epi8(g, zero), _mm_unpackhi_epi8(b, zero)}};
+        __m128i whole[2], eight[2];
+        for (int half = 0; half < 2; ++half) {
+            eight[half] = lumaOfEight(rgb[half][0], rgb[half][1], rgb[half][2], whole[half]);
         }
-        for (; whole; whole &= whole - 1) {
-            const size_t p = start + static_cast<size_t>(__builtin_ctz(whole));
-            luma[p] = lastWhole.luma(red[p], green[p], blue[p]);
+        const auto wholeBits =
+            static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(whole[0], whole[1])));
+        if (wholeBits == 0xFFFF && allLikeTheFirst(r) && allLikeTheFirst(g) && allLikeTheFirst(b)) {
+            eight[0] = eight[1] =
+                _mm_set1_epi16(lumaOfDoubleSums(red[start], green[start], blue[start]));
+        } else {
+            for (int half = 0; half < 2; ++half) {
+                if ((wholeBits >> (8 * half)) & 0xFF) {
+                    eight[half] =
+                        select(whole[half],
+                               lumaOfDoubleSumsEight(rgb[half][0], rgb[half][1], rgb[half][2]),
+                               eight[half]);
+                }
+            }
         }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(luma + start), eight[0]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(luma + start + 8), eight[1]);
     }
 }
 #else
