@@ -83,6 +83,27 @@ TEST(SpritePacking, ALongTimelineTakesTheLongHeaderAndExactBody) {
     EXPECT_EQ(sprite->headerSize, 6);
 }
 
+// Writes the document (SWF or QXF, 10 x 10 pixels, one frame) and reads the children of the
+// last DefineSprite of the output; false when the write or the sprite is missing.
+bool WrittenSpriteChildren(CHalvane& document, signed char toQXF,
+                           std::vector<writer_test::Record>* children) {
+    _VyRect rect{0, 0, 10, 10};
+    unsigned char* out = nullptr;
+    const unsigned size = document.WriteToBuffer(&out, toQXF, 0, 0, 8, rect, 12.0f, 1);
+    if (size == 0)
+        return false;
+    const Movie written = ParseMovie(Bytes(out, out + size));
+    std::free(out);
+    const writer_test::Record* packed = nullptr;
+    for (const writer_test::Record& record : written.records)
+        if (record.code == 39)
+            packed = &record;
+    if (!written.valid || !packed)
+        return false;
+    ReadRecords(packed->body.data() + 4, packed->body.data() + packed->body.size(), children);
+    return true;
+}
+
 // Packed under QXF output settings, a record that QXF cannot hold stays in the body: a later SWF
 // write keeps it, and a later QXF write leaves it out when it rewrites the sprite.
 TEST(SpritePacking, PackingDropsNothingForTheOutputInForce) {
@@ -95,22 +116,10 @@ TEST(SpritePacking, PackingDropsNothingForTheOutputInForce) {
     ASSERT_NE(sprite, nullptr);
     EXPECT_EQ(BodyOf(sprite),
               concat({u16le(2), u16le(1), tag(8, jpegTables), tag(1, {}), tag(0, {})}));
-    _VyRect rect{0, 0, 10, 10};
     for (signed char toQXF : {0, 1}) {
         SCOPED_TRACE(static_cast<int>(toQXF));
-        unsigned char* out = nullptr;
-        const unsigned size = document.WriteToBuffer(&out, toQXF, 0, 0, 8, rect, 12.0f, 1);
-        ASSERT_NE(size, 0u);
-        const Movie written = ParseMovie(Bytes(out, out + size));
-        std::free(out);
-        ASSERT_TRUE(written.valid);
-        const writer_test::Record* packed = nullptr;
-        for (const writer_test::Record& record : written.records)
-            if (record.code == 39)
-                packed = &record;
-        ASSERT_NE(packed, nullptr);
         std::vector<writer_test::Record> children;
-        ReadRecords(packed->body.data() + 4, packed->body.data() + packed->body.size(), &children);
+        ASSERT_TRUE(WrittenSpriteChildren(document, toQXF, &children));
         ASSERT_FALSE(children.empty());
         EXPECT_EQ(children[0].code, toQXF ? 1 : 8);
     }
@@ -182,22 +191,10 @@ TEST(SpritePacking, ControlRecordsOfTheSpriteReachEveryWrite) {
     ASSERT_NE(document.AddSpriteTag(&timeline, nullptr, 4, 1, nullptr, 0, 0, 0, 0, nullptr, nullptr,
                                     nullptr, nullptr),
               nullptr);
-    _VyRect rect{0, 0, 10, 10};
     for (int write = 0; write < 2; ++write) {
         SCOPED_TRACE(write);
-        unsigned char* out = nullptr;
-        const unsigned size = document.WriteToBuffer(&out, 1, 0, 0, 8, rect, 12.0f, 1);
-        ASSERT_NE(size, 0u);
-        const Movie written = ParseMovie(Bytes(out, out + size));
-        std::free(out);
-        ASSERT_TRUE(written.valid);
-        const writer_test::Record* packed = nullptr;
-        for (const writer_test::Record& record : written.records)
-            if (record.code == 39)
-                packed = &record;
-        ASSERT_NE(packed, nullptr);
         std::vector<writer_test::Record> children;
-        ReadRecords(packed->body.data() + 4, packed->body.data() + packed->body.size(), &children);
+        ASSERT_TRUE(WrittenSpriteChildren(document, 1, &children));
         std::vector<uint16_t> codes;
         for (const writer_test::Record& child : children)
             codes.push_back(child.code);
