@@ -2,6 +2,7 @@
 
 #include "CxImageDecoder.h"
 #include "media/images/dct_tables.h"
+#include "media/images/jpeg_managers.h"
 #include "media/images/lossy_encoder.h"
 
 // jpeglib.h uses FILE and size_t without declaring them.
@@ -18,15 +19,6 @@ namespace tarvo::bench {
 namespace {
 
 constexpr unsigned kDeviceQuality = 3;
-
-struct JpegError {
-    jpeg_error_mgr manager;
-    std::jmp_buf jump;
-};
-
-void onJpegError(j_common_ptr info) {
-    std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
-}
 
 void setReferenceParameters(jpeg_compress_struct& info, int width, int height, int quality) {
     info.image_width = static_cast<JDIMENSION>(width);
@@ -143,9 +135,8 @@ std::vector<uint8_t> interleavedRgb(const Planes& image) {
 
 std::vector<uint8_t> encodeJpeg(const uint8_t* rgb, int width, int height, int quality) {
     jpeg_compress_struct info{};
-    JpegError error{};
-    info.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = onJpegError;
+    halvane::images::jpeg::JumpingErrorManager error{};
+    info.err = halvane::images::jpeg::InstallSilentErrorManager(&error);
     unsigned char* output = nullptr;
     unsigned long outputSize = 0;
     if (setjmp(error.jump)) {
@@ -171,9 +162,8 @@ std::vector<uint8_t> encodeJpeg(const uint8_t* rgb, int width, int height, int q
 
 bool decodeJpeg(const std::vector<uint8_t>& jpeg, uint8_t* rgb, size_t rgbSize) {
     jpeg_decompress_struct info{};
-    JpegError error{};
-    info.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = onJpegError;
+    halvane::images::jpeg::JumpingErrorManager error{};
+    info.err = halvane::images::jpeg::InstallSilentErrorManager(&error);
     if (setjmp(error.jump)) {
         jpeg_destroy_decompress(&info);
         return false;

@@ -1,4 +1,5 @@
 #include "lossy_jpeg_reference.h"
+#include "media/images/jpeg_managers.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -10,15 +11,6 @@
 namespace lossy_test {
 
 namespace {
-
-struct JpegError {
-    jpeg_error_mgr manager;
-    std::jmp_buf jump;
-};
-
-void onJpegError(j_common_ptr info) {
-    std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
-}
 
 std::vector<uint8_t> interleaved(const Image& image) {
     std::vector<uint8_t> rgb(3 * image.red.size());
@@ -35,9 +27,8 @@ std::vector<uint8_t> interleaved(const Image& image) {
 bool compress(const uint8_t* rgb, int width, int height, int quality, unsigned char** stream,
               unsigned long* streamSize) {
     jpeg_compress_struct info{};
-    JpegError error{};
-    info.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = onJpegError;
+    halvane::images::jpeg::JumpingErrorManager error{};
+    info.err = halvane::images::jpeg::InstallSilentErrorManager(&error);
     if (setjmp(error.jump)) {
         jpeg_destroy_compress(&info);
         return false;
@@ -64,9 +55,8 @@ bool compress(const uint8_t* rgb, int width, int height, int quality, unsigned c
 bool decompress(unsigned char* stream, unsigned long streamSize, int width, int height,
                 uint8_t* rgb) {
     jpeg_decompress_struct info{};
-    JpegError error{};
-    info.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = onJpegError;
+    halvane::images::jpeg::JumpingErrorManager error{};
+    info.err = halvane::images::jpeg::InstallSilentErrorManager(&error);
     if (setjmp(error.jump)) {
         jpeg_destroy_decompress(&info);
         return false;

@@ -1,4 +1,5 @@
 #include "lossy_test_images.h"
+#include "media/images/jpeg_managers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -155,20 +156,10 @@ std::vector<uint8_t> BitWriter::finish() {
 
 namespace {
 
-struct JpegError {
-    jpeg_error_mgr manager;
-    std::jmp_buf jump;
-};
-
-void onJpegError(j_common_ptr info) {
-    std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
-}
-
 bool decodeJpeg(const uint8_t* data, size_t size, Image& image) {
     jpeg_decompress_struct info{};
-    JpegError error{};
-    info.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = onJpegError;
+    halvane::images::jpeg::JumpingErrorManager error{};
+    info.err = halvane::images::jpeg::InstallSilentErrorManager(&error);
     if (setjmp(error.jump)) {
         jpeg_destroy_decompress(&info);
         return false;
