@@ -133,17 +133,23 @@ void writeAssembledRow(benchmark::State& state, unsigned copies, const OutputFor
     state.counters["output bytes"] = written;
 }
 
+// A large compressed movie is inflated on a second thread while its tags are read: the rows
+// time the open by the clock and count the processor time of every thread of the process.
+void timedByTheClock(benchmark::internal::Benchmark* row) {
+    row->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+}
+
 void registerOpenRows() {
-    benchmark::RegisterBenchmark("movie/open/corpus-fws", openCorpusRow, corpusPlainFiles)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("movie/open/corpus-cws", openCorpusRow, corpusCompressedFiles)
-        ->Unit(benchmark::kMillisecond);
+    timedByTheClock(
+        benchmark::RegisterBenchmark("movie/open/corpus-fws", openCorpusRow, corpusPlainFiles));
+    timedByTheClock(benchmark::RegisterBenchmark("movie/open/corpus-cws", openCorpusRow,
+                                                 corpusCompressedFiles));
     const std::string large = assembledName(kLargeMovieCopies);
     for (bool compressed : {false, true}) {
         const std::string form = compressed ? "-cws" : "-fws";
-        benchmark::RegisterBenchmark(("movie/open/" + large + form).c_str(), openAssembledRow,
-                                     kLargeMovieCopies, compressed, Caches::Warm)
-            ->Unit(benchmark::kMillisecond);
+        timedByTheClock(benchmark::RegisterBenchmark(("movie/open/" + large + form).c_str(),
+                                                     openAssembledRow, kLargeMovieCopies,
+                                                     compressed, Caches::Warm));
     }
 }
 

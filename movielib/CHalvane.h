@@ -11,10 +11,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <vector>
 
 class CFlashParser;
 class CSWFSound;
+namespace movie_inflate {
+class StreamedInflate;
+}
 struct object_ctrl_s;
 struct export_option_s;
 struct SWFActionCompiledList_s;
@@ -697,6 +701,19 @@ private:
                               unsigned char** out, int* value);
     void RestoreAfterWrite(int value);
     unsigned int GetPackedTimelineLength(TagVector* list);
+
+    // A compressed body inflated while its tags are read (document/streamed_inflate.cpp).
+    using StreamedBody = std::unique_ptr<movie_inflate::StreamedInflate>;
+    unsigned char ParseHeaderFromBuffer(unsigned char* data, unsigned int size,
+                                        FlashFileHeader_s* header, unsigned char* wrapped,
+                                        unsigned int* wrapperWord, unsigned char* wrapperFlag,
+                                        unsigned char** rawPayload, unsigned char** movie,
+                                        unsigned char* movieAllocated, unsigned int* declaredLength,
+                                        StreamedBody* streamed);
+    unsigned char TakeStreamedBody(StreamedBody stream, FlashFileHeader_s* header,
+                                   StreamedBody* streamed);
+    unsigned int LoadFlashTags(unsigned short frameCount, unsigned char importLib,
+                               movie_inflate::StreamedInflate* stream);
 
     // Loading steps (document/loading*.cpp).
     unsigned int LoadMergedMovie(FlashFileHeader_s* header, unsigned short* existingSpriteId,

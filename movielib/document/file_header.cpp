@@ -3,6 +3,8 @@
 
 #include "CHalvane.h"
 
+#include "streamed_inflate.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -21,6 +23,12 @@ constexpr uint8_t kFirstUnparsedWrapperVersion = 4;
 constexpr uint8_t kUnparsedPayload = 0x02;
 constexpr unsigned kDeviceBlockSize = 40;
 constexpr unsigned kQXFHeaderExtra = 45;
+// The frame fields at their longest: a rectangle of 31-bit values, rate and count, and the QXF
+// device bytes.
+constexpr uint64_t kFrameFieldsBytes = 17 + 4 + kQXFHeaderExtra;
+// Compressed bodies from this size on are inflated while their tags are read; below it a
+// thread of its own would cost more than it saves.
+constexpr uint64_t kStreamedInflateMinimum = uint64_t(64) << 10;
 // deflate cannot shrink data by more than this factor, so a compressed body of n bytes never
 // inflates to more than this many times n: the declared length alone allocates no more.
 constexpr uint64_t kMaxInflateRatio = 1032;
@@ -189,6 +197,17 @@ unsigned char CHalvane::ParseHeaderFromBuffer(unsigned char* data, unsigned int 
                                               unsigned char** rawPayload, unsigned char** movie,
                                               unsigned char* movieAllocated,
                                               unsigned int* declaredLength) {
+    return ParseHeaderFromBuffer(data, size, header, wrapped, wrapperWord, wrapperFlag, rawPayload,
+                                 movie, movieAllocated, declaredLength, nullptr);
+}
+
+unsigned char CHalvane::ParseHeaderFromBuffer(unsigned char* data, unsigned int size,
+                                              FlashFileHeader_s* header, unsigned char* wrapped,
+                                              unsigned int* wrapperWord, unsigned char* wrapperFlag,
+                                              unsigned char** rawPayload, unsigned char** movie,
+                                              unsigned char* movieAllocated,
+                                              unsigned int* declaredLength,
+                                              StreamedBody* streamed) {
     if (movieAllocated)
         *movieAllocated = 0;
     header->fileLength = 0;
@@ -243,6 +262,11 @@ unsigned char CHalvane::ParseHeaderFromBuffer(unsigned char* data, unsigned int 
             return 0;
         uint64_t compressedBytes = size - kFixedHeaderSize;
         const uint64_t capacity = InflatedCapacity(header->fileLength, compressedBytes);
+        if (streamed && compressedBytes >= kStreamedInflateMinimum) {
+            if (StreamedBody stream = movie_inflate::StreamedInflate::Start(
+                    data + kFixedHeaderSize, compressedBytes, capacity - kFixedHeaderSize))
+                return TakeStreamedBody(std::move(stream), header, streamed);
+        }
         const InflatedBody body = InflateBody(data + kFixedHeaderSize, compressedBytes,
                                               kFixedHeaderSize, capacity - kFixedHeaderSize);
         if (!body.block)
@@ -275,6 +299,19 @@ unsigned char CHalvane::ParseHeaderFromBuffer(unsigned char* data, unsigned int 
         if (movieAllocated)
             *movieAllocated = 0;
     }
+    return 1;
+}
+
+// The reader starts on the frame fields as soon as the stream has produced them; the tags
+// follow as the stream produces them.
+unsigned char CHalvane::TakeStreamedBody(StreamedBody stream, FlashFileHeader_s* header,
+                                         StreamedBody* streamed) {
+    const uint64_t produced = stream->WaitFor(kFrameFieldsBytes);
+    if (produced == 0)
+        return 0;
+    SetInputBufferPtr(stream->Body(), stream->Body() + produced);
+    ReadFrameFields(*this, header);
+    *streamed = std::move(stream);
     return 1;
 }
 

@@ -1,9 +1,11 @@
 // Opening a movie: the whole file into memory, its header, then its tags one record at a time
-// through the parser, which reports each tag back to the document for filing.
+// through the parser, which reports each tag back to the document for filing. A large
+// compressed body is inflated on a thread of its own while its tags are read.
 
 #include "CHalvane.h"
 
 #include "CFlashParser.h"
+#include "streamed_inflate.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +27,18 @@ struct ParsedMovie {
     unsigned char allocated = 0;
 };
 
+// A body inflated while its tags are read, and the reader working in it: the reader lets go
+// of the body before the body goes.
+struct StreamedReader {
+    explicit StreamedReader(CSWFInput& reader) : reader(reader) {}
+    ~StreamedReader() {
+        if (body)
+            reader.SetInputBufferPtr(nullptr, nullptr);
+    }
+    CSWFInput& reader;
+    std::unique_ptr<movie_inflate::StreamedInflate> body;
+};
+
 } // namespace
 
 unsigned int CHalvane::OpenFile(FILE* file, FlashFileHeader_s* header,
@@ -41,12 +55,9 @@ unsigned int CHalvane::OpenFile(FILE* file, FlashFileHeader_s* header,
     if (!data)
         return 0;
     size_t got = std::fread(data, 1, static_cast<size_t>(size), file);
-    ParsedMovie parsed;
     unsigned int result = 0;
     unsigned int opened = OpenBuffer(data, static_cast<unsigned int>(got), header, existingSpriteId,
-                                     &parsed.movie, &result, &parsed.allocated, mode, importLib);
-    if (parsed.allocated)
-        std::free(parsed.movie);
+                                     nullptr, &result, nullptr, mode, importLib);
     std::free(data);
     // The bytes are gone: a deferred parse can no longer reach them (ReloadFlashTags refuses).
     SetInputBufferPtr(nullptr, nullptr);
@@ -84,8 +95,13 @@ unsigned int CHalvane::OpenBuffer(unsigned char* data, unsigned int size, FlashF
     unsigned int wrapperWord = 0, declared = 0;
     unsigned char* rawPayload = nullptr;
     ParsedMovie parsed;
+    // Only a movie whose tags are read right away, and whose inflated bytes nobody keeps, has
+    // its body inflated while the tags are read.
+    const bool loadsAtOnce = mode == kOpen && !(stateFlags & kStateDeferredParsing) && !movie;
+    StreamedReader streamed(*this);
     if (!ParseHeaderFromBuffer(data, size, target, &wrapped, &wrapperWord, &wrapperFlag,
-                               &rawPayload, &parsed.movie, &parsed.allocated, &declared))
+                               &rawPayload, &parsed.movie, &parsed.allocated, &declared,
+                               loadsAtOnce ? &streamed.body : nullptr))
         return 0;
     if (wrapperFlag & kUnparsedPayload) {
         // A payload this library does not parse carries no tags.
@@ -105,7 +121,7 @@ unsigned int CHalvane::OpenBuffer(unsigned char* data, unsigned int size, FlashF
         if (stateFlags & kStateDeferredParsing) {
             stateFlags = static_cast<uint8_t>((stateFlags | kStateFileOpened) & ~kStateTagsParsed);
         } else {
-            LoadFlashTags(target->frameCount, importLib);
+            LoadFlashTags(target->frameCount, importLib, streamed.body.get());
             stateFlags |= kStateFileOpened | kStateTagsParsed;
         }
         loadedImageCompFactor = IsQXF() ? 3 : 100;
@@ -153,6 +169,13 @@ unsigned int CHalvane::ImportLibrary(FILE* file, unsigned char mode) {
 }
 
 unsigned int CHalvane::LoadFlashTags(unsigned short headerFrameCount, unsigned char importLib) {
+    return LoadFlashTags(headerFrameCount, importLib, nullptr);
+}
+
+// With a stream, each record is read once the stream has produced all of it, and the post
+// area once the stream has ended.
+unsigned int CHalvane::LoadFlashTags(unsigned short headerFrameCount, unsigned char importLib,
+                                     movie_inflate::StreamedInflate* stream) {
     parser->SetOffsetId(maxId);
     parser->SetTagParseCallback(CALLBACK_FLASH_TAG_PARSED, CALLBACK_CHECK_RESOURCE, this);
     outputHeader.backgroundFlags &=
@@ -161,7 +184,12 @@ unsigned int CHalvane::LoadFlashTags(unsigned short headerFrameCount, unsigned c
     ClearImageShownInfo();
     ClearSpritesLevel();
     ClearSpriteTags();
-    while (tag_data_s* tag = ReadTag(1, 1)) {
+    for (;;) {
+        if (stream)
+            movie_inflate::ExtendOverNextRecord(*this, *stream);
+        tag_data_s* tag = ReadTag(1, 1);
+        if (!tag)
+            break;
         if (tag->code == kSetBackgroundColor && frameCount == 0)
             outputHeader.backgroundFlags |= kBackgroundSetByMovie;
         if (tag->code == kShowFrame && importLib) {
@@ -177,6 +205,8 @@ unsigned int CHalvane::LoadFlashTags(unsigned short headerFrameCount, unsigned c
         if (IsEndTag(static_cast<short>(code)))
             break;
     }
+    if (stream)
+        movie_inflate::ExtendOverWholeBody(*this, *stream);
     ReadPostTags();
     FreeAllPostTags();
     maxId = parser->GetMaxId();

@@ -13,7 +13,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -26,6 +28,30 @@ constexpr size_t kFileSize = 100;
 constexpr size_t kPeakLimit = 64u << 20;
 constexpr uint32_t kDeclaredLength = 0xFFFFFFFFu;
 constexpr double kQuickSeconds = 5.0;
+
+// A field of /proc/self/status in bytes, 0 when it is not there.
+size_t statusBytes(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stoul(line.substr(field.size() + 1)) * 1024;
+    return 0;
+}
+
+// How far the resident set rose above its size before the operation, mapped memory included;
+// nothing when the system cannot reset its high-water mark.
+std::optional<size_t> residentGrowthDuring(const std::function<void()>& operation) {
+    std::ofstream reset("/proc/self/clear_refs");
+    if (!(reset << "5" << std::flush))
+        return std::nullopt;
+    const size_t before = statusBytes("VmRSS");
+    operation();
+    const size_t peak = statusBytes("VmHWM");
+    if (before == 0 || peak == 0)
+        return std::nullopt;
+    return peak > before ? peak - before : 0;
+}
 
 // A small honest movie: one frame with a background colour.
 Bytes smallMovie() {
@@ -145,14 +171,19 @@ TEST(DeclaredSizeOfCompressedMovie, RoomFollowsWhatTheStreamYields) {
     ASSERT_GT(uint64_t(file.size()) * 1032, uint64_t(2) * kPeakLimit);
 
     unsigned opened = 0;
-    const size_t peak = peakHeapDuring([&] {
+    const auto open = [&] {
         CHalvane document;
         unsigned int result = 0;
         opened = document.OpenBuffer(file.data(), static_cast<unsigned>(file.size()), nullptr,
                                      nullptr, &result, nullptr, 0, 0);
-    });
+    };
+    const size_t peak = peakHeapDuring(open);
     EXPECT_NE(opened, 0u);
     EXPECT_LT(peak, kPeakLimit / 8);
+    // A body this large is inflated into room mapped apart from the heap.
+    if (const std::optional<size_t> resident = residentGrowthDuring(open)) {
+        EXPECT_LT(*resident, kPeakLimit / 8);
+    }
 }
 
 } // namespace
