@@ -4,6 +4,7 @@
 // those bits of a whole number: such coefficients are summed again in the defining order, so that
 // the output is that of the defining sums exactly.
 #include "dct_forward.h"
+#include "dct_forward_lanes.h"
 
 #include "dct_tables.h"
 
@@ -17,41 +18,23 @@
 
 namespace halvane::images {
 
-namespace {
-
-// basis[u][x] = C(u) / 2 * cos((2x + 1) u pi / 16): a pass over the rows and one over the columns
-// give the 1/4 C(u) C(v) scaling.
-struct DctBasis {
-    float value[8][8];
-    DctBasis() {
-        const double pi = std::acos(-1.0);
-        for (int u = 0; u < 8; ++u) {
-            const double scale = u == 0 ? 1.0 / std::sqrt(2.0) : 1.0;
-            for (int x = 0; x < 8; ++x) {
-                value[u][x] = static_cast<float>(scale / 2 * std::cos((2 * x + 1) * u * pi / 16));
-            }
+DctBasis::DctBasis() {
+    const double pi = std::acos(-1.0);
+    for (int u = 0; u < 8; ++u) {
+        const double scale = u == 0 ? 1.0 / std::sqrt(2.0) : 1.0;
+        for (int x = 0; x < 8; ++x) {
+            value[u][x] = static_cast<float>(scale / 2 * std::cos((2 * x + 1) * u * pi / 16));
         }
     }
-};
+}
 
-const DctBasis& basis() {
+const DctBasis& dctBasis() {
     static const DctBasis table;
     return table;
 }
 
-// Eight rows of eight lanes: row k, lane l at [k * 8 + l].
-using Lanes = float[64];
-
-// Truncation toward zero; a sum of 64 products of 16-bit samples and basis values below 1 stays
-// far inside 32 bits.
-int32_t truncate(float value) {
-    return static_cast<int32_t>(value);
-}
-
-// F(u, v) as the defining sums give it: each row's products over x in order (the eight rows side
-// by side; byColumn[x * 8 + y] is sample (x, y)), then the column's over y in order.
-int32_t definingSum(const Lanes& byColumn, int u, int v) {
-    const DctBasis& table = basis();
+int32_t definingSum(const float* byColumn, int u, int v) {
+    const DctBasis& table = dctBasis();
     float rows[8] = {};
     for (int x = 0; x < 8; ++x) {
         for (int y = 0; y < 8; ++y) {
@@ -62,22 +45,22 @@ int32_t definingSum(const Lanes& byColumn, int u, int v) {
     for (int y = 0; y < 8; ++y) {
         column += rows[y] * table.value[v][y];
     }
-    return truncate(column);
+    return static_cast<int32_t>(column);
 }
 
-// How far the two forms can differ. With m the largest sample magnitude of the block, a row sum's
-// terms add up to at most 2.83 m in magnitude (the largest sum of |basis| values over a row) and a
-// coefficient's to 8.0 m; a sum of n single-precision roundings errs by at most n 2^-24 times
-// that. The defining sums (8 terms each) end within 1.2e-5 m of the exact value and the folded
-// ones within 0.7e-5 m, so they differ by less than 1.9e-5 m; the margin allows more than twice
-// that, 2^-15 (m + 1).
+// With m the largest sample magnitude of the block, a row sum's terms add up to at most 2.83 m in
+// magnitude (the largest sum of |basis| values over a row) and a coefficient's to 8.0 m; a sum of
+// n single-precision roundings errs by at most n 2^-24 times that. The defining sums (8 terms
+// each) end within 1.2e-5 m of the exact value and the folded ones within 0.7e-5 m, so they differ
+// by less than 1.9e-5 m; the margin allows more than twice that, 2^-15 (m + 1).
 float roundingMargin(int largestMagnitude) {
     return static_cast<float>(largestMagnitude + 1) * (1.0f / 32768);
 }
 
-// Adding 1.5 * 2^23 and taking it away again rounds to the nearest whole number: the sum keeps no
-// fraction bits for any |value| below 2^22.
-constexpr float kWholeShift = 12582912.0f;
+namespace {
+
+// Eight rows of eight lanes: row k, lane l at [k * 8 + l].
+using Lanes = float[64];
 
 #if defined(__SSE2__)
 // A block of 64 floats held as sixteen vectors, so that the passes stay in registers: row k,
@@ -135,7 +118,7 @@ Vectors transposed(const Vectors& in) {
 // from the first product on. SSE2 lanes round as scalar single precision does, so with the
 // operations in this order the results are those of the plain form, bit for bit.
 Vectors transformed(const Vectors& in) {
-    const DctBasis& table = basis();
+    const DctBasis& table = dctBasis();
     Vectors out;
     for (int half = 0; half < 2; ++half) {
         __m128 sums[4], differences[4];
@@ -243,12 +226,18 @@ void truncatedCoefficients(const int16_t* samples, const int32_t* lowBits, int32
     }
 }
 #else
+// Truncation toward zero; a sum of 64 products of 16-bit samples and basis values below 1 stays
+// far inside 32 bits.
+int32_t truncate(float value) {
+    return static_cast<int32_t>(value);
+}
+
 // Eight one-dimensional transforms side by side: in[k * 8 + lane] is input k of a lane,
 // out[u * 8 + lane] its output u. The basis of an even u is symmetric about the middle, that of
 // an odd u antisymmetric, so each output takes four products of folded sums or differences,
 // added from the first product on.
 void transformLanes(const float* __restrict in, float* __restrict out) {
-    const DctBasis& table = basis();
+    const DctBasis& table = dctBasis();
     float sums[32], differences[32];
     for (int k = 0; k < 4; ++k) {
         for (int lane = 0; lane < 8; ++lane) {
@@ -363,11 +352,44 @@ DctQuantiser dctQuantiser(const uint8_t* shifts) {
 
 // Truncation leaves n or n - 1 toward zero, whose magnitudes shifted right by s differ only when
 // the low s bits of n are 0; clamping to 16 bits keeps them equal where they were.
-void forwardDctQuantised(const int16_t* samples, const DctQuantiser& quantiser,
-                         int16_t* quantised) {
+void forwardDctQuantisedBaseline(const int16_t* samples, const DctQuantiser& quantiser,
+                                 int16_t* quantised) {
     int32_t truncated[64];
     truncatedCoefficients(samples, quantiser.lowBits, truncated);
     saturateAndQuantise(truncated, quantiser.multipliers, quantised);
+}
+
+bool hasAvx2() {
+#if HALVANE_AVX2_LANES
+    static const bool supported = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return supported;
+#else
+    return false;
+#endif
+}
+
+std::vector<ForwardDctForm> forwardDctForms() {
+#if defined(__SSE2__)
+    std::vector<ForwardDctForm> forms{{"SSE2", forwardDctQuantisedBaseline}};
+#else
+    std::vector<ForwardDctForm> forms{{"plain", forwardDctQuantisedBaseline}};
+#endif
+#if HALVANE_AVX2_LANES
+    if (hasAvx2()) {
+        forms.push_back({"AVX2", forwardDctQuantisedAvx2});
+    }
+#endif
+    return forms;
+}
+
+// The widest form the processor runs, chosen once.
+void forwardDctQuantised(const int16_t* samples, const DctQuantiser& quantiser,
+                         int16_t* quantised) {
+    static const ForwardDctQuantised widest = forwardDctForms().back().quantised;
+    widest(samples, quantiser, quantised);
 }
 
 } // namespace halvane::images
