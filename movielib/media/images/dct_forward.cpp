@@ -359,18 +359,6 @@ void forwardDctQuantisedBaseline(const int16_t* samples, const DctQuantiser& qua
     saturateAndQuantise(truncated, quantiser.multipliers, quantised);
 }
 
-bool hasAvx2() {
-#if HALVANE_AVX2_LANES
-    static const bool supported = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return supported;
-#else
-    return false;
-#endif
-}
-
 std::vector<ForwardDctForm> forwardDctForms() {
 #if defined(__SSE2__)
     std::vector<ForwardDctForm> forms{{"SSE2", forwardDctQuantisedBaseline}};

@@ -1,8 +1,7 @@
 // The fused forward DCT and quantiser in 256-bit lanes: each of a block's eight rows is one
 // vector, so that a pass takes half the operations of the 128-bit form. The operations and their
 // order are those of the other forms, and AVX lanes round as scalar single precision does, so the
-// output is theirs bit for bit. Only these functions are built for AVX2, and FMA stays off: no
-// multiply and add are fused into one rounding.
+// output is theirs bit for bit.
 #include "dct_forward_lanes.h"
 
 #if HALVANE_AVX2_LANES
@@ -10,8 +9,6 @@
 #include <immintrin.h>
 
 #include "dct_tables.h"
-
-#define HALVANE_AVX2 __attribute__((target("avx2")))
 
 namespace halvane::images {
 

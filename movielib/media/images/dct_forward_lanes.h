@@ -3,16 +3,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "avx2_lanes.h"
 #include "dct_forward.h"
 
 // What the forms of the forward DCT share, and the forms themselves for tests that compare them.
-// The 256-bit form is built where the compiler can target AVX2 function by function and the rest
-// of the build has SSE2; it runs only where the processor has AVX2.
-#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define HALVANE_AVX2_LANES 1
-#else
-#define HALVANE_AVX2_LANES 0
-#endif
 
 namespace halvane::images {
 
@@ -48,9 +42,6 @@ void forwardDctQuantisedBaseline(const int16_t* samples, const DctQuantiser& qua
 void forwardDctQuantisedAvx2(const int16_t* samples, const DctQuantiser& quantiser,
                              int16_t* quantised);
 #endif
-
-// True when the processor runs the AVX2 forms.
-bool hasAvx2();
 
 struct ForwardDctForm {
     const char* name;
