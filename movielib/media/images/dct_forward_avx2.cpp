@@ -19,8 +19,12 @@ struct Rows {
     __m256 row[8];
 };
 
+// The passes of a block are built into one function, so that its rows stay in registers rather
+// than go through memory as arguments and results.
+#define HALVANE_AVX2_INLINE inline __attribute__((always_inline)) HALVANE_AVX2
+
 // The samples as floats (exact: 16-bit values); `magnitude` gets the largest among them.
-HALVANE_AVX2 Rows toRows(const int16_t* samples, int& magnitude) {
+HALVANE_AVX2_INLINE Rows toRows(const int16_t* samples, int& magnitude) {
     Rows natural;
     __m128i largest = _mm_setzero_si128();
     for (int row = 0; row < 8; ++row) {
@@ -35,7 +39,7 @@ HALVANE_AVX2 Rows toRows(const int16_t* samples, int& magnitude) {
     return natural;
 }
 
-HALVANE_AVX2 Rows transposed(const Rows& in) {
+HALVANE_AVX2_INLINE Rows transposed(const Rows& in) {
     // Pairs of rows interleaved, then pairs of pairs, each within its 128-bit half; the halves
     // are exchanged last.
     __m256 pairs[8], quads[8];
@@ -59,8 +63,7 @@ HALVANE_AVX2 Rows transposed(const Rows& in) {
 
 // Eight one-dimensional transforms side by side: row k of `in` holds input k of each lane, row u
 // of the result its output u, from folded sums or differences as in the other forms.
-HALVANE_AVX2 Rows transformed(const Rows& in) {
-    const DctBasis& table = dctBasis();
+HALVANE_AVX2_INLINE Rows transformed(const Rows& in, const DctBasis& table) {
     __m256 sums[4], differences[4];
     for (int k = 0; k < 4; ++k) {
         sums[k] = _mm256_add_ps(in.row[k], in.row[7 - k]);
@@ -80,8 +83,8 @@ HALVANE_AVX2 Rows transformed(const Rows& in) {
 
 // Truncates every value toward zero and returns the mask of the values within `margin` of a whole
 // number n other than 0 whose bits lowBits[p] are 0, as the 128-bit form does, a row at a time.
-HALVANE_AVX2 uint64_t truncateAll(const Rows& values, float margin, const int32_t* lowBits,
-                                  int32_t* truncated) {
+HALVANE_AVX2_INLINE uint64_t truncateAll(const Rows& values, float margin, const int32_t* lowBits,
+                                         int32_t* truncated) {
     const __m256 shift = _mm256_set1_ps(kWholeShift);
     const __m256 limit = _mm256_set1_ps(margin);
     const __m256 magnitudeBits = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
@@ -117,8 +120,8 @@ HALVANE_AVX2 uint64_t truncateAll(const Rows& values, float margin, const int32_
 
 // Saturates to 16 bits and quantises, sixteen values at a time, as the 128-bit form does. The
 // 256-bit pack works within 128-bit halves, so its 64-bit quarters are put back in order.
-HALVANE_AVX2 void saturateAndQuantise(const int32_t* values, const uint16_t* multipliers,
-                                      int16_t* quantised) {
+HALVANE_AVX2_INLINE void saturateAndQuantise(const int32_t* values, const uint16_t* multipliers,
+                                             int16_t* quantised) {
     for (int p = 0; p < 64; p += 16) {
         const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + p));
         const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + p + 8));
@@ -141,7 +144,8 @@ HALVANE_AVX2 void forwardDctQuantisedAvx2(const int16_t* samples, const DctQuant
     const Rows byColumn = transposed(toRows(samples, magnitude));
     // Row outputs (row u, lane y) back to row y, lane u, then the columns as lanes; the output is
     // in natural order, row v, lane u.
-    const Rows output = transformed(transposed(transformed(byColumn)));
+    const DctBasis& table = dctBasis();
+    const Rows output = transformed(transposed(transformed(byColumn, table)), table);
     int32_t truncated[64];
     uint64_t nearWhole =
         truncateAll(output, roundingMargin(magnitude), quantiser.lowBits, truncated);
