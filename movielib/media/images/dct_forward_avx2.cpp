@@ -83,14 +83,15 @@ HALVANE_AVX2_INLINE Rows transformed(const Rows& in, const DctBasis& table) {
 
 // Truncates every value toward zero and returns the mask of the values within `margin` of a whole
 // number n other than 0 whose bits lowBits[p] are 0, as the 128-bit form does, a row at a time.
+// Each row's lanes go into the mask at once: eight vectors of lanes kept for later would not fit
+// in the registers beside the values.
 HALVANE_AVX2_INLINE uint64_t truncateAll(const Rows& values, float margin, const int32_t* lowBits,
                                          int32_t* truncated) {
     const __m256 shift = _mm256_set1_ps(kWholeShift);
     const __m256 limit = _mm256_set1_ps(margin);
     const __m256 magnitudeBits = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
     const __m256i zero = _mm256_setzero_si256();
-    __m256i near[8];
-    __m256i anyNear = zero;
+    uint64_t nearWhole = 0;
     for (int row = 0; row < 8; ++row) {
         const __m256 value = values.row[row];
         const __m256 whole = _mm256_sub_ps(_mm256_add_ps(value, shift), shift);
@@ -101,19 +102,11 @@ HALVANE_AVX2_INLINE uint64_t truncateAll(const Rows& values, float margin, const
             n, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lowBits + 8 * row)));
         const __m256i quotientAtStake =
             _mm256_andnot_si256(_mm256_cmpeq_epi32(n, zero), _mm256_cmpeq_epi32(lowBitsOfN, zero));
-        near[row] = _mm256_and_si256(closeToWhole, quotientAtStake);
-        anyNear = _mm256_or_si256(anyNear, near[row]);
+        const __m256i near = _mm256_and_si256(closeToWhole, quotientAtStake);
+        const auto lanes = static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(near)));
+        nearWhole |= uint64_t{lanes} << (8 * row);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(truncated + 8 * row),
                             _mm256_cvttps_epi32(value));
-    }
-    if (_mm256_testz_si256(anyNear, anyNear)) {
-        return 0;
-    }
-    uint64_t nearWhole = 0;
-    for (int row = 0; row < 8; ++row) {
-        const auto lanes =
-            static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(near[row])));
-        nearWhole |= uint64_t{lanes} << (8 * row);
     }
     return nearWhole;
 }
@@ -144,7 +137,7 @@ HALVANE_AVX2 void forwardDctQuantisedAvx2(const int16_t* samples, const DctQuant
     const Rows byColumn = transposed(toRows(samples, magnitude));
     // Row outputs (row u, lane y) back to row y, lane u, then the columns as lanes; the output is
     // in natural order, row v, lane u.
-    const DctBasis& table = dctBasis();
+    static const DctBasis& table = dctBasis();
     const Rows output = transformed(transposed(transformed(byColumn, table)), table);
     int32_t truncated[64];
     uint64_t nearWhole =
