@@ -5,6 +5,7 @@
 #include "CHalvane.h"
 
 #include "CFlashParser.h"
+#include "export_name_index.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -64,12 +65,14 @@ private:
 };
 
 // Gives id the name; a record that carried the old name, or none, carries the new one.
-void StoreSymbolName(CHalvane::SymbolNameMap* names, unsigned short id, const char* name,
-                     tag_data_s* tag) {
+void StoreSymbolName(export_name_index::ReservedSlots* slots, CHalvane::SymbolNameMap* names,
+                     unsigned short id, const char* name, tag_data_s* tag) {
     auto found = names->find(id);
     if (found == names->end()) {
         found = names->emplace(id, CSWFInput::StrDup(name)).first;
+        export_name_index::NoteFiled(slots, names, id, found->second);
     } else {
+        export_name_index::NoteChanged(slots, names);
         if (tag && tag->name && std::strcmp(tag->name, found->second) == 0)
             TagReleaseName(tag);
         if (std::strlen(found->second) == std::strlen(name)) {
@@ -110,6 +113,7 @@ unsigned short CHalvane::AddExportSymbols(SymbolNameMap* names, tag_data_s* tag)
         }
         auto inserted = names->emplace(id, name);
         if (inserted.second) {
+            export_name_index::NoteFiled(reservedMap, names, id, name);
             ++added;
             // The names now live in the map; the tag itself is never copied to the output.
             tag->writeState = 1;
@@ -136,7 +140,7 @@ unsigned short CHalvane::AddExportSymbols(SymbolNameMap* names, unsigned short i
         return 0;
     if (unsigned short holder = IsExistExportSymbolName(names, name, id))
         return holder;
-    StoreSymbolName(names, id, name, tag);
+    StoreSymbolName(reservedMap, names, id, name, tag);
     return id;
 }
 
@@ -148,6 +152,8 @@ unsigned short CHalvane::IsExistExportSymbolName(SymbolNameMap* names, char* nam
                                                  unsigned short id) {
     if (!names || !name)
         return 0;
+    if (auto holder = export_name_index::FindHolder(reservedMap, names, name, id))
+        return *holder;
     for (const auto& entry : *names)
         if (entry.first != id && strcasecmp(entry.second, name) == 0)
             return entry.first;
@@ -228,7 +234,7 @@ const char* CHalvane::GetLastErrorText() {
 unsigned char CHalvane::ReplaceExportSymbolName(SymbolNameMap* names, tag_data_s* tag, char* name) {
     if (!names || !tag || !name)
         return 0;
-    StoreSymbolName(names, tag->characterId, name, tag);
+    StoreSymbolName(reservedMap, names, tag->characterId, name, tag);
     return 1;
 }
 
@@ -257,6 +263,7 @@ unsigned char CHalvane::RemoveSymbol(SymbolNameMap* names, unsigned short id) {
     auto found = names->find(id);
     if (found == names->end())
         return 0;
+    export_name_index::NoteChanged(reservedMap, names);
     std::free(found->second);
     names->erase(found);
     exportTagIds->erase(id);
@@ -285,6 +292,7 @@ tag_data_s* CHalvane::ReplaceExportAssetName(unsigned short tagId, unsigned shor
 void CHalvane::FreeAllSymbols(SymbolNameMap* names) {
     if (!names)
         return;
+    export_name_index::NoteChanged(reservedMap, names);
     for (auto& entry : *names)
         std::free(entry.second);
     names->clear();

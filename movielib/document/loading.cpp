@@ -5,6 +5,7 @@
 #include "CHalvane.h"
 
 #include "CFlashParser.h"
+#include "export_name_index.h"
 #include "streamed_inflate.h"
 
 #include <cstdlib>
@@ -176,6 +177,7 @@ unsigned int CHalvane::LoadFlashTags(unsigned short headerFrameCount, unsigned c
 // area once the stream has ended.
 unsigned int CHalvane::LoadFlashTags(unsigned short headerFrameCount, unsigned char importLib,
                                      movie_inflate::StreamedInflate* stream) {
+    const export_name_index::LoadScope exportNameIndex(reservedMap, exportAssets, symbolClasses);
     parser->SetOffsetId(maxId);
     parser->SetTagParseCallback(CALLBACK_FLASH_TAG_PARSED, CALLBACK_CHECK_RESOURCE, this);
     outputHeader.backgroundFlags &=

@@ -6,6 +6,7 @@
 
 #include "CFlashParser.h"
 #include "ObjectControl.h"
+#include "export_name_index.h"
 
 #include <unordered_set>
 
@@ -63,6 +64,7 @@ unsigned int CHalvane::LoadFlashTagsForMerge(unsigned short headerFrameCount,
                                              TagVector* defineList, unsigned int* defineLength,
                                              TagVector* displayList, unsigned int* displayLength,
                                              unsigned char mode, unsigned char importLib) {
+    const export_name_index::LoadScope exportNameIndex(reservedMap, exportAssets, symbolClasses);
     const bool dropShowFrames = importLib || mode == kMergeWithAction;
     parser->SetOffsetId(maxId);
     parser->SetTagParseCallback(CALLBACK_FLASH_TAG_PARSED, CALLBACK_CHECK_RESOURCE, this);
@@ -168,6 +170,8 @@ void CHalvane::MoveControlsIntoSprite(const TagVector& packed, unsigned short sp
 
 unsigned int CHalvane::LoadMergedMovie(FlashFileHeader_s* header, unsigned short* existingSpriteId,
                                        unsigned char mode, unsigned char importLib) {
+    // A movie packed into a sprite files its names after its tags are read.
+    const export_name_index::LoadScope exportNameIndex(reservedMap, exportAssets, symbolClasses);
     TagVector defineList, displayList;
     unsigned int defineLength = 0, displayLength = 0;
     unsigned short lastSpriteId = 0, spriteCount = 0;
