@@ -4,8 +4,7 @@
 #include "CHalvane.h"
 
 #include "streamed_inflate.h"
-
-#include <zlib.h>
+#include "zlib_body.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -116,11 +115,8 @@ InflatedBody InflateBody(const uint8_t* src, uint64_t srcLength, uint64_t prefix
                          uint64_t capacity) {
     InflatedBody result;
     z_stream stream;
-    std::memset(&stream, 0, sizeof(stream));
-    if (inflateInit(&stream) != Z_OK)
+    if (!movie_inflate::BeginBody(stream, src, srcLength))
         return result;
-    stream.next_in = const_cast<Bytef*>(src);
-    stream.avail_in = static_cast<uInt>(srcLength);
     uint64_t room = 0;
     for (;;) {
         const uint64_t grown = std::min(capacity, std::max(kFirstInflateRoom, 2 * room));

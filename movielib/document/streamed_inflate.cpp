@@ -1,13 +1,12 @@
 #include "streamed_inflate.h"
 
 #include "CSWFInput.h"
+#include "zlib_body.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
-#include <cstring>
 #include <system_error>
 
 namespace movie_inflate {
@@ -106,11 +105,8 @@ uint64_t StreamedInflate::Finish() {
 // The body ends where the stream ends, fails, runs out of input or fills the capacity.
 void StreamedInflate::Run() {
     z_stream stream;
-    std::memset(&stream, 0, sizeof(stream));
     uint64_t produced = 0;
-    if (inflateInit(&stream) == Z_OK) {
-        stream.next_in = const_cast<Bytef*>(src_);
-        stream.avail_in = static_cast<uInt>(srcLength_);
+    if (BeginBody(stream, src_, srcLength_)) {
         while (produced < capacity_ && !stopRequested_.load(std::memory_order_relaxed)) {
             stream.next_out = body_ + produced;
             stream.avail_out = static_cast<uInt>(std::min(kChunkBytes, capacity_ - produced));

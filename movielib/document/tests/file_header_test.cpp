@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -172,6 +174,54 @@ TEST(FileHeaderParse, CutCompressedBodyEndsTheReaderAtTheInflatedBytes) {
     ptrdiff_t covered = doc.GetInputBufferEndPtr() - parsed.movie;
     EXPECT_GT(covered, 8 + static_cast<ptrdiff_t>(kFields.size()));
     EXPECT_LT(covered, static_cast<ptrdiff_t>(plain.size()));
+}
+
+// The bytes zlib's own inflate yields from a stream, the checked form behind its header.
+Bytes InflatedByZlib(const Bytes& stream) {
+    Bytes out(1 << 16);
+    z_stream inflater{};
+    if (inflateInit(&inflater) != Z_OK)
+        return {};
+    inflater.next_in = const_cast<Bytef*>(stream.data());
+    inflater.avail_in = static_cast<uInt>(stream.size());
+    inflater.next_out = out.data();
+    inflater.avail_out = static_cast<uInt>(out.size());
+    inflate(&inflater, Z_FINISH);
+    out.resize(inflater.total_out);
+    inflateEnd(&inflater);
+    return out;
+}
+
+// The body is inflated without its check value, behind its two header bytes: every pair of
+// them opens exactly when zlib yields the movie from the stream, whatever the check value says.
+TEST(FileHeaderParse, EveryStreamHeaderOpensExactlyWhenZlibYieldsTheBody) {
+    const Bytes plain =
+        plainMovie("FWS", 8, concat({kFields, tarvo::test::tag(1, {}), tarvo::test::tag(0, {})}));
+    const Bytes packed = compressMovie(plain, "CWS");
+    const Bytes body(plain.begin() + 8, plain.end());
+    unsigned accepted = 0;
+    for (bool rightCheckValue : {true, false}) {
+        for (unsigned header = 0; header < 0x10000; ++header) {
+            Bytes file = packed;
+            file[8] = static_cast<uint8_t>(header >> 8);
+            file[9] = static_cast<uint8_t>(header);
+            if (!rightCheckValue)
+                file.back() ^= 0xFF;
+            const Bytes inflated = InflatedByZlib(Bytes(file.begin() + 8, file.end()));
+            CHalvane doc;
+            Parsed parsed;
+            Parse(doc, file, parsed);
+            ASSERT_EQ(parsed.ok, inflated.empty() ? 0 : 1) << std::hex << header;
+            if (!parsed.ok)
+                continue;
+            ASSERT_EQ(inflated, body) << std::hex << header;
+            EXPECT_EQ(Bytes(parsed.movie + 8, doc.GetInputBufferEndPtr()), body);
+            ++accepted;
+        }
+    }
+    // Deflate with any of the eight window sizes and any of the four levels the flag byte
+    // names, without a dictionary, the check bits making a multiple of 31.
+    EXPECT_EQ(accepted, 2u * 8 * 4);
 }
 
 TEST(FileHeaderParse, HugeDeclaredLengthOfACompressedMovieAllocatesOnlyWhatItsBytesCanHold) {
