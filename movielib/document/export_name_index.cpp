@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
-#include <numeric>
 #include <string>
-#include <strings.h>
 #include <unordered_map>
 #include <vector>
 
@@ -13,27 +12,15 @@ namespace export_name_index {
 
 namespace {
 
-// strcasecmp compares two names byte by byte through one case mapping of the current locale
-// (in the C locale: A-Z to a-z, every other byte to itself). A key maps each byte of a name to
-// one byte of its class under that mapping, so that two names have the same key exactly when
-// strcasecmp finds them equal, whatever locale the host has set. The classes are read from
-// strcasecmp itself: sorted by it, the bytes fall into runs of equal bytes, and each run maps
-// to its last byte, which in the C locale is the lower case letter.
+// strcasecmp compares two names byte by byte through the case mapping of the current locale:
+// the bytes' tolower values (in the C locale: A-Z to a-z, every other byte to itself). A key
+// maps each byte of a name through that same tolower, so that two names have the same key
+// exactly when strcasecmp finds them equal, whatever locale the host has set.
 class CaseFold {
 public:
     CaseFold() {
-        std::array<unsigned char, 255> order;
-        std::iota(order.begin(), order.end(), static_cast<unsigned char>(1));
-        std::stable_sort(order.begin(), order.end(), ComparesLess);
-        fold_[0] = 0;
-        for (size_t run = 0; run < order.size();) {
-            size_t end = run + 1;
-            while (end < order.size() && !ComparesLess(order[run], order[end]))
-                ++end;
-            for (size_t at = run; at < end; ++at)
-                fold_[order[at]] = order[end - 1];
-            run = end;
-        }
+        for (int byte = 0; byte < 256; ++byte)
+            fold_[byte] = static_cast<unsigned char>(std::tolower(byte));
     }
 
     void KeyOf(const char* name, std::string& key) const {
@@ -43,12 +30,6 @@ public:
     }
 
 private:
-    static bool ComparesLess(unsigned char left, unsigned char right) {
-        const char a[2] = {static_cast<char>(left), 0};
-        const char b[2] = {static_cast<char>(right), 0};
-        return strcasecmp(a, b) < 0;
-    }
-
     std::array<unsigned char, 256> fold_;
 };
 
