@@ -8,6 +8,9 @@
 
 #include "CHalvane.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -19,15 +22,20 @@ namespace {
 constexpr unsigned char kOutputVersion = 8;
 constexpr unsigned kScalingCopies[] = {1, 4, 16};
 
-// Larger than the last-level cache of any machine the rows run on.
-constexpr size_t kCacheEvictionBytes = size_t{64} << 20;
+// Twice the last-level cache the processor reports, and no less than 64 MB when it reports none:
+// large caches of hundreds of megabytes hold the smaller movies of the series whole.
+size_t cacheEvictionBytes() {
+    constexpr size_t kLeast = size_t{64} << 20;
+    const long reported = sysconf(_SC_LEVEL3_CACHE_SIZE);
+    return std::max(kLeast, reported > 0 ? 2 * static_cast<size_t>(reported) : 0);
+}
 
 // Writes over a buffer larger than the caches, so that the next iteration finds none of the
 // movie there. The scaling rows start every size from cold caches: otherwise the smallest movie
 // would be timed from the caches and the largest from memory, and the series would compare the
 // two instead of the code.
 void evictCaches() {
-    static std::vector<uint8_t> sweep(kCacheEvictionBytes);
+    static std::vector<uint8_t> sweep(cacheEvictionBytes());
     static uint8_t pass = 0;
     std::memset(sweep.data(), ++pass, sweep.size());
     benchmark::DoNotOptimize(sweep.data());
@@ -162,16 +170,22 @@ void registerWriteRows() {
     }
 }
 
+// Each iteration of the series sweeps the caches first, which can take longer than the smallest
+// movie's work: a fixed count of iterations keeps the rows from running for minutes.
+constexpr int kScalingIterations = 20;
+
 void registerScalingRows() {
     for (unsigned copies : kScalingCopies) {
         benchmark::RegisterBenchmark(("scaling/open/" + assembledName(copies)).c_str(),
                                      openAssembledRow, copies, false, Caches::Cold)
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(kScalingIterations);
     }
     for (unsigned copies : kScalingCopies) {
         benchmark::RegisterBenchmark(("scaling/write/" + assembledName(copies)).c_str(),
                                      writeAssembledRow, copies, &kSwfPlain, Caches::Cold)
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(kScalingIterations);
     }
 }
 
