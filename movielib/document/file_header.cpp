@@ -3,6 +3,7 @@
 
 #include "CHalvane.h"
 
+#include "records/byte_order.h"
 #include "streamed_inflate.h"
 #include "zlib_body.h"
 
@@ -31,11 +32,6 @@ constexpr uint64_t kStreamedInflateMinimum = uint64_t(64) << 10;
 // deflate cannot shrink data by more than this factor, so a compressed body of n bytes never
 // inflates to more than this many times n: the declared length alone allocates no more.
 constexpr uint64_t kMaxInflateRatio = 1032;
-
-uint32_t ReadU32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 bool MagicIs(const uint8_t* data, const char* magic) {
     return std::memcmp(data, magic, 3) == 0;
@@ -77,8 +73,8 @@ struct Wrapper {
 bool ReadWrapper(const uint8_t* data, uint64_t available, Wrapper* wrapper) {
     if (available < kWrapperSize || !MagicIs(data + kWrapperTagOffset, "SWF"))
         return false;
-    wrapper->word = ReadU32(data + 3);
-    uint64_t declared = ReadU32(data + kWrapperPayloadSizeOffset);
+    wrapper->word = byte_order::loadLittleEndian(data + 3, 4);
+    uint64_t declared = byte_order::loadLittleEndian(data + kWrapperPayloadSizeOffset, 4);
     uint64_t following = available - kWrapperSize;
     wrapper->payloadSize = static_cast<uint32_t>(declared < following ? declared : following);
     wrapper->flag = data[kWrapperFlagOffset];
@@ -246,7 +242,7 @@ unsigned char CHalvane::ParseHeaderFromBuffer(unsigned char* data, unsigned int 
     header->fileType = form.fileType;
     header->compressed = form.compressed;
     header->version = data[3];
-    header->fileLength = ReadU32(data + 4);
+    header->fileLength = byte_order::loadLittleEndian(data + 4, 4);
     if (declaredLength)
         *declaredLength = header->fileLength;
     header->headerLength = kFixedHeaderSize;
@@ -368,7 +364,7 @@ unsigned char CHalvane::ParseHeaderFromFile(FILE* file, FlashFileHeader_s* heade
     header->fileType = form.fileType;
     header->compressed = form.compressed;
     header->version = fixed[3];
-    header->fileLength = ReadU32(fixed + 4);
+    header->fileLength = byte_order::loadLittleEndian(fixed + 4, 4);
     if (declaredLength)
         *declaredLength = header->fileLength;
     if (header->fileLength < kFixedHeaderSize)

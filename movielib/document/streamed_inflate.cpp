@@ -1,6 +1,7 @@
 #include "streamed_inflate.h"
 
 #include "CSWFInput.h"
+#include "records/byte_order.h"
 #include "zlib_body.h"
 
 #include <sys/mman.h>
@@ -26,22 +27,18 @@ uint64_t PageRounded(uint64_t bytes) {
     return (bytes + page - 1) / page * page;
 }
 
-uint32_t ReadU32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 // The end of the record at `at`, from as much of its header as the stream has produced.
 uint64_t RecordEnd(StreamedInflate& stream, uint64_t at) {
     const uint8_t* record = stream.Body() + at;
     if (stream.WaitFor(at + kShortHeaderBytes) < at + kShortHeaderBytes)
         return at + kShortHeaderBytes;
-    const uint16_t header = static_cast<uint16_t>(record[0] | record[1] << 8);
-    const uint16_t shortLength = header & 0x3F;
+    const uint32_t header = byte_order::loadLittleEndian(record, 2);
+    const uint32_t shortLength = header & 0x3F;
     if (shortLength != kLongLengthMark)
         return at + kShortHeaderBytes + shortLength;
     if (stream.WaitFor(at + kLongHeaderBytes) < at + kLongHeaderBytes)
         return at + kLongHeaderBytes;
-    return at + kLongHeaderBytes + ReadU32(record + kShortHeaderBytes);
+    return at + kLongHeaderBytes + byte_order::loadLittleEndian(record + kShortHeaderBytes, 4);
 }
 
 void MoveEnd(CSWFInput& reader, uint8_t* end) {
