@@ -22,6 +22,23 @@ inline Bytes rectRecord(int xmin, int xmax, int ymin, int ymax) {
     return Bytes(writer.GetBuffer(), writer.GetBuffer() + writer.GetBufferSize());
 }
 
+// A DefineShape of one 1 x 1 pixel rectangle and no styles.
+inline Bytes shapeTag(uint16_t id) {
+    return tarvo::test::tag(2,
+                            tarvo::test::concat({tarvo::test::u16le(id), rectRecord(0, 20, 0, 20),
+                                                 tarvo::test::bytes({0, 0, 0x10, 0})}));
+}
+
+// A PlaceObject2 that places the character at the depth, under the name if one is given.
+inline Bytes placeTag(uint16_t id, uint16_t depth, const std::string& name = "") {
+    const uint8_t flags = 0x02 | (name.empty() ? 0 : 0x20);
+    Bytes body = tarvo::test::concat(
+        {tarvo::test::bytes({flags}), tarvo::test::u16le(depth), tarvo::test::u16le(id)});
+    if (!name.empty())
+        body = tarvo::test::concat({body, tarvo::test::cstring(name)});
+    return tarvo::test::tag(26, body);
+}
+
 // What follows the first 8 bytes up to the first tag: RECT, 8.8 rate and frame count.
 inline Bytes frameFields(const Bytes& rect, uint8_t rateFraction, uint8_t rateInteger,
                          uint16_t frames) {

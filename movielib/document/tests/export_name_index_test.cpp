@@ -39,11 +39,6 @@ struct NamesTag {
 
 using Names = std::map<uint16_t, std::string>;
 
-Bytes Shape(uint16_t id) {
-    return tag(2,
-               concat({u16le(id), rectRecord(0, 20, 0, 20), tarvo::test::bytes({0, 0, 0x10, 0})}));
-}
-
 Bytes NamesRecord(const NamesTag& names) {
     Bytes body = u16le(static_cast<uint16_t>(names.entries.size()));
     for (const Entry& entry : names.entries)
@@ -56,7 +51,7 @@ Bytes NamesRecord(const NamesTag& names) {
 Bytes MovieWith(const std::vector<NamesTag>& names) {
     Bytes tags;
     for (uint16_t id = 1; id <= kDefinedShapes; ++id)
-        tags = concat({tags, Shape(id)});
+        tags = concat({tags, shapeTag(id)});
     for (const NamesTag& record : names)
         tags = concat({tags, NamesRecord(record)});
     tags = concat({tags, tag(1, {}), tag(0, {})});

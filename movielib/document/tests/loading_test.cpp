@@ -61,18 +61,6 @@ std::vector<std::string> ConstantTable(CHalvane& doc) {
     return strings;
 }
 
-Bytes Shape(uint16_t id) {
-    return tag(2, concat({u16le(id), rectRecord(0, 20, 0, 20), bytes({0, 0, 0x10, 0})}));
-}
-
-Bytes Place(uint16_t id, uint16_t depth, const std::string& name = "") {
-    uint8_t flags = 0x02 | (name.empty() ? 0 : 0x20);
-    Bytes body = concat({bytes({flags}), u16le(depth), u16le(id)});
-    if (!name.empty())
-        body = concat({body, cstring(name)});
-    return tag(26, body);
-}
-
 Bytes Sprite(uint16_t id, std::initializer_list<Bytes> children) {
     Bytes body = concat({u16le(id), u16le(1)});
     for (const Bytes& child : children)
@@ -163,7 +151,7 @@ TEST(Loading, RedundantExportNameKeepsTheFirstAndSetsTheLastError) {
     Bytes twoTags = concat({tag(56, concat({u16le(1), u16le(1), cstring("Logo")})),
                             tag(56, concat({u16le(1), u16le(2), cstring("LOGO")}))});
     for (const Bytes& names : {exports, twoTags}) {
-        Bytes data = movie(8, {Shape(1), Shape(2), names, tag(1, {})});
+        Bytes data = movie(8, {shapeTag(1), shapeTag(2), names, tag(1, {})});
         CHalvane doc;
         ASSERT_EQ(Open(doc, data), data.size());
         EXPECT_STREQ(doc.GetTag(1)->name, "Logo");
@@ -174,7 +162,7 @@ TEST(Loading, RedundantExportNameKeepsTheFirstAndSetsTheLastError) {
 }
 
 TEST(Loading, DefiningRecordKeepsItsOwnCopyOfThePlacementName) {
-    Bytes data = movie(8, {Sprite(3, {}), Place(3, 1, "walker"), tag(1, {})});
+    Bytes data = movie(8, {Sprite(3, {}), placeTag(3, 1, "walker"), tag(1, {})});
     CHalvane doc;
     ASSERT_EQ(Open(doc, data), data.size());
     tag_data_s* sprite = doc.GetSpriteTag(3);
@@ -184,7 +172,7 @@ TEST(Loading, DefiningRecordKeepsItsOwnCopyOfThePlacementName) {
 }
 
 TEST(Loading, LibraryImportKeepsNoShowFrame) {
-    Bytes data = movie(8, {Shape(1), tag(1, {}), tag(1, {})}, 2);
+    Bytes data = movie(8, {shapeTag(1), tag(1, {}), tag(1, {})}, 2);
     CHalvane doc;
     ASSERT_EQ(WithFile(data, [&](FILE* f) { return doc.ImportLibrary(f, 0); }), data.size());
     EXPECT_EQ(doc.GetFrameCount(), 0);
@@ -194,7 +182,7 @@ TEST(Loading, LibraryImportKeepsNoShowFrame) {
 }
 
 TEST(Loading, ReloadReadsDeferredTagsOnlyWhileTheBytesAreThere) {
-    Bytes data = movie(8, {Shape(1), tag(1, {})});
+    Bytes data = movie(8, {shapeTag(1), tag(1, {})});
     CHalvane doc;
     ASSERT_EQ(Open(doc, data), data.size());
     EXPECT_EQ(doc.ReloadFlashTags(0), 0u);
@@ -233,7 +221,7 @@ Bytes Lossless(uint16_t id, uint8_t seed) {
 TEST(Loading, MergedMovieSharesIdenticalImagesAndDropsItsBackgroundAndMetadata) {
     Bytes base = movie(8, {Lossless(1, 7), tag(1, {})});
     Bytes merged = movie(8, {tag(9, bytes({0, 0, 0})), tag(77, cstring("meta")), Lossless(1, 7),
-                             Lossless(2, 9), Shape(3), Place(3, 1), tag(1, {})});
+                             Lossless(2, 9), shapeTag(3), placeTag(3, 1), tag(1, {})});
     CHalvane doc;
     ASSERT_EQ(Open(doc, base), base.size());
     ASSERT_EQ(WithFile(merged, [&](FILE* f) { return doc.AddFile(f); }), merged.size());
@@ -290,8 +278,9 @@ TEST(Loading, PostAreaPayloadsFillTheirPlaceholders) {
 }
 
 TEST(Loading, MovieMergedAsASpritePacksItsTimeline) {
-    Bytes base = movie(8, {Shape(1), Place(1, 1), tag(1, {})});
-    Bytes merged = movie(8, {Shape(1), Place(1, 1), HighQuality('2'), tag(1, {}), tag(1, {})}, 2);
+    Bytes base = movie(8, {shapeTag(1), placeTag(1, 1), tag(1, {})});
+    Bytes merged =
+        movie(8, {shapeTag(1), placeTag(1, 1), HighQuality('2'), tag(1, {}), tag(1, {})}, 2);
     CHalvane doc;
     ASSERT_EQ(Open(doc, base), base.size());
     ASSERT_EQ(WithFile(merged, [&](FILE* f) { return doc.AddFileAsSubSprite(f); }), merged.size());
@@ -312,8 +301,8 @@ TEST(Loading, MovieMergedAsASpritePacksItsTimeline) {
 }
 
 TEST(Loading, MergeWithActionDropsTheMergedFrames) {
-    Bytes base = movie(8, {Shape(1), tag(1, {})});
-    Bytes merged = movie(8, {Shape(1), tag(1, {}), tag(1, {})}, 2);
+    Bytes base = movie(8, {shapeTag(1), tag(1, {})});
+    Bytes merged = movie(8, {shapeTag(1), tag(1, {}), tag(1, {})}, 2);
     CHalvane doc;
     ASSERT_EQ(Open(doc, base), base.size());
     FlashFileHeader_s header{};
@@ -328,8 +317,8 @@ TEST(Loading, MergeWithActionDropsTheMergedFrames) {
 }
 
 TEST(Loading, SpritesAreFiledByTheTimelineThatPlacesThem) {
-    Bytes data =
-        movie(8, {Sprite(4, {}), Place(4, 1), Sprite(5, {Place(4, 1)}), Place(5, 2), tag(1, {})});
+    Bytes data = movie(8, {Sprite(4, {}), placeTag(4, 1), Sprite(5, {placeTag(4, 1)}),
+                           placeTag(5, 2), tag(1, {})});
     CHalvane doc;
     ASSERT_EQ(Open(doc, data), data.size());
     CHalvane::TagVectorMap* levels = doc.GetSpritesLevel();
@@ -371,8 +360,8 @@ TEST(Loading, SoundStartsVibrationsIdentifierAndRequiredVersionBecomeDocumentRec
 }
 
 TEST(Loading, MergeWhoseIdsLeaveTheIdSpaceIsRefused) {
-    Bytes base = movie(8, {Shape(65000), tag(1, {})});
-    Bytes merged = movie(8, {Shape(1000), Place(1000, 1), tag(1, {})});
+    Bytes base = movie(8, {shapeTag(65000), tag(1, {})});
+    Bytes merged = movie(8, {shapeTag(1000), placeTag(1000, 1), tag(1, {})});
     CHalvane doc;
     ASSERT_EQ(Open(doc, base), base.size());
     EXPECT_EQ(WithFile(merged, [&](FILE* f) { return doc.AddFile(f); }), 0u);

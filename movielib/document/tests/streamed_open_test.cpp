@@ -34,14 +34,6 @@ Bytes Noise(std::mt19937& random, size_t length) {
     return out;
 }
 
-Bytes Shape(uint16_t id) {
-    return tag(2, concat({u16le(id), rectRecord(0, 20, 0, 20), bytes({0, 0, 0x10, 0})}));
-}
-
-Bytes Place(uint16_t id, uint16_t depth) {
-    return tag(26, concat({bytes({0x02}), u16le(depth), u16le(id)}));
-}
-
 // A DoAction block with a ConstantPool of its own strings, a push and a stop.
 Bytes Action(unsigned serial) {
     Bytes pool = u16le(3);
@@ -60,7 +52,7 @@ Bytes Export(uint16_t id, unsigned serial) {
 }
 
 Bytes Sprite(uint16_t id, uint16_t placed) {
-    return tag(39, concat({u16le(id), u16le(1), Place(placed, 1), tag(1, {}), tag(0, {})}));
+    return tag(39, concat({u16le(id), u16le(1), placeTag(placed, 1), tag(1, {}), tag(0, {})}));
 }
 
 // A 32-bit lossless bitmap of noise, so that the device output has an image to convert.
@@ -87,8 +79,8 @@ Bytes LargePlainMovie(uint16_t bitmaps, const std::vector<Bytes>& lastTags) {
     for (; id <= bitmaps; ++id)
         tags.push_back(LosslessBitmap(random, id));
     for (unsigned serial = 0; serial < 1500; ++serial) {
-        tags.push_back(Shape(id));
-        tags.push_back(Place(id, static_cast<uint16_t>(serial + 1)));
+        tags.push_back(shapeTag(id));
+        tags.push_back(placeTag(id, static_cast<uint16_t>(serial + 1)));
         tags.push_back(Action(serial));
         if (serial % 5 == 0)
             tags.push_back(Export(id, serial));
@@ -324,7 +316,7 @@ TEST_F(StreamedOpen, PostAreaInTheStreamLoadsAsWhenInflatedFirst) {
 // Merging reads the whole body first; a large compressed movie merges as its plain form.
 TEST_F(StreamedOpen, MergeTakesTheCompressedFormAsThePlainOne) {
     auto merged = [](Bytes file) {
-        Bytes first = movie(8, {Shape(1), tag(1, {}), tag(0, {})});
+        Bytes first = movie(8, {shapeTag(1), tag(1, {}), tag(0, {})});
         CHalvane doc;
         doc.OpenBuffer(first.data(), static_cast<unsigned>(first.size()), nullptr, nullptr, nullptr,
                        nullptr, 0, 0);
