@@ -682,6 +682,18 @@ public:
     int ResetImageTagsWriteMode();
     unsigned char ConvertAllButtonSoundTags();
 
+    // Shape builder and drawing (document/authoring/shape_builder*.cpp).
+
+    // Shape tags, bitmap-filled shapes and mask shapes (document/authoring/shape_tags*.cpp).
+
+    // Timeline and movie-clip authoring (document/authoring/timeline*.cpp).
+
+    // Button authoring (document/authoring/buttons.cpp).
+
+    // Media authoring: sounds, images, fonts and text fields (document/authoring/media*.cpp).
+
+    // Resource queries and replacement; document editing (document/authoring/resources*.cpp).
+
 private:
     // Bounded output and the steps of a write (document/tag_writer*.cpp, write_pipeline*.cpp).
     bool ReserveOutput(const unsigned char* out, unsigned int bytes);
