@@ -137,24 +137,23 @@ unsigned char* CHalvane::WriteVideoDataInfoToBuffer(unsigned char* out) {
     return out;
 }
 
+// A character with both names carries both records, so that no loaded name is lost.
 unsigned int CHalvane::GetExportRecordLength(unsigned short characterId) {
+    unsigned int total = 0;
     unsigned int body = 0;
     if (IsExistExportAsset(characterId, &body))
-        return GetTagLength(kExportAssetsCode, body);
+        total += GetTagLength(kExportAssetsCode, body);
     if (IsExistSymbolClass(characterId, &body))
-        return GetTagLength(kSymbolClassCode, body);
-    return 0;
+        total += GetTagLength(kSymbolClassCode, body);
+    return total;
 }
 
 unsigned char* CHalvane::WriteExportRecordFor(unsigned char* out, unsigned short characterId) {
     const unsigned int length = GetExportRecordLength(characterId);
     if (length == 0 || !ReserveOutput(out, length))
         return out;
-    unsigned char written = 0;
-    out = WriteExportSymbol(out, kExportAssetsCode, characterId, exportAssets, &written);
-    if (!written)
-        out = WriteExportSymbol(out, kSymbolClassCode, characterId, symbolClasses, &written);
-    return out;
+    out = WriteExportSymbol(out, kExportAssetsCode, characterId, exportAssets, nullptr);
+    return WriteExportSymbol(out, kSymbolClassCode, characterId, symbolClasses, nullptr);
 }
 
 unsigned char* CHalvane::WriteCtrlTagsBounded(unsigned char* out, unsigned short timelineId,
