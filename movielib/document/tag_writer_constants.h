@@ -13,6 +13,7 @@ constexpr uint16_t kStartSoundCode = 15;
 constexpr uint16_t kDefineButtonSoundCode = 17;
 constexpr uint16_t kDefineSpriteCode = 39;
 constexpr uint16_t kExportAssetsCode = 56;
+constexpr uint16_t kFileAttributesCode = 69;
 constexpr uint16_t kSymbolClassCode = 76;
 constexpr uint16_t kVibrationStartCode = 562;
 constexpr uint16_t kVibrationStopCode = 563;

@@ -26,6 +26,20 @@ _VyRect ToTwips(const _VyRect& pixels, double factor) {
         static_cast<int32_t>(pixels.xmax * factor), static_cast<int32_t>(pixels.ymax * factor)};
 }
 
+// FileAttributes must be the first tag of an SWF movie: a player ignores it anywhere else. The
+// movie's own stands in its first frame, possibly behind a QXF movie's device tags and
+// high-quality action.
+tag_data_s* FirstFrameFileAttributes(CHalvane& document, CHalvane::TagVector* tags) {
+    for (tag_data_s* tag : *tags) {
+        if (tag->code == kShowFrameCode)
+            break;
+        if (tag->code == kFileAttributesCode && !(tag->writeState & kWriteSkipMask) &&
+            !document.IsNotWritableTag(tag, nullptr, nullptr))
+            return tag;
+    }
+    return nullptr;
+}
+
 void WritePlainMagic(unsigned char* movie, bool toQXF) {
     std::memcpy(movie, toQXF ? "QXF" : "FWS", 3);
 }
@@ -146,6 +160,11 @@ unsigned int CHalvane::WriteToBuffer(unsigned char** out, signed char toQXF, sig
             outputHeader.contentClass, outputHeader.previewCount, outputHeader.selectableUI,
             outputHeader.unicodeType, outputHeader.deviceBlock);
         unsigned char* const tagsStart = p;
+        if (tag_data_s* attributes = toQXF ? nullptr : FirstFrameFileAttributes(*this, tags)) {
+            p = WriteTag(p, attributes);
+            // The timeline writer passes it over once, clearing the mark.
+            attributes->writeState |= kWriteSkipOnce;
+        }
         if (insertBackground && !IsUnUsableTag(kSetBackgroundColorCode) &&
             ReserveOutput(p, kSetBackgroundColorSize)) {
             p = WriteUInt16(p, static_cast<uint16_t>((kSetBackgroundColorCode << 6) | 3));

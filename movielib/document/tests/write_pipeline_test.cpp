@@ -294,4 +294,28 @@ TEST(WritePipeline, TheDocumentBackgroundFollowsTheHeader) {
     EXPECT_EQ(parsed.records[0].body, bytes({0xFF, 0xFF, 0xFF}));
 }
 
+// FileAttributes opens every SWF output, also in front of the high-quality action the write
+// adds; the QXF layout keeps that action ahead.
+TEST(WritePipeline, FileAttributesIsTheFirstTagOfAnSWFOutput) {
+    const Bytes source = movie(8, {tag(69, bytes({0x08, 0, 0, 0})), tag(1, {})});
+    for (signed char toQXF : {0, 1}) {
+        SCOPED_TRACE(toQXF ? "QXF" : "SWF");
+        OpenedMovie opened(source);
+        ASSERT_NE(opened.opened, 0u);
+        opened.document.SetHighQuality(2, 1);
+        const Movie parsed = ParseMovie(WriteOnce(opened.document, toQXF, 0, 0).bytes);
+        ASSERT_TRUE(parsed.valid);
+        std::vector<uint16_t> codes;
+        for (const Record& record : parsed.records)
+            if (record.code == 69 || record.code == 12)
+                codes.push_back(record.code);
+        const std::vector<uint16_t> expected =
+            toQXF ? std::vector<uint16_t>{12, 69} : std::vector<uint16_t>{69, 12};
+        EXPECT_EQ(codes, expected);
+        if (!toQXF) {
+            EXPECT_EQ(parsed.records.front().code, 69);
+        }
+    }
+}
+
 } // namespace
