@@ -41,6 +41,9 @@ constexpr uint8_t kWriteModeLoadedOnly = 0x01;
 
 constexpr uint8_t kNoConvertedQuality = 255;
 
+// The version whose record forms the authoring interface writes.
+constexpr int kAuthoredBodyVersion = 8;
+
 // StartSound and the vibration tags come from the frame control records, never from a list.
 inline bool IsControlRecordCode(uint16_t code) {
     return code == kStartSoundCode || code == kVibrationStartCode || code == kVibrationStopCode;
