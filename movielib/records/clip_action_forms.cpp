@@ -5,6 +5,7 @@
 
 #include "CSWFInput.h"
 #include "records/byte_order.h"
+#include "records/placement_flags.h"
 
 #include <cstring>
 
@@ -12,15 +13,7 @@ namespace clip_action_forms {
 
 namespace {
 
-enum PlaceFlag : uint8_t {
-    kHasCharacter = 0x02,
-    kHasMatrix = 0x04,
-    kHasColorTransform = 0x08,
-    kHasRatio = 0x10,
-    kHasName = 0x20,
-    kHasClipDepth = 0x40,
-    kHasClipActions = 0x80,
-};
+using namespace placement_flags;
 
 constexpr uint32_t kClipEventKeyPress = 0x20000;
 constexpr uint32_t kNarrowFlagsMask = 0xFFFF;
@@ -32,21 +25,21 @@ uint32_t ClipActionsOffset(const uint8_t* body, uint32_t length) {
     reader.SetInputBufferPtr(start + 1, start + length);
     const uint8_t flags = body[0];
     reader.GetWord();
-    if (flags & kHasCharacter)
+    if (flags & kPlaceHasCharacter)
         reader.GetWord();
-    if (flags & kHasMatrix) {
+    if (flags & kPlaceHasMatrix) {
         _VyMatrix matrix;
         reader.GetMatrix(&matrix);
     }
-    if (flags & kHasColorTransform) {
+    if (flags & kPlaceHasColorTransform) {
         _VyCxform cxform;
         reader.GetCxform(&cxform, 1);
     }
-    if (flags & kHasRatio)
+    if (flags & kPlaceHasRatio)
         reader.GetWord();
-    if (flags & kHasName)
+    if (flags & kPlaceHasName)
         reader.GetString(nullptr);
-    if (flags & kHasClipDepth)
+    if (flags & kPlaceHasClipDepth)
         reader.GetWord();
     if (reader.GetRemainBytes() <= 0)
         return 0;
@@ -137,7 +130,8 @@ private:
 // The converted body's length (and with out, its bytes); 0 when the body keeps its form.
 uint32_t Convert(const uint8_t* body, uint32_t length, int fromVersion, int toVersion,
                  uint8_t* out) {
-    if (!body || length < 3 || !(body[0] & kHasClipActions) || !FormsDiffer(fromVersion, toVersion))
+    if (!body || length < 3 || !(body[0] & kPlaceHasClipActions) ||
+        !FormsDiffer(fromVersion, toVersion))
         return 0;
     const uint32_t offset = ClipActionsOffset(body, length);
     if (offset == 0)
