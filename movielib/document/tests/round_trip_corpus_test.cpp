@@ -485,6 +485,17 @@ bool SameFrame(const tarvo::test::MovieFrame& a, const tarvo::test::MovieFrame& 
            a.ymax == b.ymax && a.rate88 == b.rate88;
 }
 
+// FileAttributes of the main timeline's first frame, wherever it stands there.
+bool HasFileAttributesInFirstFrame(const Bytes& movie) {
+    for (const MovieTag& tag : tarvo::test::movieTags(movie)) {
+        if (tag.code == kShowFrame)
+            return false;
+        if (tag.code == kFileAttributes)
+            return true;
+    }
+    return false;
+}
+
 bool FirstTagIsFileAttributes(const Bytes& movie) {
     const std::vector<MovieTag> tags = tarvo::test::movieTags(movie);
     return !tags.empty() && tags.front().code == kFileAttributes;
@@ -536,7 +547,7 @@ TEST(RoundTripCorpus, EveryVersionKeepsNamesFileAttributesClipEventsAndHeaderVal
     for (const CorpusMovie& movie : movies) {
         const auto sourceNames = NamesOf(movie.bytes);
         const auto sourceEvents = PlacementEvents(movie.bytes);
-        const bool attributesFirst = FirstTagIsFileAttributes(movie.bytes);
+        const bool attributesFirst = HasFileAttributesInFirstFrame(movie.bytes);
         const tarvo::test::MovieFrame sourceFrame = tarvo::test::readMovieFrame(movie.bytes);
         for (int route = 0; route < 3; ++route) {
             SCOPED_TRACE(movie.name + ": " + outputs[route].name);
