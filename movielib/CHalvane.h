@@ -682,6 +682,11 @@ public:
     int ResetImageTagsWriteMode();
     unsigned char ConvertAllButtonSoundTags();
 
+    // Loaded bodies in the form of the output version (document/tag_writer.cpp): the version
+    // whose forms a record's body has, and the length the writer gives that body.
+    int LoadedBodyVersion(const tag_data_s* tag);
+    unsigned int GetLoadedBodyLengthForOutput(const tag_data_s* tag, int bodyVersion);
+
     // Shape builder and drawing (document/authoring/shape_builder*.cpp).
 
     // Shape tags, bitmap-filled shapes and mask shapes (document/authoring/shape_tags*.cpp).
@@ -704,6 +709,10 @@ private:
     unsigned int GetExportRecordLength(unsigned short characterId);
     unsigned int GetWrittenRecordLength(tag_data_s* tag, unsigned char postArea);
     unsigned char* WriteDefineSprite(unsigned char* out, tag_data_s* sprite);
+    unsigned char* WriteTagOfBodyVersion(unsigned char* out, tag_data_s* tag, int bodyVersion);
+    unsigned char* WriteSpriteChildren(unsigned char* body, unsigned int length, unsigned char* out,
+                                       unsigned short spriteId, int bodyVersion,
+                                       unsigned int* newLength);
     unsigned char* PackTimeline(TagVector* list, unsigned char* out, unsigned short* frames);
     void EnterPostRecordsWithoutPayload();
     void ReportProgress(int value, const char* text);

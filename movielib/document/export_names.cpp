@@ -6,10 +6,13 @@
 
 #include "CFlashParser.h"
 #include "export_name_index.h"
+#include "records/byte_order.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -64,6 +67,57 @@ private:
     const uint8_t* end_;
 };
 
+// The entries of a loaded ExportAssets or SymbolClass body that its maps do not file, in
+// their loaded order.
+class KeptEntries {
+public:
+    KeptEntries() = default;
+    KeptEntries(const KeptEntries&) = delete;
+    KeptEntries& operator=(const KeptEntries&) = delete;
+    ~KeptEntries() {
+        for (auto& entry : entries_)
+            std::free(entry.second);
+    }
+
+    void Add(uint16_t id, char* name) {
+        if (name)
+            entries_.emplace_back(id, name);
+    }
+    bool Empty() const { return entries_.empty(); }
+
+    // The record's body becomes these entries alone; false when it could not be allocated.
+    bool Become(tag_data_s* tag) const {
+        size_t length = 2;
+        for (const auto& entry : entries_)
+            length += 2 + std::strlen(entry.second) + 1;
+        auto* body = static_cast<uint8_t*>(std::malloc(length));
+        if (!body)
+            return false;
+        uint8_t* at =
+            byte_order::storeLittleEndian(body, static_cast<uint16_t>(entries_.size()), 2);
+        for (const auto& [id, name] : entries_) {
+            at = byte_order::storeLittleEndian(at, id, 2);
+            const size_t nameLength = std::strlen(name) + 1;
+            std::memcpy(at, name, nameLength);
+            at += nameLength;
+        }
+        TagTakeBody(tag, body, static_cast<uint32_t>(length));
+        tag->headerSize = CSWFInput::IsLongTag(tag->code, tag->length) ? 6 : 2;
+        tag->longHeader = tag->headerSize == 6 ? 1 : 0;
+        return true;
+    }
+
+private:
+    std::vector<std::pair<uint16_t, char*>> entries_;
+};
+
+// Whether the tag writer writes the names of id after this record: it follows each written
+// defining tag that has a character id with them.
+bool IsWrittenAfter(const tag_data_s* defining, unsigned short id) {
+    return defining && defining->characterId == id &&
+           CSWFInput::IsDefineTag(static_cast<int16_t>(defining->code));
+}
+
 // Gives id the name; a record that carried the old name, or none, carries the new one.
 void StoreSymbolName(export_name_index::ReservedSlots* slots, CHalvane::SymbolNameMap* names,
                      unsigned short id, const char* name, tag_data_s* tag) {
@@ -96,34 +150,52 @@ unsigned short CHalvane::AddExportSymbols(SymbolNameMap* names, tag_data_s* tag)
     if (!reader.ReadU16(&count))
         return 0;
     unsigned short added = 0;
+    KeptEntries kept;
     for (uint16_t entry = 0; entry < count; ++entry) {
         uint16_t id = 0;
         if (!reader.ReadU16(&id) || reader.AtEnd())
             break;
         char* name = reader.TakeName();
+        if (!name)
+            continue;
+        // The main timeline has no defining record to follow, and a name that another
+        // character holds stays with it: both stay in the loaded record.
         if (id == 0) {
-            std::free(name);
+            kept.Add(id, name);
             continue;
         }
-        // A name that another character holds stays with it.
         if (IsExistExportSymbolName(names, name, id)) {
             lastErrorCode = 1;
-            std::free(name);
+            kept.Add(id, name);
             continue;
         }
+        tag_data_s* defining = FindTag(id);
         auto inserted = names->emplace(id, name);
         if (inserted.second) {
             export_name_index::NoteFiled(reservedMap, names, id, name);
             ++added;
-            // The names now live in the map; the tag itself is never copied to the output.
-            tag->writeState = 1;
+            // A character defined by a tag the writer does not follow with its names (or not
+            // defined in this movie) keeps its name in the loaded record as well.
+            if (!IsWrittenAfter(defining, id))
+                kept.Add(id, CSWFInput::StrDup(name));
+        } else if (std::strcmp(inserted.first->second, name) != 0) {
+            kept.Add(id, name);
         } else {
             std::free(name);
         }
-        tag_data_s* defining = FindTag(id);
         if (defining && !defining->name)
             GiveRecordName(defining, inserted.first->second);
     }
+    // A record that filed nothing is written as it was loaded. Otherwise the map's names are
+    // written after their defining tags, and the record keeps what the map could not take, so
+    // that it is written where the movie had it: the main timeline's class after the scripts of
+    // its frame.
+    if (added == 0)
+        return 0;
+    if (kept.Empty())
+        tag->writeState = 1;
+    else if (!kept.Become(tag))
+        tag->writeState = 1;
     return added;
 }
 

@@ -3,6 +3,7 @@
 
 #include "CHalvane.h"
 
+#include "exact_frame.h"
 #include "records/byte_order.h"
 #include "streamed_inflate.h"
 #include "zlib_body.h"
@@ -163,7 +164,9 @@ void ReadFrameFields(CHalvane& doc, FlashFileHeader_s* header) {
     header->frameRect.ymin = static_cast<int32_t>(twips.ymin / factor);
     header->frameRect.xmax = static_cast<int32_t>(twips.xmax / factor);
     header->frameRect.ymax = static_cast<int32_t>(twips.ymax / factor);
-    header->frameRate = doc.GetFixed16();
+    const uint16_t rate88 = doc.GetWord();
+    header->frameRate = static_cast<uint16_t>(rate88 >> 8);
+    exact_frame::Keep(header, twips, rate88, factor);
     header->frameCount = doc.GetWord();
     if ((header->fileType & kFileTypeFormatMask) == kFileTypeQXF) {
         header->contentClass = doc.GetByte();
@@ -470,10 +473,17 @@ unsigned char* CHalvane::WriteFileHeaderToBuffer(unsigned char* out, unsigned in
     }
     writer.WriteUInt8(outputHeader.version);
     writer.WriteUInt32(fileLength);
-    // The header keeps whole pixels; the file's RECT is in twips.
-    writer.WriteRect(&outputHeader.frameRect, static_cast<float>(twipsFactor));
-    writer.WriteUInt8(0);
-    writer.WriteUInt8(static_cast<uint8_t>(outputHeader.frameRate));
+    // The header keeps whole pixels; the file's RECT is in twips, exact when the header was
+    // read from a movie and its rectangle and rate were not chosen since.
+    _VyRect twips;
+    if (exact_frame::Twips(outputHeader, twipsFactor, &twips))
+        writer.WriteRect(&twips);
+    else
+        writer.WriteRect(&outputHeader.frameRect, static_cast<float>(twipsFactor));
+    uint16_t rate88 = static_cast<uint16_t>(outputHeader.frameRate << 8);
+    exact_frame::Rate(outputHeader, &rate88);
+    writer.WriteUInt8(static_cast<uint8_t>(rate88));
+    writer.WriteUInt8(static_cast<uint8_t>(rate88 >> 8));
     writer.WriteUInt16(outputHeader.frameCount);
     if (toQXF) {
         writer.WriteUInt8(outputHeader.contentClass);
@@ -560,6 +570,8 @@ void CHalvane::SetOutputFileSetting(unsigned char fileType, unsigned char compre
     SetOutputFileSetting(fileType, compressed, version);
     outputHeader.frameRect = rect;
     outputHeader.frameRate = static_cast<uint16_t>(frameRate);
+    exact_frame::ForgetRect(&outputHeader);
+    exact_frame::ForgetRate(&outputHeader);
     outputHeader.frameCount = static_cast<uint16_t>(frameCount);
     outputHeader.contentClass = contentClass;
     outputHeader.previewCount = previewCount;

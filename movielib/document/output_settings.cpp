@@ -3,6 +3,7 @@
 
 #include "CHalvane.h"
 #include "ExportOption.h"
+#include "exact_frame.h"
 #include "tag_writer_constants.h"
 
 #include <cmath>
@@ -80,7 +81,12 @@ void CHalvane::SetOutputFormat(unsigned char toQXF, signed char compressed, sign
     outputHeader.frameCount =
         frameCountWanted ? static_cast<uint16_t>(frameCountWanted) : openedHeader.frameCount;
     const bool rateGiven = frameRate > 0 && std::isfinite(frameRate);
-    outputHeader.frameRate = rateGiven ? WholeFrameRate(frameRate) : openedHeader.frameRate;
+    if (rateGiven) {
+        outputHeader.frameRate = WholeFrameRate(frameRate);
+        exact_frame::ForgetRate(&outputHeader);
+    } else {
+        exact_frame::CopyRate(openedHeader, &outputHeader);
+    }
     uint8_t fileType = toQXF ? kFileTypeQXF : kFileTypeSWF;
     if (compressed >= 0) {
         outputHeader.compressed = static_cast<uint8_t>(compressed);
@@ -99,7 +105,7 @@ void CHalvane::SetOutputConfig(unsigned char toQXF, signed char compressed, sign
                                unsigned int frameCountWanted, unsigned char imageFormat,
                                tagRGB* background) {
     SetOutputFormat(toQXF, compressed, postArea, version, frameRate, frameCountWanted, imageFormat);
-    outputHeader.frameRect = rect;
+    SetOutputFrameRect(rect);
     if (background)
         bgColor = *background;
     SetBgColorAddMode(background ? 1 : 0);
@@ -118,11 +124,12 @@ void CHalvane::SetOutputOptions(export_option_s* options) {
     SetOrClear(outputEncodeType, kReencodeSWFImages, options->reencodeSWFImages && !options->toQXF);
     SetOrClear(outputEngineFeatures, kKeepStreamSound, options->keepStreamSound != 0);
     SkipVideoTags(options->skipVideo);
-    outputHeader.frameRect = openedHeader.frameRect;
+    exact_frame::CopyRect(openedHeader, &outputHeader);
 }
 
 void CHalvane::SetOutputFrameRect(_VyRect rect) {
     outputHeader.frameRect = rect;
+    exact_frame::ForgetRect(&outputHeader);
 }
 
 void CHalvane::SetOutputFrameRect(int xmin, int xmax, int ymin, int ymax) {

@@ -59,8 +59,9 @@ template <typename Visit> void ForEachChild(unsigned char* body, unsigned int le
 // (which the document counts for all timelines at once): the long header, the head, every
 // kept child as written (a placeholder in post-area mode for a child of a post code) and the
 // End tag.
-inline uint64_t WrittenSpriteLength(CHalvane& document, tag_data_s* sprite,
-                                    unsigned char postArea) {
+// Children are counted in the form of the sprite's body version.
+inline uint64_t WrittenSpriteLength(CHalvane& document, tag_data_s* sprite, unsigned char postArea,
+                                    int bodyVersion) {
     uint64_t total = tag_writer::kLongHeaderSize + 4u + tag_writer::kShortHeaderSize;
     ForEachChild(sprite->body, sprite->length, [&](tag_data_s* child) {
         if (IsDroppedChild(document, child) || child->code == tag_writer::kDefineSpriteCode)
@@ -68,7 +69,8 @@ inline uint64_t WrittenSpriteLength(CHalvane& document, tag_data_s* sprite,
         if (postArea && CSWFInput::IsPostTag(static_cast<int16_t>(child->code)))
             total += tag_writer::kPlaceholderSize;
         else
-            total += document.GetTagLength(child->code, child->length);
+            total += document.GetTagLength(
+                child->code, document.GetLoadedBodyLengthForOutput(child, bodyVersion));
         return false;
     });
     return total;

@@ -4,6 +4,7 @@
 
 #include "CHalvane.h"
 #include "ObjectControl.h"
+#include "records/clip_action_forms.h"
 #include "tag_writer_constants.h"
 
 #include <cassert>
@@ -95,17 +96,36 @@ unsigned char* CHalvane::WriteTagToPostWriteMode(unsigned char* out, tag_data_s*
 }
 
 unsigned char* CHalvane::WriteTag(unsigned char* out, tag_data_s* tag) {
+    return WriteTagOfBodyVersion(out, tag, LoadedBodyVersion(tag));
+}
+
+int CHalvane::LoadedBodyVersion(const tag_data_s* tag) {
+    // The authoring interface writes its placements in the form of version 8. Records of a
+    // document that opened no movie are taken to be in the form of the output.
+    if (tag->apiFlags & kApiMade)
+        return kAuthoredBodyVersion;
+    return openedHeader.version ? openedHeader.version : outputHeader.version;
+}
+
+unsigned int CHalvane::GetLoadedBodyLengthForOutput(const tag_data_s* tag, int bodyVersion) {
+    if (tag->code != clip_action_forms::kPlaceObject2Code)
+        return tag->length;
+    const uint32_t converted = clip_action_forms::ConvertedLength(
+        tag->body, tag->length, bodyVersion, outputHeader.version);
+    return converted ? converted : tag->length;
+}
+
+unsigned char* CHalvane::WriteTagOfBodyVersion(unsigned char* out, tag_data_s* tag,
+                                               int bodyVersion) {
     unsigned char useConverted = 0;
     unsigned int convertedLength = 0;
     if (IsNotWritableTag(tag, &useConverted, &convertedLength))
         return out;
     uint16_t code = tag->code;
-    uint32_t length = tag->length;
-    if (useConverted) {
-        if (tag->convertedCode > 0)
-            code = tag->convertedCode;
-        length = convertedLength;
-    }
+    uint32_t length =
+        useConverted ? convertedLength : GetLoadedBodyLengthForOutput(tag, bodyVersion);
+    if (useConverted && tag->convertedCode > 0)
+        code = tag->convertedCode;
     int16_t referenceCode = 0;
     if (HasPostArea(outputHeader) && IsPostTag(static_cast<int16_t>(code), &referenceCode)) {
         // The payload goes to the post area; the stream keeps where it is and how long.
@@ -119,10 +139,14 @@ unsigned char* CHalvane::WriteTag(unsigned char* out, tag_data_s* tag) {
     if (!ReserveOutput(out, GetTagLength(code, length)))
         return out;
     out = WriteTagHeader(out, code, length);
-    if (!useConverted)
-        return CopyOrZeroFill(out, tag->body, length);
-    out = CopyOrZeroFill(out, tag->prefix, tag->prefixLength);
-    return CopyOrZeroFill(out, tag->convertedBody, tag->convertedLength);
+    if (useConverted) {
+        out = CopyOrZeroFill(out, tag->prefix, tag->prefixLength);
+        return CopyOrZeroFill(out, tag->convertedBody, tag->convertedLength);
+    }
+    if (length != tag->length)
+        return clip_action_forms::WriteConverted(tag->body, tag->length, bodyVersion,
+                                                 outputHeader.version, out);
+    return CopyOrZeroFill(out, tag->body, length);
 }
 
 unsigned char* CHalvane::WriteCaptionDataInfoToBuffer(unsigned char* out) {
@@ -137,24 +161,23 @@ unsigned char* CHalvane::WriteVideoDataInfoToBuffer(unsigned char* out) {
     return out;
 }
 
+// A character with both names carries both records, so that no loaded name is lost.
 unsigned int CHalvane::GetExportRecordLength(unsigned short characterId) {
+    unsigned int total = 0;
     unsigned int body = 0;
     if (IsExistExportAsset(characterId, &body))
-        return GetTagLength(kExportAssetsCode, body);
+        total += GetTagLength(kExportAssetsCode, body);
     if (IsExistSymbolClass(characterId, &body))
-        return GetTagLength(kSymbolClassCode, body);
-    return 0;
+        total += GetTagLength(kSymbolClassCode, body);
+    return total;
 }
 
 unsigned char* CHalvane::WriteExportRecordFor(unsigned char* out, unsigned short characterId) {
     const unsigned int length = GetExportRecordLength(characterId);
     if (length == 0 || !ReserveOutput(out, length))
         return out;
-    unsigned char written = 0;
-    out = WriteExportSymbol(out, kExportAssetsCode, characterId, exportAssets, &written);
-    if (!written)
-        out = WriteExportSymbol(out, kSymbolClassCode, characterId, symbolClasses, &written);
-    return out;
+    out = WriteExportSymbol(out, kExportAssetsCode, characterId, exportAssets, nullptr);
+    return WriteExportSymbol(out, kSymbolClassCode, characterId, symbolClasses, nullptr);
 }
 
 unsigned char* CHalvane::WriteCtrlTagsBounded(unsigned char* out, unsigned short timelineId,

@@ -13,6 +13,7 @@ constexpr uint16_t kStartSoundCode = 15;
 constexpr uint16_t kDefineButtonSoundCode = 17;
 constexpr uint16_t kDefineSpriteCode = 39;
 constexpr uint16_t kExportAssetsCode = 56;
+constexpr uint16_t kFileAttributesCode = 69;
 constexpr uint16_t kSymbolClassCode = 76;
 constexpr uint16_t kVibrationStartCode = 562;
 constexpr uint16_t kVibrationStopCode = 563;
@@ -39,6 +40,9 @@ constexpr uint8_t kApiKeepConverted = 0x80;
 constexpr uint8_t kWriteModeLoadedOnly = 0x01;
 
 constexpr uint8_t kNoConvertedQuality = 255;
+
+// The version whose record forms the authoring interface writes.
+constexpr int kAuthoredBodyVersion = 8;
 
 // StartSound and the vibration tags come from the frame control records, never from a list.
 inline bool IsControlRecordCode(uint16_t code) {

@@ -36,7 +36,7 @@ unsigned int CHalvane::GetWrittenRecordLength(tag_data_s* tag, unsigned char pos
     if (IsNotWritableTag(tag, &useConverted, &convertedLength))
         return 0;
     uint16_t code = tag->code;
-    uint32_t length = tag->length;
+    uint32_t length = GetLoadedBodyLengthForOutput(tag, LoadedBodyVersion(tag));
     if (useConverted) {
         if (tag->convertedCode > 0)
             code = tag->convertedCode;
@@ -48,7 +48,8 @@ unsigned int CHalvane::GetWrittenRecordLength(tag_data_s* tag, unsigned char pos
     if (tag->code != kDefineSpriteCode)
         return copied;
     // The timeline writer rewrites a sprite's body; the writer of the other lists copies it.
-    const uint64_t rewritten = sprite_children::WrittenSpriteLength(*this, tag, postArea);
+    const uint64_t rewritten =
+        sprite_children::WrittenSpriteLength(*this, tag, postArea, LoadedBodyVersion(tag));
     return static_cast<unsigned int>(
         std::min<uint64_t>(std::max<uint64_t>(rewritten, copied), 0xFFFFFFFFu));
 }

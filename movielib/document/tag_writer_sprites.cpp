@@ -41,8 +41,9 @@ unsigned char* CHalvane::WriteDefineSprite(unsigned char* out, tag_data_s* sprit
     if (bodyStart == out)
         return out;
     unsigned int newLength = 0;
-    unsigned char* end = WriteSpriteTagsToBuffer(sprite->body, sprite->length, bodyStart,
-                                                 sprite->characterId, nullptr, &newLength);
+    unsigned char* end =
+        WriteSpriteChildren(sprite->body, sprite->length, bodyStart, sprite->characterId,
+                            LoadedBodyVersion(sprite), &newLength);
     if (writeOverrun)
         return end;
     if (newLength == sprite->length)
@@ -63,6 +64,12 @@ unsigned char* CHalvane::WriteDefineSprite(unsigned char* out, tag_data_s* sprit
 unsigned char* CHalvane::WriteSpriteTagsToBuffer(unsigned char* body, unsigned int length,
                                                  unsigned char* out, unsigned short spriteId,
                                                  unsigned short*, unsigned int* newLength) {
+    return WriteSpriteChildren(body, length, out, spriteId, openedHeader.version, newLength);
+}
+
+unsigned char* CHalvane::WriteSpriteChildren(unsigned char* body, unsigned int length,
+                                             unsigned char* out, unsigned short spriteId,
+                                             int bodyVersion, unsigned int* newLength) {
     unsigned char* const start = out;
     const SpriteHead head = ReadHead(body, length);
     if (ReserveOutput(out, 4)) {
@@ -79,7 +86,7 @@ unsigned char* CHalvane::WriteSpriteTagsToBuffer(unsigned char* body, unsigned i
             out = WriteCtrlTagsBounded(out, spriteId, 0, frames, frames == head.frameCount);
         }
         unsigned char* before = out;
-        out = WriteTag(out, child);
+        out = WriteTagOfBodyVersion(out, child, bodyVersion);
         if (out != before && child->characterId > 0)
             out = WriteCtrlTagsBounded(out, spriteId, child->characterId, frames + 1, 0);
         return false;

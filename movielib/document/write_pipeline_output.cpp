@@ -4,6 +4,7 @@
 #include "CHalvane.h"
 #include "CSWFOutput.h"
 #include "action_dialect.h"
+#include "exact_frame.h"
 #include "tag_writer_constants.h"
 
 #include <algorithm>
@@ -24,6 +25,44 @@ _VyRect ToTwips(const _VyRect& pixels, double factor) {
     return _VyRect{
         static_cast<int32_t>(pixels.xmin * factor), static_cast<int32_t>(pixels.ymin * factor),
         static_cast<int32_t>(pixels.xmax * factor), static_cast<int32_t>(pixels.ymax * factor)};
+}
+
+// FileAttributes must be the first tag of an SWF movie: a player ignores it anywhere else. The
+// movie's own stands in its first frame, possibly behind a QXF movie's device tags and
+// high-quality action.
+tag_data_s* FirstFrameFileAttributes(CHalvane& document, CHalvane::TagVector* tags) {
+    for (tag_data_s* tag : *tags) {
+        if (tag->code == kShowFrameCode)
+            break;
+        if (tag->code == kFileAttributesCode && !(tag->writeState & kWriteSkipMask) &&
+            !document.IsNotWritableTag(tag, nullptr, nullptr))
+            return tag;
+    }
+    return nullptr;
+}
+
+bool SameRect(const _VyRect& a, const _VyRect& b) {
+    return a.xmin == b.xmin && a.ymin == b.ymin && a.xmax == b.xmax && a.ymax == b.ymax;
+}
+
+// The output header's whole pixels and frames, passed on as the caller's choice, stand for the
+// opened movie's exact rectangle and rate while no caller chose others.
+_VyRect FrameTwips(const FlashFileHeader_s& output, const _VyRect& pixels, double twipsFactor) {
+    _VyRect twips;
+    if (SameRect(pixels, output.frameRect) && exact_frame::Twips(output, twipsFactor, &twips))
+        return twips;
+    return ToTwips(pixels, twipsFactor);
+}
+
+// The 8.8 rate to write: a chosen rate in whole frames, a rate of 0 or less the default.
+uint16_t FrameRate88(const FlashFileHeader_s& output, float frameRate) {
+    uint16_t exact = 0;
+    if (frameRate == static_cast<float>(output.frameRate) && exact_frame::Rate(output, &exact) &&
+        exact != 0)
+        return exact;
+    if (!(frameRate > 0))
+        frameRate = kDefaultFrameRate;
+    return static_cast<uint16_t>((static_cast<unsigned int>(frameRate) & 0xFF) << 8);
 }
 
 void WritePlainMagic(unsigned char* movie, bool toQXF) {
@@ -72,7 +111,8 @@ unsigned int CHalvane::FinishOutput(unsigned char* buffer, unsigned int total,
 unsigned int CHalvane::WriteToBuffer(unsigned char** out, signed char toQXF, signed char compressed,
                                      signed char postArea, unsigned char version, _VyRect rect,
                                      float frameRate, unsigned int frameCountWanted) {
-    const _VyRect twips = ToTwips(rect, twipsFactor);
+    const _VyRect twips = FrameTwips(outputHeader, rect, twipsFactor);
+    const uint16_t rate88 = FrameRate88(outputHeader, frameRate);
     postOffset = 0;
     operationMode = 0;
     if (version == 0) {
@@ -80,8 +120,6 @@ unsigned int CHalvane::WriteToBuffer(unsigned char** out, signed char toQXF, sig
         if (version == 0)
             openedHeader.version = version = 8;
     }
-    if (frameRate <= 0)
-        frameRate = kDefaultFrameRate;
     if (frameCountWanted == 0)
         frameCountWanted = 1;
     outputHeader.version = version;
@@ -142,10 +180,18 @@ unsigned int CHalvane::WriteToBuffer(unsigned char** out, signed char toQXF, sig
         unsigned char* p = WriteFileHeaderToBuffer(
             buffer, static_cast<unsigned char>(toQXF), static_cast<unsigned char>(compressed),
             static_cast<unsigned char>(postArea), version, static_cast<unsigned int>(estimate),
-            twips, static_cast<unsigned int>(frameRate), outputFrameCount,
-            outputHeader.contentClass, outputHeader.previewCount, outputHeader.selectableUI,
-            outputHeader.unicodeType, outputHeader.deviceBlock);
+            twips, rate88 >> 8, outputFrameCount, outputHeader.contentClass,
+            outputHeader.previewCount, outputHeader.selectableUI, outputHeader.unicodeType,
+            outputHeader.deviceBlock);
+        // The header writer takes whole frames; the fraction byte opens the rate field.
+        buffer[kPlainHeaderSize + GetRectSize(const_cast<_VyRect*>(&twips))] =
+            static_cast<uint8_t>(rate88);
         unsigned char* const tagsStart = p;
+        if (tag_data_s* attributes = toQXF ? nullptr : FirstFrameFileAttributes(*this, tags)) {
+            p = WriteTag(p, attributes);
+            // The timeline writer passes it over once, clearing the mark.
+            attributes->writeState |= kWriteSkipOnce;
+        }
         if (insertBackground && !IsUnUsableTag(kSetBackgroundColorCode) &&
             ReserveOutput(p, kSetBackgroundColorSize)) {
             p = WriteUInt16(p, static_cast<uint16_t>((kSetBackgroundColorCode << 6) | 3));

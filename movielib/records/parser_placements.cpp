@@ -1,24 +1,12 @@
 #include "records/parser_internal.h"
+#include "records/placement_flags.h"
 
 #include <cstdlib>
 
 using namespace parser;
+using namespace placement_flags;
 
 namespace {
-
-enum PlaceFlag : uint8_t {
-    kPlaceHasCharacter = 0x02,
-    kPlaceHasMatrix = 0x04,
-    kPlaceHasColorTransform = 0x08,
-    kPlaceHasRatio = 0x10,
-    kPlaceHasName = 0x20,
-    kPlaceHasClipDepth = 0x40,
-};
-
-enum PlaceFlag2 : uint8_t {
-    kPlaceHasClassName = 0x08,
-    kPlaceHasImage = 0x10,
-};
 
 // Byte sizes of the FILTER records that have a fixed size, by filter id.
 constexpr int kFixedFilterSizes[] = {23, 9, 15, 27, -1, -1, 80, -1};

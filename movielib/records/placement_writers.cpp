@@ -1,7 +1,10 @@
 #include "CSWFOutput.h"
 #include "SWFPlacementRecords.h"
+#include "records/placement_flags.h"
 
 // PlaceObject2 and PlaceObject3 bodies.
+
+using namespace placement_flags;
 
 namespace {
 
@@ -9,23 +12,6 @@ constexpr uint16_t kPlaceObject3 = 70;
 constexpr int kAbsent = -1; // ratio and clip depth that are not written
 constexpr int kClipActionsVersion = 8;
 constexpr uint8_t kBitmapCacheOn = 1;
-
-enum PlaceFlag : uint8_t {
-    kPlaceMove = 0x01,
-    kPlaceHasCharacter = 0x02,
-    kPlaceHasMatrix = 0x04,
-    kPlaceHasColorTransform = 0x08,
-    kPlaceHasRatio = 0x10,
-    kPlaceHasName = 0x20,
-    kPlaceHasClipDepth = 0x40,
-    kPlaceHasClipActions = 0x80,
-};
-
-enum PlaceFlag2 : uint8_t {
-    kPlaceHasFilterList = 0x01,
-    kPlaceHasBlendMode = 0x02,
-    kPlaceHasCacheAsBitmap = 0x04,
-};
 
 } // namespace
 

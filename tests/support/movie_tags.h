@@ -101,4 +101,39 @@ inline std::vector<MovieTag> movieTags(const Bytes& movie) {
     return readMovieTags(movie).tags;
 }
 
+// The frame fields of an SWF movie's header as its file holds them.
+struct MovieFrame {
+    int32_t xmin = 0, xmax = 0, ymin = 0, ymax = 0; // twips
+    uint16_t rate88 = 0;                            // the 8.8 frame rate
+    bool valid = false;
+};
+
+inline MovieFrame readMovieFrame(const Bytes& movie) {
+    const Bytes plain = movie_tags_detail::plainMovie(movie);
+    MovieFrame frame;
+    if (plain.size() < 9)
+        return frame;
+    const unsigned bits = plain[8] >> 3;
+    const size_t rectBytes = (5 + 4 * bits + 7) / 8;
+    if (plain.size() < 8 + rectBytes + 2)
+        return frame;
+    size_t bit = 5;
+    auto field = [&]() {
+        uint32_t value = 0;
+        for (unsigned i = 0; i < bits; ++i, ++bit)
+            value = value << 1 | ((plain[8 + bit / 8] >> (7 - bit % 8)) & 1);
+        // Sign-extend the field's top bit.
+        if (bits > 0 && bits < 32 && (value >> (bits - 1)) & 1)
+            value |= ~0u << bits;
+        return static_cast<int32_t>(value);
+    };
+    frame.xmin = field();
+    frame.xmax = field();
+    frame.ymin = field();
+    frame.ymax = field();
+    frame.rate88 = static_cast<uint16_t>(movie_tags_detail::littleEndian(plain, 8 + rectBytes, 2));
+    frame.valid = true;
+    return frame;
+}
+
 } // namespace tarvo::test

@@ -3,6 +3,7 @@
 
 #include "CHalvane.h"
 #include "document_fixtures.h"
+#include "writer_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +89,11 @@ TEST(ExportNames, LoadedBodiesFileTheirNamedEntries) {
     EXPECT_EQ(doc.GetSymbolClassTagPtr()->size(), 1u);
     EXPECT_STREQ(doc.IsExistSymbolClass(7), "Box");
     EXPECT_STREQ(box->name, "Box");
-    EXPECT_EQ(symbols->writeState, 1);
+    // The main timeline's class has no defining record to follow: the loaded record keeps it
+    // alone and is written where it stands.
+    EXPECT_EQ(symbols->writeState, 0);
+    EXPECT_EQ(Bytes(symbols->body, symbols->body + symbols->length),
+              concat({u16le(1), u16le(0), cstring("Main")}));
 
     tag_data_s* again = AddLoaded(doc, 76, concat({u16le(1), u16le(7), cstring("Other")}));
     EXPECT_EQ(again->writeState, 0);
@@ -151,6 +156,37 @@ TEST(ExportNames, ErrorTexts) {
     EXPECT_EQ(doc.GetLastErrorText(), nullptr);
     doc.SetLastErrorCode(1);
     EXPECT_STREQ(doc.GetLastErrorText(), "Export name is redundant");
+}
+
+// Every loaded name comes out of an SWF write: a class name after its definition, the main
+// timeline's class after the scripts of its frame and before its ShowFrame, and both names of
+// a character that has an export name and a class name.
+TEST(ExportNames, AnSWFWriteKeepsEveryLoadedName) {
+    const Bytes shape = shapeTag(1);
+    const Bytes doABC = tarvo::test::tag(82, bytes({1, 0, 0, 0, 0, 0x10, 0, 0x2E, 0}));
+    const Bytes source = tarvo::test::movie(
+        9, {shape, tarvo::test::tag(56, concat({u16le(1), u16le(1), cstring("box")})), doABC,
+            tarvo::test::tag(
+                76, concat({u16le(2), u16le(0), cstring("Main"), u16le(1), cstring("Box")})),
+            tarvo::test::tag(1, {})});
+    writer_test::OpenedMovie opened(source);
+    ASSERT_NE(opened.opened, 0u);
+    const writer_test::Movie written =
+        writer_test::ParseMovie(writer_test::Write(opened.document, 0, 0, 0, 0));
+    ASSERT_TRUE(written.valid);
+    std::vector<std::pair<uint16_t, Bytes>> records;
+    for (const writer_test::Record& record : written.records)
+        records.emplace_back(record.code, record.body);
+    const std::vector<std::pair<uint16_t, Bytes>> expected = {
+        {2, Bytes(shape.begin() + 2, shape.end())},
+        {56, concat({u16le(1), u16le(1), cstring("box")})},
+        {76, concat({u16le(1), u16le(1), cstring("Box")})},
+        {82, Bytes(doABC.begin() + 2, doABC.end())},
+        {76, concat({u16le(1), u16le(0), cstring("Main")})},
+        {1, {}},
+        {0, {}},
+    };
+    EXPECT_EQ(records, expected);
 }
 
 } // namespace

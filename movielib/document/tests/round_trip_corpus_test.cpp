@@ -3,12 +3,14 @@
 
 #include "CHalvane.h"
 #include "corpus.h"
+#include "movie_tags.h"
 #include "writer_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -233,12 +235,15 @@ bool IsBitmapCode(uint16_t code) {
 
 // Bitmaps come back converted (their codes and bodies are the converters'): each keeps its place
 // and character id. Records of a code the QXF output does not hold were dropped by its device
-// filter.
+// filter. Clip actions of a movie before version 6 come back in the wide form of version 8;
+// their events are compared on their own.
 std::vector<Record> ThroughQXF(const std::vector<Record>& records,
-                               const std::set<uint16_t>& qxfCodes) {
+                               const std::set<uint16_t>& qxfCodes, unsigned version) {
     std::vector<Record> kept;
     for (const Record& record : records) {
-        if (IsBitmapCode(record.code)) {
+        if (version < 6 && record.code == 26 && !record.body.empty() && (record.body[0] & 0x80)) {
+            kept.push_back(Record{26, {}});
+        } else if (IsBitmapCode(record.code)) {
             Bytes id(record.body.begin(),
                      record.body.begin() + std::min<size_t>(2, record.body.size()));
             kept.push_back(Record{0xFFFF, id});
@@ -326,8 +331,8 @@ TEST(RoundTripCorpus, SWFThroughQXFBackToSWFKeepsTheMovie) {
             const Movie after = ParseMovie(swf);
             ASSERT_TRUE(after.valid);
             const std::set<uint16_t> qxfCodes = CodesOf(between.records);
-            std::vector<Record> expected = ThroughQXF(before.records, qxfCodes);
-            std::vector<Record> actual = ThroughQXF(after.records, qxfCodes);
+            std::vector<Record> expected = ThroughQXF(before.records, qxfCodes, movie.bytes[3]);
+            std::vector<Record> actual = ThroughQXF(after.records, qxfCodes, movie.bytes[3]);
             std::string why;
             EXPECT_TRUE(SameTimeline(Completed(expected, declaredFrames), actual, &tagsCompared,
                                      &why, "main"))
@@ -338,6 +343,238 @@ TEST(RoundTripCorpus, SWFThroughQXFBackToSWFKeepsTheMovie) {
     std::printf("[ round trip ] %zu movies, %zu SWF-QXF-SWF round trips, %zu tags compared, "
                 "%zu post-area payloads\n",
                 movies.size(), roundTrips, tagsCompared, postPayloads);
+}
+
+// What a player reads from a written movie beside its tag sequence, compared for the movies of
+// every version: the names of ExportAssets and SymbolClass, FileAttributes as the first tag,
+// the events of every placement's clip actions read with the movie's own version, and the
+// exact frame rate and rectangle of the header.
+using tarvo::test::MovieTag;
+
+constexpr uint16_t kPlaceObject2 = 26;
+constexpr uint16_t kFileAttributes = 69;
+
+std::vector<CorpusMovie> MoviesOfEveryVersion() {
+    std::vector<CorpusMovie> movies;
+    for (const char* folder : {"swf-tags", "avm1"}) {
+        for (const auto& path : tarvo::test::corpusMovies(folder)) {
+            Bytes bytes = tarvo::test::readFile(path);
+            // LZMA bodies ("ZWS") are no movie the library opens.
+            if (bytes.size() < 8 || (bytes[0] != 'F' && bytes[0] != 'C'))
+                continue;
+            movies.push_back({path.filename().string(), std::move(bytes)});
+        }
+    }
+    return movies;
+}
+
+std::multiset<std::tuple<uint16_t, uint16_t, std::string>> NamesOf(const Bytes& movie) {
+    std::multiset<std::tuple<uint16_t, uint16_t, std::string>> names;
+    for (const MovieTag& tag : tarvo::test::movieTags(movie)) {
+        if (tag.code != kExportAssets && tag.code != kSymbolClass)
+            continue;
+        Timeline entries;
+        AddExportEntries(Record{tag.code, tag.body}, &entries);
+        for (const auto& [id, name] : entries.exports)
+            names.emplace(tag.code, id, name);
+    }
+    return names;
+}
+
+// MSB-first bits of a record body, reading zeros past its end.
+class BodyBits {
+public:
+    explicit BodyBits(const Bytes& body, size_t at) : body_(body), bit_(at * 8) {}
+    uint32_t Bits(unsigned n) {
+        uint32_t value = 0;
+        for (unsigned i = 0; i < n; ++i, ++bit_)
+            value = value << 1 |
+                    (bit_ / 8 < body_.size() ? (body_[bit_ / 8] >> (7 - bit_ % 8)) & 1 : 0);
+        return value;
+    }
+    size_t NextByte() const { return (bit_ + 7) / 8; }
+
+private:
+    const Bytes& body_;
+    size_t bit_;
+};
+
+size_t AfterMatrix(const Bytes& body, size_t at) {
+    BodyBits bits(body, at);
+    for (int part = 0; part < 2; ++part)
+        if (bits.Bits(1))
+            bits.Bits(2 * bits.Bits(5));
+    bits.Bits(2 * bits.Bits(5));
+    return bits.NextByte();
+}
+
+size_t AfterCxformWithAlpha(const Bytes& body, size_t at) {
+    BodyBits bits(body, at);
+    const unsigned terms = bits.Bits(1) * 4 + bits.Bits(1) * 4;
+    bits.Bits(terms * bits.Bits(4));
+    return bits.NextByte();
+}
+
+struct ClipEvent {
+    uint32_t flags;
+    Bytes actions; // without the key code of a key-press event
+    bool operator==(const ClipEvent& other) const {
+        return flags == other.flags && actions == other.actions;
+    }
+};
+
+// The events of a PlaceObject2 with clip actions; nothing for one without, or whose clip
+// actions do not read whole with the version's flag width.
+std::optional<std::vector<ClipEvent>> ClipEvents(const Bytes& body, unsigned version) {
+    if (body.empty() || !(body[0] & 0x80))
+        return std::nullopt;
+    const uint8_t flags = body[0];
+    size_t at = 3;
+    if (flags & 0x02)
+        at += 2;
+    if (flags & 0x04)
+        at = AfterMatrix(body, at);
+    if (flags & 0x08)
+        at = AfterCxformWithAlpha(body, at);
+    if (flags & 0x10)
+        at += 2;
+    if (flags & 0x20) {
+        while (at < body.size() && body[at] != 0)
+            ++at;
+        ++at;
+    }
+    if (flags & 0x40)
+        at += 2;
+    const size_t width = version >= 6 ? 4 : 2;
+    auto read = [&](size_t bytes, uint32_t* value) {
+        if (at + bytes > body.size())
+            return false;
+        *value = bytes == 2 ? ReadU16(&body[at]) : ReadU32(&body[at]);
+        at += bytes;
+        return true;
+    };
+    uint32_t reserved = 0, all = 0;
+    if (!read(2, &reserved) || !read(width, &all))
+        return std::vector<ClipEvent>{};
+    std::vector<ClipEvent> events;
+    for (;;) {
+        uint32_t eventFlags = 0, size = 0;
+        if (!read(width, &eventFlags) || eventFlags == 0 || !read(4, &size) ||
+            at + size > body.size())
+            break;
+        const size_t keyCode = (width == 4 && (eventFlags & 0x20000) && size > 0) ? 1 : 0;
+        events.push_back(
+            {eventFlags, Bytes(body.begin() + at + keyCode, body.begin() + at + size)});
+        at += size;
+    }
+    return events;
+}
+
+std::vector<std::vector<ClipEvent>> PlacementEvents(const Bytes& movie) {
+    std::vector<std::vector<ClipEvent>> placements;
+    const unsigned version = movie.size() > 3 ? movie[3] : 0;
+    for (const MovieTag& tag : tarvo::test::movieTags(movie))
+        if (tag.code == kPlaceObject2)
+            if (auto events = ClipEvents(tag.body, version))
+                placements.push_back(*events);
+    return placements;
+}
+
+bool SameFrame(const tarvo::test::MovieFrame& a, const tarvo::test::MovieFrame& b) {
+    return a.valid && b.valid && a.xmin == b.xmin && a.xmax == b.xmax && a.ymin == b.ymin &&
+           a.ymax == b.ymax && a.rate88 == b.rate88;
+}
+
+// FileAttributes of the main timeline's first frame, wherever it stands there.
+bool HasFileAttributesInFirstFrame(const Bytes& movie) {
+    for (const MovieTag& tag : tarvo::test::movieTags(movie)) {
+        if (tag.code == kShowFrame)
+            return false;
+        if (tag.code == kFileAttributes)
+            return true;
+    }
+    return false;
+}
+
+bool FirstTagIsFileAttributes(const Bytes& movie) {
+    const std::vector<MovieTag> tags = tarvo::test::movieTags(movie);
+    return !tags.empty() && tags.front().code == kFileAttributes;
+}
+
+struct SWFOutput {
+    const char* name;
+    bool keepsNames; // a QXF movie carries no names of a later version's classes
+};
+
+Bytes WriteSWF(const Bytes& source, int route) {
+    if (route == 0) {
+        OpenedMovie original(source);
+        return original.opened ? Write(original.document, -1, -1, -1, 0) : Bytes{};
+    }
+    // The converter asks for the high-quality action on its way to QXF; the SWF write at
+    // version 8 asks for it too, so that the write adds one.
+    if (route == 1) {
+        OpenedMovie original(source);
+        if (!original.opened)
+            return {};
+        ConvertLikeTheConverter(original.document, false);
+        original.document.SetHighQuality(2, 1);
+        return Write(original.document, 0, 0, 0, 8);
+    }
+    Bytes qxf;
+    {
+        OpenedMovie original(source);
+        if (!original.opened)
+            return {};
+        ConvertLikeTheConverter(original.document, true);
+        original.document.SetHighQuality(2, 1);
+        qxf = Write(original.document, 1, 0, 0, 8);
+    }
+    OpenedMovie converted(qxf);
+    if (!converted.opened)
+        return {};
+    ConvertLikeTheConverter(converted.document, false);
+    return Write(converted.document, 0, 0, 0, 8);
+}
+
+TEST(RoundTripCorpus, EveryVersionKeepsNamesFileAttributesClipEventsAndHeaderValues) {
+    TARVO_REQUIRE_CORPUS();
+    const std::vector<CorpusMovie> movies = MoviesOfEveryVersion();
+    ASSERT_FALSE(movies.empty());
+    const SWFOutput outputs[] = {
+        {"SWF with the opened choices", true}, {"SWF version 8", true}, {"SWF through QXF", false}};
+    size_t names = 0, placements = 0, clipActionsV5Placements = 0, firstAttributes = 0;
+    for (const CorpusMovie& movie : movies) {
+        const auto sourceNames = NamesOf(movie.bytes);
+        const auto sourceEvents = PlacementEvents(movie.bytes);
+        const bool attributesFirst = HasFileAttributesInFirstFrame(movie.bytes);
+        const tarvo::test::MovieFrame sourceFrame = tarvo::test::readMovieFrame(movie.bytes);
+        for (int route = 0; route < 3; ++route) {
+            SCOPED_TRACE(movie.name + ": " + outputs[route].name);
+            const Bytes written = WriteSWF(movie.bytes, route);
+            ASSERT_FALSE(written.empty());
+            if (outputs[route].keepsNames) {
+                EXPECT_EQ(NamesOf(written), sourceNames);
+                names += sourceNames.size();
+            }
+            if (attributesFirst) {
+                EXPECT_TRUE(FirstTagIsFileAttributes(written));
+                ++firstAttributes;
+            }
+            const auto writtenEvents = PlacementEvents(written);
+            EXPECT_EQ(writtenEvents.size(), sourceEvents.size());
+            for (size_t i = 0; i < std::min(writtenEvents.size(), sourceEvents.size()); ++i)
+                EXPECT_TRUE(writtenEvents[i] == sourceEvents[i]) << "placement " << i;
+            placements += sourceEvents.size();
+            if (movie.name == "PlaceObject2-ClipActionsV5-CS6.swf" && route == 2)
+                clipActionsV5Placements += sourceEvents.size();
+            EXPECT_TRUE(SameFrame(tarvo::test::readMovieFrame(written), sourceFrame));
+        }
+    }
+    EXPECT_GT(clipActionsV5Placements, 0u);
+    std::printf("[ round trip ] %zu movies: %zu names, %zu placements with clip actions, %zu "
+                "FileAttributes first\n",
+                movies.size(), names, placements, firstAttributes);
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 // The write pipeline: progress reports in their exact order, a stop at each step that can see
 // it, the restore step, header choices, compression and button sounds.
 
+#include "CBitStreamBase.h"
 #include "CHalvane.h"
 #include "CSWFInput.h"
+#include "movie_tags.h"
 #include "writer_test_support.h"
 
 #include <gtest/gtest.h>
@@ -292,6 +294,85 @@ TEST(WritePipeline, TheDocumentBackgroundFollowsTheHeader) {
     ASSERT_FALSE(parsed.records.empty());
     EXPECT_EQ(parsed.records[0].code, 9);
     EXPECT_EQ(parsed.records[0].body, bytes({0xFF, 0xFF, 0xFF}));
+}
+
+// A built movie with another frame rectangle (twips) and 8.8 frame rate in its header.
+Bytes WithFrame(const Bytes& built, _VyRect twips, uint16_t rate88) {
+    constexpr size_t kBuiltFrameFields = 9 + 2; // the builder's RECT and rate
+    CBitStreamBase writer;
+    writer.WriteRect(&twips);
+    writer.WriteUInt16(rate88);
+    Bytes result(built.begin(), built.begin() + 8);
+    result.insert(result.end(), writer.GetBuffer(), writer.GetBuffer() + writer.GetBufferSize());
+    result.insert(result.end(), built.begin() + 8 + kBuiltFrameFields, built.end());
+    const Bytes length = tarvo::test::u32le(static_cast<uint32_t>(result.size()));
+    std::copy(length.begin(), length.end(), result.begin() + 4);
+    return result;
+}
+
+// 29.97 frames per second and a stage of -13..2013 by -7..1509 twips survive a write that
+// chooses neither; a chosen rate or rectangle is written as chosen.
+TEST(WritePipeline, TheOpenedExactRateAndRectangleAreWrittenUnlessChosen) {
+    const _VyRect stage{-13, -7, 2013, 1509};
+    const uint16_t rate = 0x1DF8;
+    const Bytes source = WithFrame(movie(8, {tag(1, {})}), stage, rate);
+    struct Case {
+        const char* name;
+        void (*choose)(CHalvane&);
+        _VyRect twips;
+        uint16_t rate88;
+    } cases[] = {
+        {"nothing chosen", [](CHalvane&) {}, stage, rate},
+        {"the opened rate", [](CHalvane& d) { d.SetOutputFormat(0, 0, 0, 8, 0.0f, 0, 0); }, stage,
+         rate},
+        {"a rate of 24", [](CHalvane& d) { d.SetOutputFormat(0, 0, 0, 8, 24.0f, 0, 0); }, stage,
+         0x1800},
+        {"a rectangle", [](CHalvane& d) { d.SetOutputFrameRect(0, 100, 0, 50); },
+         _VyRect{0, 0, 2000, 1000}, rate},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenedMovie opened(source);
+        ASSERT_NE(opened.opened, 0u);
+        EXPECT_EQ(opened.document.GetOpenedFileHeaderPtr()->frameRate, 29);
+        c.choose(opened.document);
+        // The output header's values, as the converter writes.
+        unsigned char* out = nullptr;
+        const unsigned size = opened.document.WriteToBuffer(&out, 0, 0, 0, 8);
+        const Bytes written(out, out + size);
+        std::free(out);
+        const tarvo::test::MovieFrame frame = tarvo::test::readMovieFrame(written);
+        ASSERT_TRUE(frame.valid);
+        EXPECT_EQ(frame.xmin, c.twips.xmin);
+        EXPECT_EQ(frame.ymin, c.twips.ymin);
+        EXPECT_EQ(frame.xmax, c.twips.xmax);
+        EXPECT_EQ(frame.ymax, c.twips.ymax);
+        EXPECT_EQ(frame.rate88, c.rate88);
+    }
+}
+
+// FileAttributes opens every SWF output, also in front of the high-quality action the write
+// adds; the QXF layout keeps that action ahead.
+TEST(WritePipeline, FileAttributesIsTheFirstTagOfAnSWFOutput) {
+    const Bytes source = movie(8, {tag(69, bytes({0x08, 0, 0, 0})), tag(1, {})});
+    for (signed char toQXF : {0, 1}) {
+        SCOPED_TRACE(toQXF ? "QXF" : "SWF");
+        OpenedMovie opened(source);
+        ASSERT_NE(opened.opened, 0u);
+        opened.document.SetHighQuality(2, 1);
+        const Movie parsed = ParseMovie(WriteOnce(opened.document, toQXF, 0, 0).bytes);
+        ASSERT_TRUE(parsed.valid);
+        std::vector<uint16_t> codes;
+        for (const Record& record : parsed.records)
+            if (record.code == 69 || record.code == 12)
+                codes.push_back(record.code);
+        const std::vector<uint16_t> expected =
+            toQXF ? std::vector<uint16_t>{12, 69} : std::vector<uint16_t>{69, 12};
+        EXPECT_EQ(codes, expected);
+        if (!toQXF) {
+            EXPECT_EQ(parsed.records.front().code, 69);
+        }
+    }
 }
 
 } // namespace
