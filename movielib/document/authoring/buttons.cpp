@@ -28,12 +28,11 @@ SWFButton_s* CHalvane::AddButton(sprite_tag_s* clip, unsigned short characterId,
                                  unsigned char states, _VyMatrix* m, _VyCxform* cx, char* name,
                                  char* script, int scriptLength, unsigned char finish) {
     uint16_t id = 0;
-    if (maxId == UINT16_MAX)
+    if (!authoring::TakeNext(maxId, 0, &id))
         return nullptr;
     SWFButton_s* button = CSWFButton::AllocButton();
     if (!button)
         return nullptr;
-    authoring::TakeNext(maxId, 0, &id);
     button->id = id;
     if (characterId == 0)
         return button;
