@@ -6,6 +6,7 @@
 #include "CSWFOutput.h"
 #include "ObjectControl.h"
 #include "authoring_tags.h"
+#include "document/sound_info.h"
 
 #include <algorithm>
 #include <cstring>
@@ -26,38 +27,7 @@ constexpr unsigned int kMaxFrames = UINT16_MAX;
 constexpr unsigned char kFirstVersionWithAnchors = 6;
 constexpr uint8_t kNamedAnchor = 1;
 
-// SOUNDINFO flags; the two high bits are reserved and stay 0.
-constexpr uint8_t kSyncStop = 0x20;
-constexpr uint8_t kSyncNoMultiple = 0x10;
-constexpr uint8_t kHasEnvelope = 0x08;
-constexpr uint8_t kHasLoops = 0x04;
-constexpr uint8_t kHasOutPoint = 0x02;
-constexpr uint8_t kHasInPoint = 0x01;
-constexpr uint8_t kSoundInfoFlags = 0x3F;
-
 constexpr int kAbsent = -1;
-
-// A StartSound body: the sound, the SOUNDINFO flags and the fields that they announce.
-void WriteStartSoundBody(CSWFOutput& out, uint16_t soundId, uint8_t flags, uint16_t loops,
-                         uint32_t inPoint, uint32_t outPoint, uint8_t envelopeCount,
-                         const envPoint* envelope) {
-    out.WriteUInt16(soundId);
-    out.WriteUInt8(flags);
-    if (flags & kHasInPoint)
-        out.WriteUInt32(inPoint);
-    if (flags & kHasOutPoint)
-        out.WriteUInt32(outPoint);
-    if (flags & kHasLoops)
-        out.WriteUInt16(loops);
-    if (flags & kHasEnvelope) {
-        out.WriteUInt8(envelopeCount);
-        for (unsigned i = 0; i < envelopeCount; ++i) {
-            out.WriteUInt32(envelope[i].position);
-            out.WriteUInt16(envelope[i].leftLevel);
-            out.WriteUInt16(envelope[i].rightLevel);
-        }
-    }
-}
 
 tag_data_s* AddWrittenRecord(CHalvane& document, sprite_tag_s* clip, uint16_t code,
                              uint16_t characterId, CSWFOutput& body) {
@@ -107,51 +77,37 @@ unsigned char CHalvane::AddSoundControlTag(unsigned short soundId, unsigned int,
                                            unsigned char flags, unsigned short loops,
                                            unsigned int inPoint, unsigned int outPoint,
                                            unsigned char envCount, envPoint* env) {
-    flags &= kSoundInfoFlags;
-    if ((flags & kHasEnvelope) && envCount != 0 && !env)
+    flags &= sound_info::kDefinedFlags;
+    if ((flags & sound_info::kHasEnvelope) && envCount != 0 && !env)
         return 0;
-    CSWFOutput body;
-    WriteStartSoundBody(body, soundId, flags, loops, inPoint, outPoint, envCount, env);
-    tag_data_s* tag = AddWrittenRecord(*this, nullptr, kStartSoundCode, soundId, body);
+    const uint32_t length = sound_info::BodyLength(flags, envCount);
+    uint8_t body[3 + 4 + 4 + 2 + 1 + 8 * UINT8_MAX];
+    sound_info::WriteBody(body, soundId, flags, loops, inPoint, outPoint, envCount, env);
+    tag_data_s* tag =
+        authoring::AddRecord(*this, nullptr, kStartSoundCode, soundId, 0, body, length);
     if (!tag)
         return 0;
     const int frame = frameCount + 1;
-    if (flags & kSyncStop)
+    if (flags & sound_info::kSyncStop)
         return AddSoundPlayStop(tag, 0, soundId, frame, 0, 0, 0);
     // The control record keeps a loop count of one byte.
     const auto loopCount = static_cast<unsigned char>(std::min<unsigned short>(loops, 0xFF));
-    return AddSoundPlayStart(tag, 0, soundId, frame, 0, (flags & kHasLoops) ? loopCount : 0, 0);
+    return AddSoundPlayStart(tag, 0, soundId, frame, 0,
+                             (flags & sound_info::kHasLoops) ? loopCount : 0, 0);
 }
 
 unsigned char CHalvane::AddStopSoundTag(unsigned short soundId) {
-    return AddSoundControlTag(soundId, 3, kSyncStop, 0, 0, 0, 0, nullptr);
+    return AddSoundControlTag(soundId, 3, sound_info::kSyncStop, 0, 0, 0, 0, nullptr);
 }
 
 unsigned char CHalvane::AddStartSoundTag(unsigned short soundId, unsigned short loops,
                                          unsigned int inPoint, unsigned int outPoint,
                                          unsigned char noMultiple, unsigned char envCount,
                                          envPoint* env) {
-    uint8_t flags = 0;
-    unsigned int size = 3;
-    if (noMultiple)
-        flags |= kSyncNoMultiple;
-    if (inPoint) {
-        flags |= kHasInPoint;
-        size += 4;
-    }
-    if (outPoint) {
-        flags |= kHasOutPoint;
-        size += 4;
-    }
-    if (loops) {
-        flags |= kHasLoops;
-        size += 2;
-    }
-    if (envCount) {
-        flags |= kHasEnvelope;
-        size += 1 + 8u * envCount;
-    }
-    return AddSoundControlTag(soundId, size, flags, loops, inPoint, outPoint, envCount, env);
+    const uint8_t flags =
+        sound_info::FlagsFor(false, noMultiple, inPoint, outPoint, loops, envCount);
+    return AddSoundControlTag(soundId, sound_info::BodyLength(flags, envCount), flags, loops,
+                              inPoint, outPoint, envCount, env);
 }
 
 unsigned short CHalvane::UpdateMatrix(sprite_tag_s* clip, unsigned short id, _VyMatrix* matrix,
