@@ -7,18 +7,20 @@
 #include "ObjectControl.h"
 #include "authoring_tags.h"
 #include "document/sound_info.h"
+#include "document/tag_writer_constants.h"
 
 #include <algorithm>
 #include <cstring>
 
+using tag_writer::kExportAssetsCode;
+using tag_writer::kSetBackgroundColorCode;
+using tag_writer::kShowFrameCode;
+using tag_writer::kStartSoundCode;
+
 namespace {
 
-constexpr uint16_t kShowFrameCode = 1;
-constexpr uint16_t kSetBackgroundColorCode = 9;
 constexpr uint16_t kDoActionCode = 12;
-constexpr uint16_t kStartSoundCode = 15;
 constexpr uint16_t kFrameLabelCode = 43;
-constexpr uint16_t kExportAssetsCode = 56;
 constexpr uint16_t kDoInitActionCode = 59;
 
 // A timeline's frame count is 16 bits.

@@ -3,16 +3,18 @@
 
 #include "CHalvane.h"
 #include "authoring_tags.h"
+#include "document/tag_writer_constants.h"
 
 #include <cstdlib>
 #include <new>
 
+using tag_writer::kDefineSpriteCode;
+using tag_writer::kShowFrameCode;
+
 namespace {
 
-constexpr uint16_t kDefineSpriteCode = 39;
 constexpr uint16_t kRemoveObjectCode = 5;
 constexpr uint16_t kRemoveObject2Code = 28;
-constexpr uint16_t kShowFrameCode = 1;
 constexpr uint32_t kPlacementMark = 0x02000000;
 // Set in a placement's flags byte by AddRemoveTags (without erase) once it has its removal.
 constexpr uint8_t kRemovalMade = 0x02;
