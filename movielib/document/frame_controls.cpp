@@ -143,7 +143,7 @@ public:
     }
 
     // The first record of the frame, in filing order, that matches the event (see MatchesEvent);
-    // records is the frame's vector. A lookup of either kind scans the frame.
+    // records is the frame's vector. A lookup for any kind (0) scans the frame.
     object_ctrl_s* FirstOfEvent(const CHalvane::ObjCtrlVector& records, uint16_t frame,
                                 uint16_t timelineId, uint32_t ctrlClass, uint16_t characterId,
                                 uint16_t refId1, uint8_t kind) {
@@ -158,8 +158,8 @@ public:
             return nullptr;
         if (matches(found->second))
             return found->second;
-        // The record has gone to another timeline (a movie merged into a sprite takes its
-        // records along): the frame is searched once and the entry set right.
+        // The record was changed after it was filed (through the exported records a caller
+        // holds): the frame is searched once and the entry set right.
         object_ctrl_s* first = FirstInFrame(records, matches);
         if (first)
             found->second = first;
@@ -392,6 +392,7 @@ unsigned char CHalvane::AddObjectControlInfoOnFrame(
             start =
                 NewControlRecord(timelineId, characterId, depth, ctrlClass, kCtrlStart, deviceOnly);
             if (start) {
+                // Set before filing: the index files the record under it.
                 start->refId1 = refId;
                 start->startFrame = frame;
                 if (frames > 0) {
