@@ -691,9 +691,67 @@ public:
 
     // Shape tags, bitmap-filled shapes and mask shapes (document/authoring/shape_tags*.cpp).
 
-    // Timeline and movie-clip authoring (document/authoring/timeline*.cpp).
+    // Timeline and movie-clip authoring (document/authoring/timeline*.cpp). A null clip means
+    // the main movie; an id or depth of 0 takes the document's next one. A clip starts with its
+    // id and depth (null when a counter is exhausted) and is freed by EndMovieClip, which files
+    // its definitions into the main movie ahead of the DefineSprite that it returns.
+    sprite_tag_s* StartMovieClip(unsigned short id, unsigned short depth);
+    tag_data_s* EndMovieClip(sprite_tag_s* clip, unsigned short* frameCountOut, unsigned char place,
+                             unsigned char, unsigned short, unsigned short, _VyMatrix* matrix,
+                             _VyCxform* colorTransform);
+    void AddShowFrameTag(sprite_tag_s* clip, unsigned int count);
+    unsigned char AddFrameLabelTag(sprite_tag_s* clip, const char* label);
+    unsigned char AddSetBgColorTag(tagRGB* color);
+    // Each sound start or stop also files the frame control record that plays it in the frame
+    // being built. The body follows the flags, whatever size says; 0 for an envelope flag with
+    // points but no envelope.
+    unsigned char AddSoundControlTag(unsigned short soundId, unsigned int size, unsigned char flags,
+                                     unsigned short loops, unsigned int inPoint,
+                                     unsigned int outPoint, unsigned char envCount, envPoint* env);
+    unsigned char AddStopSoundTag(unsigned short soundId);
+    unsigned char AddStartSoundTag(unsigned short soundId, unsigned short loops,
+                                   unsigned int inPoint, unsigned int outPoint,
+                                   unsigned char noMultiple, unsigned char envCount, envPoint* env);
+    // code 5 (RemoveObject) or 28 (RemoveObject2), else 0.
+    unsigned char AddRemoveTag(sprite_tag_s* clip, unsigned short code, unsigned short id,
+                               unsigned short depth, unsigned char updateDisplay);
+    unsigned char AddRemoveTag2(sprite_tag_s* clip, unsigned short depth,
+                                unsigned char updateDisplay);
+    // Removals for the placements first to last of the clip's timeline or the main movie; the
+    // number made.
+    int AddRemoveTags(sprite_tag_s* clip, unsigned short code, int first, int last,
+                      unsigned char erase);
+    unsigned short UpdateMatrix(sprite_tag_s* clip, unsigned short id, _VyMatrix* matrix,
+                                unsigned short depth);
+    // A DoAction, or for a sprite id a DoInitAction; null for null code.
+    tag_data_s* AddCompiledActionScript(sprite_tag_s* clip, unsigned short spriteId,
+                                        unsigned char* code, unsigned int size);
+    unsigned char AddExportAssets(SWFExport_s* entries, int count);
+    // Do nothing: 0 and null.
+    unsigned char UpdateSpritesName(tag_data_s* tag, char* name);
+    tag_data_s* UpdateSpritesName(unsigned short id, char* name);
 
-    // Button authoring (document/authoring/buttons.cpp).
+    // Button authoring (document/authoring/buttons.cpp). A button takes its id when it is made
+    // (null when the ids are exhausted); finish writes and places it at once and returns null.
+    // EndButton always frees the button and returns the depth of its placement, 0 when nothing
+    // was written.
+    struct SWFButton_s* AddButton(sprite_tag_s* clip, unsigned short characterId,
+                                  unsigned char states, _VyMatrix* m, _VyCxform* cx, char* name,
+                                  char* script, int scriptLength, unsigned char finish);
+    struct SWFButton_s* AddButton(sprite_tag_s* clip, SWFShape_s* shape, unsigned char states,
+                                  _VyMatrix* m, _VyCxform* cx, char* name, char* script,
+                                  int scriptLength, unsigned char finish);
+    // The fourth float is not used.
+    struct SWFButton_s* AddButton(sprite_tag_s* clip, unsigned short characterId, float x, float y,
+                                  float scale, float, unsigned char states, char* name,
+                                  char* script, int scriptLength, unsigned char finish);
+    struct SWFButton_s* AddButton(sprite_tag_s* clip, SWFShape_s* shape, float x, float y,
+                                  float scale, float, unsigned char states, char* name,
+                                  char* script, int scriptLength, unsigned char finish);
+    struct SWFButtonRecord_s* DefineButtonShape(struct SWFButton_s* button,
+                                                unsigned short characterId, unsigned char states);
+    unsigned short EndButton(sprite_tag_s* clip, struct SWFButton_s* button, _VyMatrix* m,
+                             _VyCxform* cx, char* name);
 
     // Media authoring: sounds, images, fonts and text fields (document/authoring/media*.cpp).
 

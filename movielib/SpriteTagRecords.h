@@ -20,6 +20,12 @@ struct sprite_tag_s {
     std::vector<tag_data_s*>* defineList;  // definitions moved to the main movie at its end
 };
 
+// One entry of an ExportAssets tag: a character and the name it is exported under.
+struct SWFExport_s {
+    uint16_t id;
+    char* name;
+};
+
 // A tag record with a few words beside it; kept for the library's interface, nothing reads it.
 struct aux_tag_data_s {
     tag_data_s* tag;

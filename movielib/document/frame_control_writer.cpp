@@ -3,20 +3,15 @@
 
 #include "CHalvane.h"
 #include "ObjectControl.h"
+#include "sound_info.h"
+
+using namespace sound_info;
 
 namespace {
 
 constexpr uint16_t kStartSoundCode = 15;
 constexpr uint16_t kVibrationStartCode = 562;
 constexpr uint16_t kVibrationStopCode = 563;
-
-// Flag bits of a SOUNDINFO record.
-constexpr uint8_t kSyncStop = 0x20;
-constexpr uint8_t kSyncNoMultiple = 0x10;
-constexpr uint8_t kHasEnvelope = 0x08;
-constexpr uint8_t kHasLoops = 0x04;
-constexpr uint8_t kHasOutPoint = 0x02;
-constexpr uint8_t kHasInPoint = 0x01;
 
 // A QXF sound start without a volume plays at the device's default.
 constexpr uint16_t kDefaultQXFVolume = 100;
@@ -130,55 +125,72 @@ unsigned char CHalvane::ConvertAllObjectCtrlTags() {
     return 1;
 }
 
-tag_data_s* CHalvane::AllocSoundControlTag(unsigned short soundId, unsigned char stop,
-                                           unsigned short loops, unsigned int inPoint,
-                                           unsigned int outPoint, unsigned char noMultiple,
-                                           unsigned char envelopeCount, envPoint* envelope) {
+uint8_t sound_info::FlagsFor(bool stop, bool noMultiple, uint32_t inPoint, uint32_t outPoint,
+                             uint16_t loops, uint8_t envelopeCount) {
     uint8_t flags = 0;
-    unsigned int length = 3;
     if (stop)
         flags |= kSyncStop;
     if (noMultiple)
         flags |= kSyncNoMultiple;
-    if (inPoint) {
-        flags |= kHasInPoint;
-        length += 4;
-    }
-    if (outPoint) {
-        flags |= kHasOutPoint;
-        length += 4;
-    }
-    if (loops) {
-        flags |= kHasLoops;
-        length += 2;
-    }
-    if (envelopeCount) {
-        flags |= kHasEnvelope;
-        length += 1 + 8u * envelopeCount;
-    }
-
-    tag_data_s* tag = AllocTag(kStartSoundCode, soundId, 0, nullptr, length, 0, nullptr, 0);
-    if (!tag || !tag->body) {
-        CSWFInput::FreeTag(tag);
-        return nullptr;
-    }
-    uint8_t* out = PutU16(tag->body, soundId);
-    out = PutU8(out, flags);
     if (inPoint)
-        out = PutU32(out, inPoint);
+        flags |= kHasInPoint;
     if (outPoint)
-        out = PutU32(out, outPoint);
+        flags |= kHasOutPoint;
     if (loops)
+        flags |= kHasLoops;
+    if (envelopeCount)
+        flags |= kHasEnvelope;
+    return flags;
+}
+
+uint32_t sound_info::BodyLength(uint8_t flags, uint8_t envelopeCount) {
+    uint32_t length = 3;
+    if (flags & kHasInPoint)
+        length += 4;
+    if (flags & kHasOutPoint)
+        length += 4;
+    if (flags & kHasLoops)
+        length += 2;
+    if (flags & kHasEnvelope)
+        length += 1 + 8u * envelopeCount;
+    return length;
+}
+
+uint8_t* sound_info::WriteBody(uint8_t* out, uint16_t soundId, uint8_t flags, uint16_t loops,
+                               uint32_t inPoint, uint32_t outPoint, uint8_t envelopeCount,
+                               const envPoint* envelope) {
+    out = PutU16(out, soundId);
+    out = PutU8(out, flags);
+    if (flags & kHasInPoint)
+        out = PutU32(out, inPoint);
+    if (flags & kHasOutPoint)
+        out = PutU32(out, outPoint);
+    if (flags & kHasLoops)
         out = PutU16(out, loops);
-    if (envelopeCount) {
+    if (flags & kHasEnvelope) {
         out = PutU8(out, envelopeCount);
-        // Without the caller's points the envelope stays zero-filled.
-        for (unsigned i = 0; envelope && i < envelopeCount; ++i) {
-            out = PutU32(out, envelope[i].position);
-            out = PutU16(out, envelope[i].leftLevel);
-            out = PutU16(out, envelope[i].rightLevel);
+        for (unsigned i = 0; i < envelopeCount; ++i) {
+            const envPoint point = envelope ? envelope[i] : envPoint{};
+            out = PutU32(out, point.position);
+            out = PutU16(out, point.leftLevel);
+            out = PutU16(out, point.rightLevel);
         }
     }
+    return out;
+}
+
+tag_data_s* CHalvane::AllocSoundControlTag(unsigned short soundId, unsigned char stop,
+                                           unsigned short loops, unsigned int inPoint,
+                                           unsigned int outPoint, unsigned char noMultiple,
+                                           unsigned char envelopeCount, envPoint* envelope) {
+    const uint8_t flags =
+        sound_info::FlagsFor(stop, noMultiple, inPoint, outPoint, loops, envelopeCount);
+    const uint32_t length = sound_info::BodyLength(flags, envelopeCount);
+    tag_data_s* tag = AllocTag(kStartSoundCode, soundId, 0, nullptr, length, 0, nullptr, 0);
+    if (!tag)
+        return nullptr;
+    sound_info::WriteBody(tag->body, soundId, flags, loops, inPoint, outPoint, envelopeCount,
+                          envelope);
     return tag;
 }
 

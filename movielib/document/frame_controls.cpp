@@ -3,11 +3,14 @@
 
 #include "CHalvane.h"
 #include "ObjectControl.h"
+#include "frame_control_index.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <unordered_map>
+
+using frame_control_index::DropIndexes;
 
 namespace {
 
@@ -78,11 +81,12 @@ bool IsOpen(const object_ctrl_s* record) {
 
 // The lookups that a load makes at each removal and each stop want the oldest open record of a
 // depth or character, or the newest unpaired start of a class, in a timeline that may hold tens
-// of thousands of closed records. A scan of the timeline per lookup would make the load
-// quadratic, so each timeline keeps, beside its frame map, the records that can still be found
-// in the order of the scan. A record only ever leaves that state (nothing reopens a closed item
-// or unpairs a start), so an index entry found closed is dropped for good when a lookup meets
-// it: every entry is dropped at most once.
+// of thousands of closed records; each record filed first asks whether its frame already holds
+// the same event, in a frame that may hold tens of thousands of placed characters. A scan of the
+// timeline per lookup would make the load quadratic, so each timeline keeps, beside its frame map,
+// the records that can still be found in the order of the scan. A record only ever leaves that
+// state (nothing reopens a closed item or unpairs a start), so an index entry found closed is
+// dropped for good when a lookup meets it: every entry is dropped at most once.
 //
 // The indexes live in the document's reserved slot map, since its data members are binary
 // interface. They hold record pointers, so they are dropped whole whenever records are freed.
@@ -95,6 +99,7 @@ public:
     }
 
     void Add(object_ctrl_s* record, uint16_t frame) {
+        AddEvent(record, frame);
         const uint64_t order = nextOrder_++;
         if (IsOpen(record)) {
             const uint64_t oldestFirst = (uint64_t{frame} << kFrameShift) | order;
@@ -137,9 +142,72 @@ public:
         return start;
     }
 
+    // The first record of the frame, in filing order, that matches the event (see MatchesEvent);
+    // records is the frame's vector. A lookup for any kind (0) scans the frame.
+    object_ctrl_s* FirstOfEvent(const CHalvane::ObjCtrlVector& records, uint16_t frame,
+                                uint16_t timelineId, uint32_t ctrlClass, uint16_t characterId,
+                                uint16_t refId1, uint8_t kind) {
+        auto matches = [&](const object_ctrl_s* record) {
+            return MatchesEvent(record, timelineId, ctrlClass, characterId, refId1, kind);
+        };
+        if (kind == 0)
+            return FirstInFrame(records, matches);
+        auto found = firstByEvent_.find(
+            EventKey::Of(frame, timelineId, ctrlClass, characterId, refId1, kind));
+        if (found == firstByEvent_.end())
+            return nullptr;
+        if (matches(found->second))
+            return found->second;
+        // The record was changed after it was filed (through the exported records a caller
+        // holds): the frame is searched once and the entry set right.
+        object_ctrl_s* first = FirstInFrame(records, matches);
+        if (first)
+            found->second = first;
+        else
+            firstByEvent_.erase(found);
+        return first;
+    }
+
 private:
     using Bucket = std::map<uint64_t, object_ctrl_s*>;
     static constexpr unsigned kFrameShift = 48;
+
+    // An event of one frame: its frame, timeline, character and reference id, class and kind.
+    struct EventKey {
+        uint64_t where;
+        uint64_t what;
+
+        static EventKey Of(uint16_t frame, uint16_t timelineId, uint32_t ctrlClass,
+                           uint16_t characterId, uint16_t refId1, uint8_t kind) {
+            return {(uint64_t{frame} << 48) | (uint64_t{timelineId} << 32) |
+                        (uint64_t{characterId} << 16) | refId1,
+                    (uint64_t{ctrlClass} << 8) | kind};
+        }
+        bool operator==(const EventKey& other) const {
+            return where == other.where && what == other.what;
+        }
+    };
+    struct EventKeyHash {
+        size_t operator()(const EventKey& key) const {
+            return std::hash<uint64_t>()(key.where ^ (key.what * 0x9E3779B97F4A7C15ull));
+        }
+    };
+
+    // A lookup that gives 0 for the character or the reference id matches any, so each record
+    // is filed under the four keys with and without them; the first record filed keeps a key.
+    void AddEvent(object_ctrl_s* record, uint16_t frame) {
+        for (uint16_t characterId : {record->characterId, uint16_t{0}})
+            for (uint16_t refId1 : {record->refId1, uint16_t{0}})
+                firstByEvent_.emplace(EventKey::Of(frame, record->timelineId, record->ctrlClass,
+                                                   characterId, refId1, record->kind),
+                                      record);
+    }
+
+    template <typename Match>
+    static object_ctrl_s* FirstInFrame(const CHalvane::ObjCtrlVector& records, Match matches) {
+        auto found = std::find_if(records.begin(), records.end(), matches);
+        return found == records.end() ? nullptr : *found;
+    }
 
     static uint64_t ClassAndCharacter(uint32_t ctrlClass, uint16_t characterId) {
         return (uint64_t{ctrlClass} << 16) | characterId;
@@ -177,6 +245,7 @@ private:
     std::unordered_map<uint16_t, Bucket> openByCharacter_;
     std::unordered_map<uint32_t, Bucket> startsByClass_;
     std::unordered_map<uint64_t, Bucket> startsByCharacter_;
+    std::unordered_map<EventKey, object_ctrl_s*, EventKeyHash> firstByEvent_;
 };
 
 using ReservedSlots = std::map<unsigned short, void*>;
@@ -212,11 +281,6 @@ void NoteFiled(ReservedSlots* slots, const CHalvane::ObjCtrlFrameMap* frames, ob
     auto found = indexes->find(frames);
     if (found != indexes->end())
         found->second.Add(record, frame);
-}
-
-void DropIndexes(ReservedSlots* slots) {
-    delete Indexes(slots);
-    slots->erase(kTimelineIndexSlot);
 }
 
 void MarkSkip(object_ctrl_s* record, uint8_t mode) {
@@ -292,6 +356,11 @@ bool RangeHolds(const OnFramePlayInfo_s* range, int frame) {
 
 } // namespace
 
+void frame_control_index::DropIndexes(ReservedSlots* slots) {
+    delete Indexes(slots);
+    slots->erase(kTimelineIndexSlot);
+}
+
 // Adding.
 
 unsigned char CHalvane::AddObjectControlInfoOnFrame(
@@ -323,6 +392,8 @@ unsigned char CHalvane::AddObjectControlInfoOnFrame(
             start =
                 NewControlRecord(timelineId, characterId, depth, ctrlClass, kCtrlStart, deviceOnly);
             if (start) {
+                // Set before filing: the index files the record under it.
+                start->refId1 = refId;
                 start->startFrame = frame;
                 if (frames > 0) {
                     start->frameSpan = frames;
@@ -345,6 +416,7 @@ unsigned char CHalvane::AddObjectControlInfoOnFrame(
             stop =
                 NewControlRecord(timelineId, characterId, depth, ctrlClass, kCtrlStop, deviceOnly);
             if (stop) {
+                stop->refId1 = refId;
                 stop->endFrame = stopFrame;
                 stop->paired = 1;
                 FileRecord(timeline, stopFrame, stop);
@@ -503,8 +575,10 @@ CHalvane::ObjCtrlVector* CHalvane::IsExistObjectControlInfoOnFrame(
     unsigned short refId1, unsigned short frame, unsigned int ctrlClass, unsigned char kind,
     unsigned char* found, object_ctrl_s** record) {
     ObjCtrlVector* records = frames ? FrameRecords(frames, frame) : nullptr;
-    object_ctrl_s* match =
-        IsObjectControlAddedCurFrame(records, timelineId, ctrlClass, characterId, refId1, kind);
+    object_ctrl_s* match = records ? IndexOf(reservedMap, frames)
+                                         .FirstOfEvent(*records, frame, timelineId, ctrlClass,
+                                                       characterId, refId1, kind)
+                                   : nullptr;
     if (found)
         *found = match ? 1 : 0;
     if (match && record)

@@ -7,6 +7,7 @@
 #include "CFlashParser.h"
 #include "ObjectControl.h"
 #include "export_name_index.h"
+#include "frame_control_index.h"
 
 #include <unordered_set>
 
@@ -142,6 +143,7 @@ void CHalvane::MoveControlsIntoSprite(const TagVector& packed, unsigned short sp
     if (mainTimeline == objCtrlList->end())
         return;
     std::unordered_set<const tag_data_s*> moved(packed.begin(), packed.end());
+    frame_control_index::DropIndexes(reservedMap);
     ObjCtrlFrameMap* target = nullptr;
     for (auto& frame : *mainTimeline->second) {
         ObjCtrlVector* records = frame.second;

@@ -17,8 +17,12 @@ unsigned short CHalvane::WritePlaceObjectTagToMovieClip(
     TagVector* list, TagVector* target, unsigned short id, unsigned short depth, unsigned char move,
     _VyMatrix* matrix, _VyCxform* colorTransform, char* name, SWFActionCompiledList_s* actions,
     SWFPlaceObjectOption_s* options, int ratio, int clipDepth) {
-    if (depth == 0)
+    // Depths are 16 bits: once the counter is at the top there is no next one to give.
+    if (depth == 0) {
+        if (lastDepth == UINT16_MAX)
+            return 0;
         depth = ++lastDepth;
+    }
     SWFPlaceObjectOption_s choices{ratio, clipDepth, 0, 0, 0, 0, 0, nullptr};
     if (options)
         choices = *options;

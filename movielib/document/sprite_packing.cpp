@@ -75,10 +75,11 @@ tag_data_s* CHalvane::AddSpriteTag(TagVector* timeline, TagVector* definitions, 
                                    unsigned char place, unsigned char, unsigned short,
                                    unsigned short, _VyMatrix* matrix, _VyCxform* colorTransform,
                                    char* name, SWFActionCompiledList_s* actions) {
+    // A clip's definitions were classified when they were filed into it (AddTagToList with the
+    // clip): here they only join the main list and the id maps, ahead of the sprite.
     if (definitions) {
         for (tag_data_s* tag : *definitions)
-            AddTagToList(static_cast<TagVector*>(nullptr), nullptr, tag,
-                         GetTagCategory(static_cast<int16_t>(tag->code)));
+            AddTagToMainList(tag, GetTagCategory(static_cast<int16_t>(tag->code)));
         definitions->clear();
     }
     if (id == 0)

@@ -81,6 +81,8 @@ tag_data_s* CHalvane::AllocTag(unsigned short code, unsigned short characterId,
                                unsigned short depth, unsigned char* body, unsigned int length,
                                unsigned int subHeaderSize, char* name, unsigned int nameLength) {
     auto* tag = static_cast<tag_data_s*>(std::calloc(1, sizeof(tag_data_s)));
+    if (!tag)
+        return nullptr;
     tag->code = code;
     tag->characterId = characterId;
     tag->depth = depth;
@@ -90,6 +92,10 @@ tag_data_s* CHalvane::AllocTag(unsigned short code, unsigned short characterId,
     if (length) {
         // One zero byte past the body, as for loaded records, keeps in-place strings ended.
         auto* copy = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(length) + 1, 1));
+        if (!copy) {
+            std::free(tag);
+            return nullptr;
+        }
         if (body)
             std::memcpy(copy, body, length);
         TagTakeBody(tag, copy, length);

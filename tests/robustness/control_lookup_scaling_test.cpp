@@ -1,6 +1,7 @@
 // Movies that place, remove, start and stop one thing tens of thousands of times: opening them
-// must stay linear in their size. Each event closes, or looks for, the newest or oldest open
-// record of its kind, which a scan of every record filed so far would make quadratic.
+// must stay linear in their size; so must filing tens of thousands of records into one frame. Each
+// event closes, or looks for, the newest or oldest open record of its kind, which a scan of every
+// record filed so far would make quadratic.
 
 #include "CHalvane.h"
 #include "ObjectControl.h"
@@ -114,6 +115,55 @@ INSTANTIATE_TEST_SUITE_P(ManyEvents, ControlLookupScaling,
                                                      false}),
                          [](const testing::TestParamInfo<ScalingCase>& info) {
                              return info.param.name;
+                         });
+
+// Authoring files one record per placed character, each after asking whether its frame already
+// holds that event: a frame of tens of thousands of characters must not be scanned per record.
+// Ids are 16 bits, so the events differ by character and by the bitmap that their source shows.
+struct OneFrameCase {
+    const char* name;
+    bool displayItems; // movie clips placed, else sounds started
+};
+
+class OneFrameScaling : public testing::TestWithParam<OneFrameCase> {};
+
+TEST_P(OneFrameScaling, FilesEachRecordInConstantTime) {
+    constexpr unsigned kCharacters = 60000;
+    constexpr uint16_t kSources = 3;
+    constexpr uint16_t kFrame = 1;
+    CHalvane document;
+    tag_data_s sources[kSources] = {};
+    for (uint16_t s = 0; s < kSources; ++s)
+        sources[s].bitmapId1 = static_cast<uint16_t>(s + 1);
+    auto file = [&](uint16_t id, tag_data_s* source) {
+        if (GetParam().displayItems)
+            document.AddObjectControlInfoOnFrame(document.GetImageDispList(), 0, id, id, source,
+                                                 kFrame, 0, kCtrlClassSprite, 1, 0, 0, 0, 0);
+        else
+            document.AddSoundPlayStart(source, 0, id, kFrame, 0, 0, 0);
+    };
+    const auto started = std::chrono::steady_clock::now();
+    for (tag_data_s& source : sources)
+        for (unsigned i = 1; i <= kCharacters; ++i)
+            file(static_cast<uint16_t>(i), &source);
+    // Filing the same events again finds each of them.
+    for (unsigned i = 1; i <= kCharacters; i += 7)
+        file(static_cast<uint16_t>(i), &sources[i % kSources]);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    EXPECT_LT(took.count(), kOpenSeconds);
+
+    CHalvane::ObjCtrlMap* map =
+        GetParam().displayItems ? document.GetImageDispList() : document.GetObjCtrlList();
+    EXPECT_EQ(map->at(0)->at(kFrame)->size(), size_t{kCharacters} * kSources);
+    document.FreeAllObjectCtrlTags(document.GetImageDispList());
+    document.FreeAllObjectCtrlTags();
+}
+
+INSTANTIATE_TEST_SUITE_P(ManyCharacters, OneFrameScaling,
+                         testing::Values(OneFrameCase{"PlacedMovieClips", true},
+                                         OneFrameCase{"StartedSounds", false}),
+                         [](const testing::TestParamInfo<OneFrameCase>& info) {
+                             return std::string(info.param.name);
                          });
 
 } // namespace

@@ -1,0 +1,96 @@
+// Button authoring: DefineButton2 characters built from characters already in the movie, added
+// to the main movie or a movie clip under construction, and placed.
+
+#include "CHalvane.h"
+#include "authoring_tags.h"
+#include "records/swf_button.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr uint16_t kDefineButton2Code = 34;
+constexpr int kAbsent = -1;
+
+// User units to twips, truncated toward zero; values past the 32-bit range stop at its ends.
+int32_t ToTwips(float units, double factor) {
+    const double twips = std::trunc(static_cast<double>(units) * factor);
+    if (!(twips > INT32_MIN))
+        return std::isnan(twips) ? 0 : INT32_MIN;
+    return twips < INT32_MAX ? static_cast<int32_t>(twips) : INT32_MAX;
+}
+
+} // namespace
+
+SWFButton_s* CHalvane::AddButton(sprite_tag_s* clip, unsigned short characterId,
+                                 unsigned char states, _VyMatrix* m, _VyCxform* cx, char* name,
+                                 char* script, int scriptLength, unsigned char finish) {
+    uint16_t id = 0;
+    if (!authoring::TakeNext(maxId, 0, &id))
+        return nullptr;
+    SWFButton_s* button = CSWFButton::AllocButton();
+    if (!button)
+        return nullptr;
+    button->id = id;
+    if (characterId == 0)
+        return button;
+    DefineButtonShape(button, characterId, states);
+    if (script)
+        CSWFButton::AddButtonActionScript(button, script,
+                                          static_cast<unsigned>(std::max(scriptLength, 0)));
+    if (!finish)
+        return button;
+    _VyMatrix identity{1.0f, 0.0f, 0.0f, 1.0f, 0, 0};
+    EndButton(clip, button, m ? m : &identity, cx, name);
+    return nullptr;
+}
+
+SWFButton_s* CHalvane::AddButton(sprite_tag_s* clip, SWFShape_s* shape, unsigned char states,
+                                 _VyMatrix* m, _VyCxform* cx, char* name, char* script,
+                                 int scriptLength, unsigned char finish) {
+    return AddButton(clip, static_cast<unsigned short>(shape ? shape->id : 0), states, m, cx, name,
+                     script, scriptLength, finish);
+}
+
+SWFButton_s* CHalvane::AddButton(sprite_tag_s* clip, unsigned short characterId, float x, float y,
+                                 float scale, float, unsigned char states, char* name, char* script,
+                                 int scriptLength, unsigned char finish) {
+    _VyMatrix matrix{scale, 0.0f, 0.0f, scale, ToTwips(x, twipsFactor), ToTwips(y, twipsFactor)};
+    return AddButton(clip, characterId, states, &matrix, nullptr, name, script, scriptLength,
+                     finish);
+}
+
+SWFButton_s* CHalvane::AddButton(sprite_tag_s* clip, SWFShape_s* shape, float x, float y,
+                                 float scale, float rotation, unsigned char states, char* name,
+                                 char* script, int scriptLength, unsigned char finish) {
+    return AddButton(clip, static_cast<unsigned short>(shape ? shape->id : 0), x, y, scale,
+                     rotation, states, name, script, scriptLength, finish);
+}
+
+SWFButtonRecord_s* CHalvane::DefineButtonShape(SWFButton_s* button, unsigned short characterId,
+                                               unsigned char states) {
+    return CSWFButton::AddButtonShapeRecord(button, characterId, states);
+}
+
+unsigned short CHalvane::EndButton(sprite_tag_s* clip, SWFButton_s* button, _VyMatrix* m,
+                                   _VyCxform* cx, char* name) {
+    if (!button)
+        return 0;
+    uint8_t* body = nullptr;
+    const int length = CSWFButton::WriteButtonTagBody(&body, button, outputHeader.version);
+    uint16_t depth = 0;
+    if (length > 0 && authoring::TakeNext(lastDepth, 0, &depth)) {
+        const uint16_t id = button->id;
+        if (authoring::AddRecord(*this, clip, kDefineButton2Code, id, depth, body,
+                                 static_cast<uint32_t>(length)))
+            WritePlaceObjectTagToMovieClip(clip, id, depth, 0, m, cx, name, nullptr, nullptr,
+                                           kAbsent, kAbsent);
+        else
+            depth = 0;
+    }
+    std::free(body);
+    CSWFButton::FreeButton(button);
+    return depth;
+}

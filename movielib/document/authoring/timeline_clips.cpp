@@ -1,0 +1,143 @@
+// Movie clips under construction (their start and their packing into a DefineSprite) and
+// removals from the display list of a clip or the main movie.
+
+#include "CHalvane.h"
+#include "authoring_tags.h"
+#include "document/tag_writer_constants.h"
+
+#include <cstdlib>
+#include <new>
+
+using tag_writer::kDefineSpriteCode;
+using tag_writer::kShowFrameCode;
+
+namespace {
+
+constexpr uint16_t kRemoveObjectCode = 5;
+constexpr uint16_t kRemoveObject2Code = 28;
+constexpr uint32_t kPlacementMark = 0x02000000;
+// Set in a placement's flags byte by AddRemoveTags (without erase) once it has its removal.
+constexpr uint8_t kRemovalMade = 0x02;
+
+bool IsRemovalCode(uint16_t code) {
+    return code == kRemoveObjectCode || code == kRemoveObject2Code;
+}
+
+bool IsPlacement(const tag_data_s* tag) {
+    return tag && (CSWFInput::GetTagCategory(static_cast<int16_t>(tag->code)) & kPlacementMark);
+}
+
+// The frame, counted from 1, that the next tag of the clip's timeline belongs to.
+unsigned short FrameBeingBuilt(const CHalvane::TagVector& timeline) {
+    unsigned int shown = 0;
+    for (const tag_data_s* tag : timeline)
+        if (tag && tag->code == kShowFrameCode)
+            ++shown;
+    return static_cast<unsigned short>(shown + 1);
+}
+
+} // namespace
+
+sprite_tag_s* CHalvane::StartMovieClip(unsigned short id, unsigned short depth) {
+    // Both counters are checked before either moves, so a refusal takes nothing.
+    if ((id == 0 && maxId == UINT16_MAX) || (depth == 0 && lastDepth == UINT16_MAX))
+        return nullptr;
+    auto* clip = static_cast<sprite_tag_s*>(std::calloc(1, sizeof(sprite_tag_s)));
+    if (!clip)
+        return nullptr;
+    clip->displayList = new (std::nothrow) TagVector;
+    clip->defineList = new (std::nothrow) TagVector;
+    if (!clip->displayList || !clip->defineList) {
+        delete clip->displayList;
+        delete clip->defineList;
+        std::free(clip);
+        return nullptr;
+    }
+    clip->code = kDefineSpriteCode;
+    authoring::TakeNext(maxId, id, &clip->id);
+    authoring::TakeNext(lastDepth, depth, &clip->depth);
+    return clip;
+}
+
+// The clip's definitions were classified when they were filed into it; AddSpriteTag moves them
+// to the main list ahead of the sprite and packs the timeline, whose records it then frees.
+tag_data_s* CHalvane::EndMovieClip(sprite_tag_s* clip, unsigned short* frameCountOut,
+                                   unsigned char place, unsigned char unused1,
+                                   unsigned short unused2, unsigned short unused3,
+                                   _VyMatrix* matrix, _VyCxform* colorTransform) {
+    if (!clip)
+        return nullptr;
+    tag_data_s* sprite =
+        AddSpriteTag(clip->displayList, clip->defineList, clip->id, clip->depth, frameCountOut,
+                     place, unused1, unused2, unused3, matrix, colorTransform, nullptr, nullptr);
+    // A timeline that could not be packed is held by no other list.
+    if (!sprite)
+        FreeTagsList(clip->displayList);
+    delete clip->displayList;
+    delete clip->defineList;
+    std::free(clip);
+    return sprite;
+}
+
+unsigned char CHalvane::AddRemoveTag(sprite_tag_s* clip, unsigned short code, unsigned short id,
+                                     unsigned short depth, unsigned char updateDisplay) {
+    if (!IsRemovalCode(code))
+        return 0;
+    uint8_t body[4];
+    uint8_t* end = body;
+    if (code == kRemoveObjectCode)
+        end = WriteUInt16(end, id);
+    end = WriteUInt16(end, depth);
+    if (!authoring::AddRecord(*this, clip, code, id, depth, body,
+                              static_cast<uint32_t>(end - body)))
+        return 0;
+    // Close the display item that the removal ends, as a load of the movie would.
+    const unsigned short timelineId = clip ? clip->id : 0;
+    if (updateDisplay && imageDispList->count(timelineId)) {
+        const unsigned short frame = clip ? FrameBeingBuilt(*clip->displayList)
+                                          : static_cast<unsigned short>(frameCount + 1);
+        RemoveDisplayItemAtList(code, timelineId, id, depth, frame, 0, 0);
+    }
+    return 1;
+}
+
+unsigned char CHalvane::AddRemoveTag2(sprite_tag_s* clip, unsigned short depth,
+                                      unsigned char updateDisplay) {
+    return AddRemoveTag(clip, kRemoveObject2Code, 0, depth, updateDisplay);
+}
+
+// The placements of a clip are the placement records of its own timeline, in order; those of
+// the main movie are the document's placement list.
+int CHalvane::AddRemoveTags(sprite_tag_s* clip, unsigned short code, int first, int last,
+                            unsigned char erase) {
+    if (!IsRemovalCode(code))
+        return 0;
+    TagVector clipPlacements;
+    TagVector* placements = displayItemTags;
+    if (clip) {
+        for (tag_data_s* tag : *clip->displayList)
+            if (IsPlacement(tag))
+                clipPlacements.push_back(tag);
+        placements = &clipPlacements;
+    }
+    const int count = static_cast<int>(placements->size());
+    if (first < 0 || first >= count)
+        return 0;
+    if (last < 0 || last >= count)
+        last = count - 1;
+    int made = 0;
+    for (int i = first; i <= last; ++i) {
+        tag_data_s* placement = (*placements)[static_cast<size_t>(i)];
+        if (!erase) {
+            if (placement->placeFlags & kRemovalMade)
+                continue;
+            placement->placeFlags |= kRemovalMade;
+        }
+        if (AddRemoveTag(clip, code, placement->characterId, placement->depth, 0))
+            ++made;
+    }
+    // The placements stay in their timeline; only the list entries go.
+    if (erase && last >= first)
+        placements->erase(placements->begin() + first, placements->begin() + last + 1);
+    return made;
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+// The lookup indexes of the frame control and display-item records live in the document's
+// reserved slot map and hold record pointers. Whoever frees records, or moves them between
+// timelines or frames, drops the indexes; each timeline is indexed again at its next lookup.
+
+#include <map>
+
+namespace frame_control_index {
+
+using ReservedSlots = std::map<unsigned short, void*>;
+
+void DropIndexes(ReservedSlots* slots);
+
+} // namespace frame_control_index
