@@ -89,7 +89,9 @@ unsigned int CHalvane::GetImageCount(unsigned int* total, unsigned char mask) {
     for (tag_data_s* image : *imageTags) {
         if (!image)
             continue;
-        if (IsLosslessTag(EffectiveCode(image), nullptr, nullptr))
+        uint16_t pairCode = 0;
+        uint8_t isDeviceCode = 0;
+        if (IsLosslessTag(EffectiveCode(image), &pairCode, &isDeviceCode))
             ++lossless;
         else
             ++lossy;
