@@ -463,6 +463,20 @@ TEST(ResourceTexts, FindAndReplaceFollowsEachCategory) {
     EXPECT_EQ(copy->convertedLength, copy->length + 2);
 }
 
+// Only a DefineButton2 holds condition actions after its sub-header; the bytes of a DefineButton
+// are never read as one, even when they look like a GetURL.
+TEST(ResourceTexts, ButtonsWithoutConditionActionsAreCountedAndLeftAlone) {
+    Bytes button =
+        concat({u16le(1), bytes({0x83, 6, 0}), cstring("ab"), cstring("ab"), bytes({0})});
+    Bytes source = movie(8, {tag(7, button), tag(kShowFrame, {})});
+    writer_test::OpenedMovie opened(source);
+    ASSERT_TRUE(opened.opened);
+    char find[] = "ab";
+    char replacement[] = "xyz";
+    EXPECT_EQ(opened.document.ReplaceTexts(find, replacement, 0x2000), 1u);
+    EXPECT_EQ(opened.document.GetButtonTag(1)->convertedBody, nullptr);
+}
+
 TEST(ResourceTexts, ExportNamesTakeEveryOccurrence) {
     Bytes source = movie(8, {document_test::shapeTag(1),
                              tag(kExportAssets, concat({u16le(1), u16le(1), cstring("abab")})),
