@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -88,17 +89,12 @@ std::vector<MovieTag> TopLevelTags(const Bytes& file) {
     return top;
 }
 
-struct CorpusMovie {
-    std::string name;
-    Bytes file;
-};
-
-std::vector<CorpusMovie> CorpusMovies() {
-    std::vector<CorpusMovie> movies;
-    for (const char* folder : {"swf-tags", "avm1"})
-        for (const auto& path : tarvo::test::corpusMovies(folder))
-            movies.push_back({path.filename().string(), tarvo::test::readFile(path)});
-    return movies;
+// Every movie of both corpus folders.
+std::vector<std::filesystem::path> CorpusPaths() {
+    std::vector<std::filesystem::path> paths = tarvo::test::corpusMovies("swf-tags");
+    for (auto& path : tarvo::test::corpusMovies("avm1"))
+        paths.push_back(std::move(path));
+    return paths;
 }
 
 // Decodes JPEG data with libjpeg; true when every scanline came out.
@@ -164,11 +160,11 @@ Bytes Exported(CHalvane& document, unsigned char kind, unsigned short id, unsign
 TEST(ResourceQueries, FindEveryImageSoundAndFontOfTheCorpusAsAWalkDoes) {
     TARVO_REQUIRE_CORPUS();
     unsigned images = 0, sounds = 0, fonts = 0, jpegs = 0;
-    for (CorpusMovie& corpus : CorpusMovies()) {
-        writer_test::OpenedMovie opened(corpus.file);
+    for (const auto& path : CorpusPaths()) {
+        writer_test::OpenedMovie opened(tarvo::test::readFile(path));
         if (!opened.opened)
             continue;
-        SCOPED_TRACE(corpus.name);
+        SCOPED_TRACE(path.filename().string());
         CHalvane& document = opened.document;
         const std::vector<MovieTag> tags = TopLevelTags(opened.bytes);
         unsigned imageCount = 0, soundCount = 0;
