@@ -26,6 +26,8 @@ char* FontNameOf(CFlashParser* parser, tag_data_s* font) {
 
 unsigned char CHalvane::IsExistImage(unsigned char* data, unsigned int size, unsigned short* id,
                                      unsigned short, unsigned short) {
+    if (!data && size)
+        return 0;
     tag_data_s* equal = nullptr;
     if (auto indexed = resource_index::FindImage(reservedMap, imageTags, data, size)) {
         equal = *indexed;
