@@ -20,8 +20,12 @@ size_t totalPixels(const std::vector<const Planes*>& images);
 // Reports the pixels of one iteration as megapixels per second ("MP/s").
 void countPixels(benchmark::State& state, size_t pixelsPerIteration);
 
+// Sweeps the caches, so that the next timed step finds none of its input there.
+void evictCaches();
+
 void registerDeviceCodecRows();
 void registerReferenceRows();
 void registerMovieRows();
+void registerResourceRows();
 
 } // namespace tarvo::bench

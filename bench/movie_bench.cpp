@@ -19,9 +19,6 @@ namespace tarvo::bench {
 
 namespace {
 
-constexpr unsigned char kOutputVersion = 8;
-constexpr unsigned kScalingCopies[] = {1, 4, 16};
-
 // Twice the last-level cache the processor reports, and no less than 64 MB when it reports none:
 // large caches of hundreds of megabytes hold the smaller movies of the series whole.
 size_t cacheEvictionBytes() {
@@ -29,6 +26,8 @@ size_t cacheEvictionBytes() {
     const long reported = sysconf(_SC_LEVEL3_CACHE_SIZE);
     return std::max(kLeast, reported > 0 ? 2 * static_cast<size_t>(reported) : 0);
 }
+
+} // namespace
 
 // Writes over a buffer larger than the caches, so that the next iteration finds none of the
 // movie there. The scaling rows start every size from cold caches: otherwise the smallest movie
@@ -41,6 +40,11 @@ void evictCaches() {
     benchmark::DoNotOptimize(sweep.data());
     benchmark::ClobberMemory();
 }
+
+namespace {
+
+constexpr unsigned char kOutputVersion = 8;
+constexpr unsigned kScalingCopies[] = {1, 4, 16};
 
 unsigned int openMovie(CHalvane& document, Bytes& file) {
     return document.OpenBuffer(file.data(), static_cast<unsigned int>(file.size()), nullptr,

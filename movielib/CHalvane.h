@@ -22,6 +22,7 @@ class StreamedInflate;
 struct object_ctrl_s;
 struct export_option_s;
 struct SWFActionCompiledList_s;
+struct SWFTextOption_s;
 struct SoundDataInfo;
 struct VibrationDataInfo;
 struct VideoDataInfo;
@@ -754,8 +755,132 @@ public:
                              _VyCxform* cx, char* name);
 
     // Media authoring: sounds, images, fonts and text fields (document/authoring/media*.cpp).
+    // A sound goes into tag, into the sound that *id names (1 to 65534; an id held by another
+    // kind of character refuses it) or into a new record under the next id, filed in frame;
+    // *id receives the id used. The file forms read WAV (soundType 0 or PCM), MP3 or device
+    // sound files from the current position and fail on a short read.
+    tag_data_s* SetSoundData(tag_data_s* tag, unsigned char* data, unsigned int size, char* name,
+                             unsigned int nameLength, unsigned short* id, unsigned int soundType,
+                             unsigned int sampleCount, unsigned char swfFlags,
+                             unsigned char deviceCode, unsigned char device, unsigned char quality,
+                             unsigned char loopByte, unsigned char toLoaded, unsigned short frame);
+    tag_data_s* SetSoundData(FILE* file, tag_data_s* tag, char* name, unsigned int nameLength,
+                             unsigned short* id, unsigned int soundType, unsigned int sampleCount,
+                             unsigned char device, unsigned char toLoaded, unsigned short frame,
+                             unsigned char adpcm);
+    tag_data_s* AddSound(unsigned char* data, unsigned int size, char* name,
+                         unsigned int nameLength, unsigned short* id, unsigned int soundType,
+                         unsigned int sampleCount, unsigned char swfFlags, unsigned char deviceCode,
+                         unsigned char device, unsigned char quality, unsigned char loopByte,
+                         unsigned short frame);
+    tag_data_s* AddSound(FILE* file, char* name, unsigned int nameLength, unsigned short* id,
+                         unsigned int soundType, unsigned int sampleCount, unsigned char device,
+                         unsigned short frame, unsigned char adpcm);
+    tag_data_s* ReplaceSound(tag_data_s* tag, FILE* file, unsigned int soundType,
+                             unsigned int sampleCount, unsigned char device, unsigned char toLoaded,
+                             unsigned char adpcm);
+    // Streamed MP3 (streamType 1): the head sets the document's stream up; each block takes one
+    // movie frame's worth of whole frames. AddSoundStreamBlock returns 0 in every case.
+    unsigned int AddSoundStreamHead(FILE* file, unsigned int streamType, float frameRate,
+                                    float start);
+    unsigned int AddSoundStreamBlock();
+    unsigned char AddSoundStreamHeadTag(tag_data_s* tag, unsigned char flag);
+    unsigned char AddSoundStreamBlockTag(tag_data_s* tag, unsigned char flag);
+    // Files a ready bitmap character body (its id first, headerSize bytes before the image
+    // data) under the next id into clip or the main movie, or hands out an equal image of the
+    // movie; *bitmapId receives the character's id. Null when the body is refused.
+    tag_data_s* AddImageCharacter(sprite_tag_s* clip, unsigned short code, unsigned char* body,
+                                  unsigned int length, unsigned int headerSize,
+                                  unsigned short width, unsigned short height,
+                                  unsigned short* bitmapId);
+    unsigned short AddBrowserFont(char* name);
+    unsigned short AddFont(char* name, unsigned char deviceFont);
+    unsigned short AddTextField(char* text, char* fontName, int fontHeight, tagRGBA* colour,
+                                _VyRect bounds, int maxLength, SWFTextOption_s* layout,
+                                char* variableName, _VyMatrix* matrix, char* instanceName,
+                                SWFActionCompiledList_s* actions, unsigned short flags);
 
     // Resource queries and replacement; document editing (document/authoring/resources*.cpp).
+    // The data of a record is its body after the sub-header; null when the body is shorter.
+    unsigned short GetImageCount();
+    unsigned int GetImageCount(unsigned int* total, unsigned char mask);
+    int GetImagePos(unsigned short id);
+    unsigned short GetSoundCount();
+    unsigned int GetAddedSoundCount();
+    unsigned int GetImageConvertedDataSize(unsigned int* count);
+    unsigned int GetSoundConvertedDataSize(unsigned int* count);
+    unsigned int GetSoundTagsSize();
+    unsigned int GetVideoTagsSize();
+    unsigned int GetImageTagsSize();
+    tag_data_s* GetJpegTablesTag();
+    unsigned char* GetImageData(tag_data_s* image, unsigned int* size);
+    unsigned char* GetImageConvertedData(tag_data_s* image, unsigned int* size);
+    unsigned char* GetImageData(unsigned short id, unsigned int* size);
+    unsigned char* GetImageConvertedData(unsigned short id, unsigned int* size);
+    unsigned char* GetSoundData(tag_data_s* sound, int* code, unsigned int* size);
+    unsigned char* GetSoundConvertedData(tag_data_s* sound, int* type, unsigned int* size);
+    unsigned char* GetSoundData(unsigned short id, int* code, unsigned int* size);
+    unsigned char* GetSoundConvertedData(unsigned short id, int* type, unsigned int* size);
+    TagVector* GetChildSprites(unsigned short spriteId);
+    // Empties the image-shown and sprites-level maps and parses the sprite's children as a load
+    // does; returns the image-shown map.
+    TagVectorMap* ParseResourcesInSprite(tag_data_s* sprite);
+    // Names of sound formats; null for a value without one.
+    static const char* GetSoundTypeName(unsigned int typeBit);
+    static const char* GetSoundTypeNameByQXFFlag(unsigned char code);
+    static const char* GetSoundTypeNameBySWFFlag(unsigned char flags);
+    static const char* GetSoundTypeName(tag_data_s* sound);
+    static const char* GetSoundTypeName(unsigned char flag, unsigned char device);
+    unsigned int GetStreamBlocksMaxLength();
+    // The next block of the MP3 stream, read ahead: without a buffer its length; with one it
+    // is filled when it holds capacity bytes or fewer, else refused (0). The one-argument form
+    // has a capacity of 0.
+    unsigned int GetStreamSoundLength(unsigned char* buffer);
+    unsigned int GetStreamSoundLength(unsigned char* buffer, unsigned int capacity);
+    unsigned char IsExistImage(tag_data_s* image, unsigned short* id);
+    // New image data (as a bitmap hands it out: JPEG data, or zlib data with format and
+    // colour-table size) for the image of that id, into its loaded or its converted body.
+    unsigned char ReplaceImageData(unsigned short id, unsigned short code, unsigned char* data,
+                                   unsigned int size, unsigned short width, unsigned short height,
+                                   unsigned char format, unsigned char colourTableSize,
+                                   unsigned char toLoaded, unsigned short* oldWidth,
+                                   unsigned short* oldHeight);
+    unsigned char DropReplacedImage(unsigned short id);
+    // Font names and texts point into the record's body.
+    char* GetFontName(unsigned char* body, unsigned int length);
+    char* GetFontName(tag_data_s* font);
+    char* GetNewFontName(tag_data_s* font);
+    char* GetFontName(unsigned short id);
+    unsigned char ReplaceFont(tag_data_s* font, char* name);
+    tag_data_s* ReplaceFont(unsigned short id, char* name);
+    char* GetTextFieldsText(unsigned char* body, unsigned int length);
+    char* GetTextFieldsText(tag_data_s* text);
+    char* GetTextFieldsNewText(tag_data_s* text);
+    unsigned char ReplaceTextW(tag_data_s* text, char* newText, unsigned char inPlace,
+                               int fontOption, tagRGBA* colour, _VyRect* bounds);
+    tag_data_s* ReplaceTextW(unsigned short id, char* newText, unsigned char inPlace,
+                             int fontOption, tagRGBA* colour, _VyRect* bounds);
+    unsigned short AddText(char* text, const char* fontName, int fontHeight, tagRGBA* colour,
+                           _VyRect bounds, unsigned short flags);
+    // categories: 0x1000 texts, 0x2000 buttons, 0x4000 export names, 0x8000 symbol classes,
+    // 0x10000 actions. 0 for a null or empty find.
+    unsigned int ReplaceTexts(char* find, char* replacement, unsigned int categories);
+    // The whole body of the record; the bytes written.
+    unsigned int ExportResourceToFile(FILE* file, unsigned char kind, tag_data_s* tag);
+    unsigned int ExportResourceToFile(FILE* file, unsigned char kind, unsigned short id);
+    // Frees the character's record after taking it out of every list, map and display item
+    // that holds it.
+    unsigned char RemoveRealTag(unsigned short id, unsigned char removeExport,
+                                unsigned char skipControls);
+    unsigned char RemoveRealTag(TagVector* list, unsigned short id, tag_data_s** found,
+                                unsigned int* category, unsigned char free);
+    // Frees the tags of that code in the list only; the caller keeps other lists consistent.
+    unsigned char RemoveRealTagByType(TagVector* list, unsigned short code, char* urlPrefix);
+    void RemoveAllSounds();
+    unsigned char SortTags(TagVector* list, unsigned char ascending);
+    unsigned char SortInitialTags(unsigned char ascending);
+    unsigned char SortFirstFrameTags(unsigned char ascending);
+    unsigned char SortSoundTags(unsigned char ascending);
 
 private:
     // Bounded output and the steps of a write (document/tag_writer*.cpp, write_pipeline*.cpp).

@@ -51,6 +51,9 @@ public:
     // that the file does not hold whole) and -1 without a frame sync; on 0 and -1 the file stays
     // at the frame's start.
     int GoNextMP3Frame(FILE* file, uint8_t* destination);
+    // The same into a destination of capacity bytes: a frame longer than that is not taken,
+    // the result is -2 and the file stays at the frame's start.
+    int GoNextMP3Frame(FILE* file, uint8_t* destination, uint32_t capacity);
 
     // The first frame's data offset and SWF flag byte; the file returns to where it was. 1 on
     // success.
@@ -88,6 +91,10 @@ public:
     // the bytes taken. GetNumSamples gives the samples they carry.
     uint32_t FillStreamBlock_mp3(FILE* file, uint8_t* destination);
     uint32_t FillStreamBlock_mp3(uint8_t* destination);
+    // The same into a destination of capacity bytes: the block ends before a frame that would
+    // pass it, and the samples of that frame stay owed to the next block.
+    uint32_t FillStreamBlock_mp3(FILE* file, uint8_t* destination, uint32_t capacity);
+    uint32_t FillStreamBlock_mp3(uint8_t* destination, uint32_t capacity);
     // Skips the frames of start seconds of sound, moving the stream's data start behind them.
     void SkipMP3(FILE* file, float start);
     // Reads count bytes of the stream file into destination.

@@ -44,3 +44,13 @@ struct SWFTextField_s {
     char* initialText;
     char* fontClass; // class name of a font taken from another movie (HasFontClass)
 };
+
+// The layout of a text field made through the authoring interface, in user units. Its field
+// order is part of the library's binary interface.
+struct SWFTextOption_s {
+    uint8_t alignment;
+    uint16_t leftMargin;
+    uint16_t rightMargin;
+    uint16_t indent;
+    uint16_t leading;
+};

@@ -37,16 +37,19 @@ void readAsStream(uint8_t* data, size_t size, float frameRate) {
     sound.GetMP3FileLength(file.get());
     std::rewind(file.get());
     std::vector<uint8_t> frame(size + 1);
-    while (sound.GoNextMP3Frame(file.get(), frame.data()) > 0) {
+    while (sound.GoNextMP3Frame(file.get(), frame.data(), static_cast<uint32_t>(frame.size())) >
+           0) {
     }
 
     std::rewind(file.get());
     sound.SetStreamFilePtr(file.get());
     if (sound.GetStreamFlagFromMp3File(file.get(), frameRate, 0.0f) == 0)
         return;
-    std::vector<uint8_t> block(size + 1);
+    // Blocks of a quarter of the stream at most: a block ends before a frame it cannot hold.
+    std::vector<uint8_t> block(size / 4 + 1);
     for (int blocks = 0; blocks < 10000 && !sound.IsFinished(); ++blocks)
-        if (sound.FillStreamBlock_mp3(file.get(), block.data()) == 0)
+        if (sound.FillStreamBlock_mp3(file.get(), block.data(),
+                                      static_cast<uint32_t>(block.size())) == 0)
             break;
 }
 

@@ -6,6 +6,7 @@
 
 #include "CFlashParser.h"
 #include "ObjectControl.h"
+#include "authoring/resources_index.h"
 #include "export_name_index.h"
 #include "frame_control_index.h"
 
@@ -66,6 +67,8 @@ unsigned int CHalvane::LoadFlashTagsForMerge(unsigned short headerFrameCount,
                                              TagVector* displayList, unsigned int* displayLength,
                                              unsigned char mode, unsigned char importLib) {
     const export_name_index::LoadScope exportNameIndex(reservedMap, exportAssets, symbolClasses);
+    // Every merged image and font is looked up among the document's.
+    const resource_index::MergeScope resourceIndex(reservedMap, imageTags, fontTags);
     const bool dropShowFrames = importLib || mode == kMergeWithAction;
     parser->SetOffsetId(maxId);
     parser->SetTagParseCallback(CALLBACK_FLASH_TAG_PARSED, CALLBACK_CHECK_RESOURCE, this);

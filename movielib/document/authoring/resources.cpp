@@ -1,9 +1,10 @@
-// Resource queries that merging relies on: images and fonts already in the movie, and sound
-// lookups.
+// Resource queries that merging and authoring rely on: images and fonts already in the movie,
+// font names and their replacement, and sound lookups.
 
 #include "CHalvane.h"
 
 #include "CFlashParser.h"
+#include "resources_index.h"
 
 #include <cstring>
 
@@ -25,25 +26,45 @@ char* FontNameOf(CFlashParser* parser, tag_data_s* font) {
 
 unsigned char CHalvane::IsExistImage(unsigned char* data, unsigned int size, unsigned short* id,
                                      unsigned short, unsigned short) {
-    for (tag_data_s* image : *imageTags) {
-        if (!image->body || image->subHeaderSize > image->length)
-            continue;
-        if (image->length - image->subHeaderSize != size)
-            continue;
-        if (size && std::memcmp(image->body + image->subHeaderSize, data, size) != 0)
-            continue;
-        if (id)
-            *id = image->characterId;
-        return 1;
+    if (!data && size)
+        return 0;
+    tag_data_s* equal = nullptr;
+    if (auto indexed = resource_index::FindImage(reservedMap, imageTags, data, size)) {
+        equal = *indexed;
+    } else {
+        for (tag_data_s* image : *imageTags) {
+            const uint8_t* held = nullptr;
+            uint32_t heldSize = 0;
+            if (image && resource_index::ImageDataOf(image, &held, &heldSize) && heldSize == size &&
+                (size == 0 || std::memcmp(held, data, size) == 0)) {
+                equal = image;
+                break;
+            }
+        }
     }
-    return 0;
+    if (!equal)
+        return 0;
+    if (id)
+        *id = equal->characterId;
+    return 1;
+}
+
+unsigned char CHalvane::IsExistImage(tag_data_s* tag, unsigned short* id) {
+    const uint8_t* data = nullptr;
+    uint32_t size = 0;
+    if (!tag || !resource_index::ImageDataOf(tag, &data, &size))
+        return 0;
+    return IsExistImage(const_cast<uint8_t*>(data), size, id, 0, 0);
 }
 
 unsigned short CHalvane::IsExistFontName(char* name) {
     if (!name)
         return 0;
+    auto nameOf = [this](tag_data_s* font) -> const char* { return FontNameOf(parser, font); };
+    if (auto indexed = resource_index::FindFont(reservedMap, fontTags, name, nameOf))
+        return *indexed;
     for (tag_data_s* font : *fontTags) {
-        char* fontName = FontNameOf(parser, font);
+        const char* fontName = font ? nameOf(font) : nullptr;
         if (fontName && std::strcmp(fontName, name) == 0)
             return font->characterId;
     }
@@ -52,6 +73,41 @@ unsigned short CHalvane::IsExistFontName(char* name) {
 
 unsigned short CHalvane::IsExistFont(tag_data_s* font) {
     return font ? IsExistFontName(FontNameOf(parser, font)) : 0;
+}
+
+char* CHalvane::GetFontName(unsigned char* body, unsigned int length) {
+    if (!body || length == 0)
+        return nullptr;
+    CFlashParser reader(this);
+    reader.SetInputBufferPtr(body, body + length);
+    char* name = nullptr;
+    reader.GetFontName(body, length, &name);
+    return name;
+}
+
+char* CHalvane::GetFontName(tag_data_s* font) {
+    return font ? GetFontName(font->body, font->length) : nullptr;
+}
+
+char* CHalvane::GetNewFontName(tag_data_s* font) {
+    return font ? GetFontName(font->convertedBody, font->convertedLength) : nullptr;
+}
+
+char* CHalvane::GetFontName(unsigned short id) {
+    return GetFontName(GetFontTag(id));
+}
+
+unsigned char CHalvane::ReplaceFont(tag_data_s* font, char* name) {
+    if (!font)
+        return 0;
+    CFlashParser editor(this);
+    editor.SetInputBufferPtr(font->body, font->body ? font->body + font->length : nullptr);
+    return editor.ReplaceFontName(font, name);
+}
+
+tag_data_s* CHalvane::ReplaceFont(unsigned short id, char* name) {
+    tag_data_s* font = GetFontTag(id);
+    return ReplaceFont(font, name) ? font : nullptr;
 }
 
 tag_data_s* CHalvane::GetSoundTag(unsigned short id) {

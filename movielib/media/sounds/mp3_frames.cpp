@@ -14,6 +14,8 @@ namespace {
 // The SWF sound flag byte of an MP3 sound: format 2, 16-bit, the rate bits and the channels.
 constexpr uint8_t kMp3FormatAnd16Bit = 0x22;
 
+constexpr int kFrameDoesNotFit = -2;
+
 // SWF rate bits by version: MPEG-1 rates as 44 kHz, MPEG-2 as 22 kHz, MPEG-2.5 as 11 kHz.
 uint8_t RateCodeOf(uint8_t version) {
     return version == kMpeg1 ? 12 : version == kMpeg2 ? 8 : 4;
@@ -91,6 +93,10 @@ int CSWFSound::GotoNextMP3Sync(FILE* file) {
 }
 
 int CSWFSound::GoNextMP3Frame(FILE* file, uint8_t* destination) {
+    return GoNextMP3Frame(file, destination, UINT32_MAX);
+}
+
+int CSWFSound::GoNextMP3Frame(FILE* file, uint8_t* destination, uint32_t capacity) {
     const long start = std::ftell(file);
     uint8_t head[4];
     if (start < 0 || std::fread(head, 1, sizeof head, file) != sizeof head) {
@@ -102,6 +108,10 @@ int CSWFSound::GoNextMP3Frame(FILE* file, uint8_t* destination) {
     if (!HasMpegSync(word) || !DecodeMpegAudioHeader(word, frame) || frame.frameBytes < 4) {
         std::fseek(file, start, SEEK_SET);
         return -1;
+    }
+    if (destination != nullptr && frame.frameBytes > capacity) {
+        std::fseek(file, start, SEEK_SET);
+        return kFrameDoesNotFit;
     }
     const size_t rest = frame.frameBytes - 4;
     bool whole;

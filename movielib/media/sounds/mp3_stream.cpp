@@ -15,6 +15,9 @@ namespace {
 // sound streams start with.
 constexpr int kInitialDelay = 1663;
 
+// GoNextMP3Frame's result for a frame longer than the room left.
+constexpr int kFrameDoesNotFit = -2;
+
 // A rate alone names the version of a layer III stream: only MPEG-1 runs at 32 kHz and above.
 int SamplesPerMp3FrameAtRate(int sampleRate) {
     constexpr uint8_t kLayer3 = 3;
@@ -97,13 +100,19 @@ void CSWFSound::SkipMP3(FILE* file, float start) {
 }
 
 uint32_t CSWFSound::FillStreamBlock_mp3(FILE* file, uint8_t* destination) {
+    return FillStreamBlock_mp3(file, destination, UINT32_MAX);
+}
+
+uint32_t CSWFSound::FillStreamBlock_mp3(FILE* file, uint8_t* destination, uint32_t capacity) {
     numSamples_ = 0;
     if (file == nullptr || samplesPerMp3Frame_ <= 0)
         return 0;
     int64_t balance = int64_t{samplesPerFrame_} + delay_;
     uint32_t taken = 0;
     while (balance > samplesPerMp3Frame_) {
-        const int length = GoNextMP3Frame(file, destination);
+        const int length = GoNextMP3Frame(file, destination, capacity - taken);
+        if (length == kFrameDoesNotFit)
+            break;
         if (length < 1) {
             finished_ = 1;
             std::fseek(file, dataStart_, SEEK_SET);
@@ -121,6 +130,10 @@ uint32_t CSWFSound::FillStreamBlock_mp3(FILE* file, uint8_t* destination) {
 
 uint32_t CSWFSound::FillStreamBlock_mp3(uint8_t* destination) {
     return FillStreamBlock_mp3(streamFile_, destination);
+}
+
+uint32_t CSWFSound::FillStreamBlock_mp3(uint8_t* destination, uint32_t capacity) {
+    return FillStreamBlock_mp3(streamFile_, destination, capacity);
 }
 
 void CSWFSound::WriteMP3(uint8_t* destination, uint32_t count) {

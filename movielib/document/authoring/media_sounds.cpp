@@ -1,0 +1,418 @@
+// Event sounds from memory and from WAV, MP3 or device sound files: a new DefineSound (14) or
+// device sound (514), or a new body for a sound record the movie holds.
+
+#include "CHalvane.h"
+
+#include "CSWFSound.h"
+#include "CSoundConverter.h"
+#include "SWFWaveHeader.h"
+#include "media/sounds/CWavADPcm.h"
+#include "media/sounds/mp3_search.h"
+#include "media/sounds/mpeg_audio_header.h"
+#include "records/byte_order.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+namespace {
+
+constexpr uint16_t kDefineSound = 14;
+constexpr uint16_t kDeviceSound = 514;
+constexpr uint32_t kTypePCM = 8;
+constexpr uint32_t kTypeADPCM = 16;
+constexpr uint32_t kTypeMP3 = 32;
+constexpr uint32_t kDefineSoundHeader = 7;
+constexpr uint32_t kDeviceSoundHeader = 8;
+constexpr uint32_t kSeekSamplesField = 2;
+// MP3 data handed over in memory starts after the decoder delay of a usual encoder.
+constexpr int16_t kMemorySeekSamples = 1663;
+constexpr uint16_t kLastId = 65534;
+constexpr uint8_t kApiMade = 0x01;
+constexpr uint8_t kFileSoundQuality = 100;
+constexpr uint8_t kFileSoundLoopByte = 1;
+
+struct MallocFree {
+    void operator()(void* block) const { std::free(block); }
+};
+using Block = std::unique_ptr<uint8_t, MallocFree>;
+
+// The record a sound goes to: a record of the movie, or a new one under id.
+struct SoundTarget {
+    tag_data_s* tag = nullptr;
+    uint16_t id = 0;
+    bool foundById = false;
+};
+
+// The coded sound before its record is written.
+struct SoundPayload {
+    uint16_t code = kDefineSound;
+    uint32_t headerSize = kDefineSoundHeader;
+    uint32_t type = 0;
+    uint8_t swfFlags = 0;
+    uint8_t deviceCode = 0;
+    uint32_t sampleCount = 0;
+    int16_t seekSamples = 0;
+    const uint8_t* data = nullptr; // the caller's data, or owned when read from a file
+    uint32_t dataSize = 0;
+    Block owned;
+
+    void Own(Block block, uint32_t size) {
+        owned = std::move(block);
+        data = owned.get();
+        dataSize = size;
+    }
+};
+
+void ChooseCode(SoundPayload& sound, uint8_t device, uint32_t type) {
+    sound.type = type;
+    sound.code = device ? kDeviceSound : kDefineSound;
+    sound.headerSize = device ? kDeviceSoundHeader : kDefineSoundHeader;
+    if (type == kTypeMP3)
+        sound.headerSize += kSeekSamplesField;
+}
+
+void ComputeFlags(SoundPayload& sound, uint32_t type, uint16_t rate, uint8_t sampleSize,
+                  uint8_t stereo, uint8_t device) {
+    if (!CSoundConverter::GetSoundFlag(type, rate, sampleSize, stereo, &sound.swfFlags,
+                                       &sound.deviceCode, device))
+        sound.swfFlags = 0;
+}
+
+// The SWF flag byte of the first MP3 frame of the data, when the data holds one.
+void TakeMp3FrameFlags(SoundPayload& sound, const uint8_t* data, uint32_t size) {
+    halvane::sounds::Mp3FirstFrame first;
+    if (!data || !halvane::sounds::FindFirstMp3Frame(data, size, first))
+        return;
+    uint8_t version = 1, layer = 0, padding = 0, stereo = 0, rateCode = 0, flag = 0;
+    int sampleRate = 0, bitrate = 0;
+    if (CSWFSound::ParseMP3Flags(first.header, &version, &layer, &padding, &stereo, &sampleRate,
+                                 &rateCode, &bitrate, 0, &flag))
+        sound.swfFlags = flag;
+}
+
+// The samples per channel of the whole MP3 frames at the start of the data, as DefineSound's
+// sample count holds them.
+uint32_t Mp3SampleCount(const uint8_t* data, uint32_t size) {
+    uint64_t samples = 0;
+    for (uint64_t at = 0; at + 4 <= size;) {
+        halvane::sounds::MpegAudioHeader frame;
+        const uint32_t word = byte_order::loadBigEndian(data + at, 4);
+        if (!halvane::sounds::DecodeMpegAudioHeader(word, frame) || frame.frameBytes < 4 ||
+            frame.frameBytes > size - at)
+            break;
+        samples += frame.samplesPerFrame;
+        at += frame.frameBytes;
+    }
+    return static_cast<uint32_t>(std::min<uint64_t>(samples, std::numeric_limits<uint32_t>::max()));
+}
+
+// Exactly count bytes from the file's position; null on a short read or without memory.
+Block ReadExactly(FILE* file, uint64_t count) {
+    if (count > std::numeric_limits<uint32_t>::max())
+        return nullptr;
+    Block data(static_cast<uint8_t*>(std::malloc(count ? count : 1)));
+    if (!data || std::fread(data.get(), 1, count, file) != count)
+        return nullptr;
+    return data;
+}
+
+bool ReadWaveSound(FILE* file, uint8_t adpcm, uint8_t device, SoundPayload& sound) {
+    uint8_t riffHead[8];
+    wave_file_header_s header{};
+    uint32_t fileLength = 0, dataLength = 0;
+    if (!CWavADPcm::ReadWaveHeader(file, riffHead, &header, &fileLength, &dataLength))
+        return false;
+    const uint32_t sampleBytes = header.bitsPerSample / 8u;
+    if (header.channels == 0 || sampleBytes == 0)
+        return false;
+    const uint8_t stereo = header.channels > 1 ? 1 : 0;
+    sound.sampleCount = dataLength / header.channels / sampleBytes;
+    if (adpcm) {
+        uint8_t* coded = nullptr;
+        uint32_t codedSize = 0;
+        if (!CWavADPcm::EncodeADPCM(file, sampleBytes >= 2, static_cast<uint8_t>(sampleBytes),
+                                    stereo, dataLength, &coded, &codedSize))
+            return false;
+        sound.Own(Block(coded), codedSize);
+    } else {
+        sound.Own(ReadExactly(file, dataLength), dataLength);
+    }
+    if (!sound.data)
+        return false;
+    ChooseCode(sound, device, adpcm ? kTypeADPCM : kTypePCM);
+    const uint16_t rate = static_cast<uint16_t>(std::min<uint32_t>(header.sampleRate, 0xFFFF));
+    ComputeFlags(sound, sound.type, rate,
+                 static_cast<uint8_t>(std::min<uint32_t>(sampleBytes, 255)), stereo, device);
+    return true;
+}
+
+// MP3 data from its first frame, behind any ID3 tag, to the end of the file.
+bool ReadMp3Sound(FILE* file, uint64_t length, uint32_t soundType, uint32_t sampleCount,
+                  uint8_t device, SoundPayload& sound) {
+    ChooseCode(sound, device, kTypeMP3);
+    ComputeFlags(sound, soundType, 0, 1, 0, device);
+    CSWFSound mp3;
+    long offset = 0;
+    uint8_t flag = 0;
+    if (mp3.GetMP3SoundFlags(file, 0, &offset, &flag))
+        sound.swfFlags = flag;
+    if (offset > 0) {
+        if (static_cast<uint64_t>(offset) > length || std::fseek(file, offset, SEEK_SET) != 0)
+            return false;
+        length -= static_cast<uint64_t>(offset);
+    }
+    sound.Own(ReadExactly(file, length), static_cast<uint32_t>(length));
+    if (!sound.data)
+        return false;
+    sound.sampleCount = sampleCount > 0 ? sampleCount : Mp3SampleCount(sound.data, sound.dataSize);
+    return true;
+}
+
+// A device format: the file's bytes as they are; the sample count field holds their number.
+bool ReadDeviceSound(FILE* file, uint64_t length, uint32_t soundType, uint8_t device,
+                     SoundPayload& sound) {
+    ChooseCode(sound, device, soundType);
+    ComputeFlags(sound, soundType, 0, 1, 0, device);
+    sound.Own(ReadExactly(file, length), static_cast<uint32_t>(length));
+    sound.sampleCount = sound.dataSize;
+    return sound.data != nullptr;
+}
+
+// The record's body: the header of the table of DefineSound fields, then the data.
+Block BuildSoundBody(const SoundPayload& sound, uint16_t id, uint32_t* size) {
+    const uint64_t total = uint64_t{sound.headerSize} + sound.dataSize;
+    if (total >= std::numeric_limits<uint32_t>::max())
+        return nullptr;
+    // One zero byte past the end, as every body the record layer lends out.
+    Block body(static_cast<uint8_t*>(std::calloc(total + 1, 1)));
+    if (!body)
+        return nullptr;
+    uint8_t* out = byte_order::storeLittleEndian(body.get(), id, 2);
+    if (sound.code == kDeviceSound)
+        *out++ = sound.deviceCode;
+    *out++ = sound.swfFlags;
+    out = byte_order::storeLittleEndian(out, sound.sampleCount, 4);
+    if (sound.type == kTypeMP3)
+        out = byte_order::storeLittleEndian(out, static_cast<uint16_t>(sound.seekSamples), 2);
+    if (sound.dataSize)
+        std::memcpy(out, sound.data, sound.dataSize);
+    *size = static_cast<uint32_t>(total);
+    return body;
+}
+
+// A name that lies in a body about to be released is copied first.
+void KeepNameOutsideBody(tag_data_s* tag) {
+    if (!tag->name || TagOwns(tag, kTagOwnsName) || !tag->body)
+        return;
+    const auto* name = reinterpret_cast<const uint8_t*>(tag->name);
+    if (name >= tag->body && name < tag->body + tag->length)
+        CHalvane::UpdateTagName(tag, tag->name, static_cast<unsigned int>(std::strlen(tag->name)));
+}
+
+void PutLoadedBody(tag_data_s* tag, const SoundPayload& sound, uint8_t* body, uint32_t size) {
+    KeepNameOutsideBody(tag);
+    TagTakeBody(tag, body, size);
+    // A converted body written in place of the new one would hide it.
+    TagReleaseConvertedBody(tag);
+    TagReleasePrefix(tag);
+    tag->flags &= static_cast<uint8_t>(~kTagWriteConverted);
+    tag->code = sound.code;
+    tag->mediaType = sound.type;
+    tag->placeFlags = sound.code == kDeviceSound ? sound.deviceCode : sound.swfFlags;
+    tag->subHeaderSize = sound.headerSize;
+    tag->longHeader = CSWFInput::IsLongTag(tag->code, size);
+    tag->headerSize = tag->longHeader ? 6 : 2;
+}
+
+void PutConvertedBody(tag_data_s* tag, const SoundPayload& sound, uint8_t* body, uint32_t size,
+                      uint8_t quality) {
+    TagReleasePrefix(tag);
+    TagTakeConvertedBody(tag, body, size);
+    tag->flags |= kTagWriteConverted;
+    tag->convertedCode = sound.code;
+    tag->convertedType = sound.type;
+    tag->convertedQuality = quality;
+    tag->soundSetting = sound.code == kDeviceSound ? sound.deviceCode : sound.swfFlags;
+    tag->convertedPartLength = sound.headerSize;
+}
+
+// The id a sound takes: the record's, a caller's id of 1 to 65534 (the sound of that id when the
+// movie holds one; a character of another kind refuses it), or the next free id.
+bool ChooseSoundTarget(CHalvane& document, uint16_t maxId, tag_data_s* tag, const uint16_t* id,
+                       SoundTarget& chosen) {
+    if (tag) {
+        chosen = SoundTarget{tag, tag->characterId, false};
+        return true;
+    }
+    if (id && *id >= 1 && *id <= kLastId) {
+        tag_data_s* held = document.FindTag(*id);
+        if (held && held->code != kDefineSound && held->code != kDeviceSound)
+            return false;
+        chosen = SoundTarget{held, *id, held != nullptr};
+        return true;
+    }
+    if (maxId >= kLastId)
+        return false;
+    chosen = SoundTarget{nullptr, static_cast<uint16_t>(maxId + 1), false};
+    return true;
+}
+
+// A new sound is filed in the frame it starts in: before that frame's ShowFrame, or among the
+// tags of the first frame.
+void FileNewSound(CHalvane& document, tag_data_s* sound, uint16_t frame) {
+    const uint32_t category = CSWFInput::GetTagCategory(static_cast<int16_t>(sound->code));
+    CHalvane::TagVector::iterator showFrame;
+    if (frame > 1 && document.GetPosOfFrameAtMainTagsList(frame, &showFrame)) {
+        document.GetTagsPtr()->insert(showFrame, sound);
+        document.AddTagId(sound, category);
+        document.ClassifyTag(nullptr, sound, category);
+    } else {
+        document.AddTagOnFirstFrame(sound, category);
+    }
+}
+
+// What a sound record keeps besides its body.
+struct SoundFields {
+    char* name = nullptr;
+    uint32_t nameLength = 0;
+    uint8_t toLoaded = 1;
+    uint8_t quality = 0;
+    uint8_t loopByte = 0;
+    uint16_t frame = 0;
+    bool playbackOfRecord = false; // a record of the movie takes the quality and loop byte too
+};
+
+// Puts the coded sound into its record, a new one made by the authoring interface when the
+// target has none; the record, or null when no memory could be had.
+tag_data_s* StoreSound(CHalvane& document, const SoundTarget& target, const SoundPayload& sound,
+                       const SoundFields& fields) {
+    uint32_t size = 0;
+    Block body = BuildSoundBody(sound, target.id, &size);
+    if (!body)
+        return nullptr;
+    if (tag_data_s* tag = target.tag) {
+        if (fields.toLoaded)
+            PutLoadedBody(tag, sound, body.release(), size);
+        else
+            PutConvertedBody(tag, sound, body.release(), size, fields.quality);
+        if (fields.playbackOfRecord) {
+            tag->quality = fields.quality;
+            tag->placeFlags2 = fields.loopByte;
+        }
+        tag->sampleCount = sound.sampleCount;
+        return tag;
+    }
+    tag_data_s* tag = CHalvane::AllocTag(sound.code, target.id, 0, nullptr, 0, 0, nullptr, 0);
+    if (!tag)
+        return nullptr;
+    PutLoadedBody(tag, sound, body.release(), size);
+    if (fields.nameLength)
+        CHalvane::UpdateTagName(tag, fields.name, fields.nameLength);
+    tag->apiFlags |= kApiMade;
+    tag->quality = fields.quality;
+    tag->placeFlags2 = fields.loopByte;
+    tag->sampleCount = sound.sampleCount;
+    FileNewSound(document, tag, fields.frame);
+    return tag;
+}
+
+// Stores the sound and the id it took; a new record's id no longer counts as free.
+tag_data_s* TakeSound(CHalvane& document, uint16_t& maxId, const SoundTarget& target,
+                      const SoundPayload& sound, const SoundFields& fields, uint16_t* id) {
+    tag_data_s* stored = StoreSound(document, target, sound, fields);
+    if (stored && !target.tag && target.id > maxId)
+        maxId = target.id;
+    if (id)
+        *id = target.id;
+    return stored;
+}
+
+} // namespace
+
+tag_data_s* CHalvane::SetSoundData(tag_data_s* tag, unsigned char* data, unsigned int size,
+                                   char* name, unsigned int nameLength, unsigned short* id,
+                                   unsigned int soundType, unsigned int sampleCount,
+                                   unsigned char swfFlags, unsigned char deviceCode,
+                                   unsigned char device, unsigned char quality,
+                                   unsigned char loopByte, unsigned char toLoaded,
+                                   unsigned short frame) {
+    SoundTarget target;
+    if (!ChooseSoundTarget(*this, maxId, tag, id, target) || (size && !data))
+        return nullptr;
+    SoundPayload sound;
+    ChooseCode(sound, device, soundType);
+    sound.swfFlags = swfFlags;
+    sound.deviceCode = deviceCode;
+    if (swfFlags == 0 && deviceCode == 0) {
+        ComputeFlags(sound, soundType, 0, 1, 0, device);
+        if (soundType == kTypeMP3)
+            TakeMp3FrameFlags(sound, data, size);
+    }
+    sound.sampleCount = sampleCount;
+    sound.seekSamples = kMemorySeekSamples;
+    sound.data = data;
+    sound.dataSize = size;
+    const SoundFields fields{name, nameLength, toLoaded, quality, loopByte, frame, true};
+    return TakeSound(*this, maxId, target, sound, fields, id);
+}
+
+tag_data_s* CHalvane::SetSoundData(FILE* file, tag_data_s* tag, char* name, unsigned int nameLength,
+                                   unsigned short* id, unsigned int soundType,
+                                   unsigned int sampleCount, unsigned char device,
+                                   unsigned char toLoaded, unsigned short frame,
+                                   unsigned char adpcm) {
+    SoundTarget target;
+    if (!file || !ChooseSoundTarget(*this, maxId, tag, id, target))
+        return nullptr;
+    const long length = GetFileLength(file);
+    if (length <= 0) {
+        if (id)
+            *id = target.tag ? target.id : 0;
+        return tag;
+    }
+    SoundPayload sound;
+    bool read = false;
+    if (soundType == 0 || (soundType & kTypePCM))
+        read = ReadWaveSound(file, adpcm, device, sound);
+    else if (soundType & kTypeMP3)
+        read = ReadMp3Sound(file, static_cast<uint64_t>(length), soundType, sampleCount, device,
+                            sound);
+    else
+        read = ReadDeviceSound(file, static_cast<uint64_t>(length), soundType, device, sound);
+    if (!read)
+        return nullptr;
+    // A sound found by its id always takes the file's data as its loaded body.
+    const uint8_t intoLoaded = target.foundById ? 1 : toLoaded;
+    const SoundFields fields{name,  nameLength, intoLoaded, kFileSoundQuality, kFileSoundLoopByte,
+                             frame, false};
+    return TakeSound(*this, maxId, target, sound, fields, id);
+}
+
+tag_data_s* CHalvane::AddSound(unsigned char* data, unsigned int size, char* name,
+                               unsigned int nameLength, unsigned short* id, unsigned int soundType,
+                               unsigned int sampleCount, unsigned char swfFlags,
+                               unsigned char deviceCode, unsigned char device,
+                               unsigned char quality, unsigned char loopByte,
+                               unsigned short frame) {
+    return SetSoundData(nullptr, data, size, name, nameLength, id, soundType, sampleCount, swfFlags,
+                        deviceCode, device, quality, loopByte, 1, frame);
+}
+
+tag_data_s* CHalvane::AddSound(FILE* file, char* name, unsigned int nameLength, unsigned short* id,
+                               unsigned int soundType, unsigned int sampleCount,
+                               unsigned char device, unsigned short frame, unsigned char adpcm) {
+    return SetSoundData(file, nullptr, name, nameLength, id, soundType, sampleCount, device, 1,
+                        frame, adpcm);
+}
+
+tag_data_s* CHalvane::ReplaceSound(tag_data_s* tag, FILE* file, unsigned int soundType,
+                                   unsigned int sampleCount, unsigned char device,
+                                   unsigned char toLoaded, unsigned char adpcm) {
+    if (!tag)
+        return nullptr;
+    return SetSoundData(file, tag, nullptr, 0, nullptr, soundType, sampleCount, device, toLoaded,
+                        65535, adpcm);
+}

@@ -1,0 +1,115 @@
+// A streamed MP3 sound: its SoundStreamHead (45) and the SoundStreamBlock (19) records that
+// carry its frames, one block per movie frame, cut by the document's CSWFSound.
+
+#include "CHalvane.h"
+
+#include "CSWFSound.h"
+#include "records/byte_order.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
+namespace {
+
+constexpr uint16_t kSoundStreamHead2 = 45;
+constexpr uint16_t kSoundStreamBlock = 19;
+constexpr uint32_t kStreamMp3 = 1;
+constexpr uint32_t kStreamFlv = 2;
+constexpr uint8_t kPlaybackBits = 0x0F;
+constexpr int16_t kStreamLatencySeek = 1663;
+constexpr uint32_t kBlockHeader = 4; // sample count and seek samples
+
+uint16_t ClampToU16(int value) {
+    return static_cast<uint16_t>(std::clamp(value, 0, 0xFFFF));
+}
+
+} // namespace
+
+unsigned int CHalvane::AddSoundStreamHead(FILE* file, unsigned int streamType, float frameRate,
+                                          float start) {
+    swfSound->SetStreamFilePtr(file);
+    swfSound->SetStreamType(static_cast<uint8_t>(streamType));
+    swfSound->InitVars();
+    int flags = 0;
+    if (streamType == kStreamMp3 && file)
+        flags = swfSound->GetStreamFlagFromMp3File(file, frameRate, start);
+    else if (streamType == kStreamFlv)
+        flags = swfSound->GetStreamFlagFromFLV(file, frameRate, start);
+    uint8_t body[6];
+    body[0] = static_cast<uint8_t>(flags & kPlaybackBits);
+    body[1] = static_cast<uint8_t>(flags);
+    uint8_t* end =
+        byte_order::storeLittleEndian(body + 2, ClampToU16(swfSound->GetSamplesPerFrame()), 2);
+    if (streamType == kStreamMp3)
+        end = byte_order::storeLittleEndian(end, static_cast<uint16_t>(kStreamLatencySeek), 2);
+    AddTag(kSoundStreamHead2, 0, 0, body, static_cast<unsigned int>(end - body), 0);
+    return 1;
+}
+
+// The frames the next block takes are counted first, then read into it from where they start.
+// Its seek samples are the balance the stream carried into it.
+unsigned int CHalvane::AddSoundStreamBlock() {
+    if (swfSound->GetStreamType() != kStreamMp3)
+        return 0;
+    const int seekSamples = swfSound->GetDelay();
+    const long position = swfSound->GetCurStreamFilePos();
+    uint32_t length = 0;
+    if (position >= 0) {
+        length = swfSound->FillStreamBlock_mp3(nullptr);
+        swfSound->SetCurStreamFilePos(position);
+    }
+    if (length > std::numeric_limits<uint32_t>::max() - kBlockHeader)
+        return 0;
+    tag_data_s* block =
+        AllocTag(kSoundStreamBlock, 0, 0, nullptr, length + kBlockHeader, 0, nullptr, 0);
+    if (!block || !block->body) {
+        FreeTag(block);
+        return 0;
+    }
+    uint8_t* at =
+        byte_order::storeLittleEndian(block->body, ClampToU16(swfSound->GetNumSamples()), 2);
+    at = byte_order::storeLittleEndian(at, ClampToU16(seekSamples), 2);
+    swfSound->WriteMP3(at, length);
+    AddTagToMainList(block, GetTagCategory(static_cast<int16_t>(kSoundStreamBlock)));
+    ClassifyTag(nullptr, block, GetTagCategory(static_cast<int16_t>(kSoundStreamBlock)));
+    return 0;
+}
+
+unsigned char CHalvane::AddSoundStreamHeadTag(tag_data_s*, unsigned char) {
+    return 1;
+}
+
+unsigned char CHalvane::AddSoundStreamBlockTag(tag_data_s*, unsigned char) {
+    return 1;
+}
+
+unsigned int CHalvane::GetStreamBlocksMaxLength() {
+    return swfSound->GetStreamBlocksMaxLength();
+}
+
+unsigned int CHalvane::GetStreamSoundLength(unsigned char* buffer) {
+    return GetStreamSoundLength(buffer, 0);
+}
+
+// Reads the next block ahead and puts the stream back where it stood. Without a buffer the
+// block is only measured; a block larger than the buffer is refused. Neither leaves the sample
+// balance of the stream changed, so that the block measured is the block filled next.
+unsigned int CHalvane::GetStreamSoundLength(unsigned char* buffer, unsigned int capacity) {
+    if (swfSound->GetStreamType() != kStreamMp3)
+        return 0;
+    const long position = swfSound->GetCurStreamFilePos();
+    if (position < 0)
+        return 0;
+    const int delay = swfSound->GetDelay();
+    const uint32_t length = swfSound->FillStreamBlock_mp3(nullptr);
+    swfSound->SetCurStreamFilePos(position);
+    if (!buffer || length > capacity) {
+        swfSound->SetDelay(delay);
+        return buffer ? 0 : length;
+    }
+    swfSound->SetDelay(delay);
+    const uint32_t filled = swfSound->FillStreamBlock_mp3(buffer, capacity);
+    swfSound->SetCurStreamFilePos(position);
+    return filled;
+}

@@ -1,0 +1,112 @@
+// Image records of a movie: new image data put into a bitmap character, dropping a replaced
+// image, and writing a record's body to a file.
+
+#include "CHalvane.h"
+
+#include "CImageConverter.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr uint8_t kApiReplacedImage = 0x40;
+constexpr uint8_t kApiLowBits = 0x3F;
+constexpr uint8_t kNoConvertedQuality = 255;
+
+enum ExportKind : uint8_t {
+    kExportSprite = 2,
+    kExportShape = 4,
+    kExportImage = 8,
+    kExportSound = 32
+};
+
+// A loaded body rebuilt in another code keeps its sub-header and size in step with it, so that
+// the image's data and its equal-image search read the new image. JPEG bodies carry no size.
+void ReadReplacedImageHeader(tag_data_s* image, uint16_t width, uint16_t height) {
+    CSWFInput reader;
+    reader.SetInputBufferPtr(image->body, image->body + image->length);
+    unsigned subHeaderSize = 0, alphaOffset = 0;
+    uint8_t format = 0, colourTableSize = 0;
+    image->width = width;
+    image->height = height;
+    reader.ParseBitmapTagHeader(image, image->code, &image->width, &image->height, &format,
+                                &colourTableSize, &subHeaderSize, &alphaOffset);
+    image->subHeaderSize = subHeaderSize;
+    image->longHeader = CSWFInput::IsLongTag(image->code, image->length);
+    image->headerSize = image->longHeader ? 6 : 2;
+}
+
+} // namespace
+
+// The new image goes into the loaded body or into the converted body kept across writes, as
+// the converter's replacement does.
+unsigned char CHalvane::ReplaceImageData(unsigned short id, unsigned short code,
+                                         unsigned char* data, unsigned int size,
+                                         unsigned short width, unsigned short height,
+                                         unsigned char format, unsigned char colourTableSize,
+                                         unsigned char toLoaded, unsigned short* oldWidth,
+                                         unsigned short* oldHeight) {
+    tag_data_s* image = GetImageTag(id);
+    if (!image || !data || size == 0)
+        return 0;
+    CImageConverter converter;
+    if (jpegTablesTag && jpegTablesTag->body)
+        converter.SetJpegTable(jpegTablesTag->body, static_cast<int>(jpegTablesTag->length));
+    unsigned short previousWidth = 0, previousHeight = 0;
+    const unsigned char replaced =
+        converter.ReplaceImageData(image, &previousWidth, &previousHeight, toLoaded, code, data,
+                                   size, width, height, format, colourTableSize, nullptr, 0);
+    if (oldWidth)
+        *oldWidth = previousWidth;
+    if (oldHeight)
+        *oldHeight = previousHeight;
+    if (!replaced)
+        return 0;
+    if (toLoaded)
+        ReadReplacedImageHeader(image, width, height);
+    modified = 1;
+    return 1;
+}
+
+unsigned char CHalvane::DropReplacedImage(unsigned short id) {
+    tag_data_s* image = GetImageTag(id);
+    if (!image || !(image->apiFlags & kApiReplacedImage))
+        return 0;
+    if (TagOwns(image, kTagOwnsConvertedBody)) {
+        TagReleaseConvertedBody(image);
+        image->flags &= static_cast<uint8_t>(~kTagWriteConverted);
+        image->convertedCode = 0;
+        image->convertedQuality = kNoConvertedQuality;
+    }
+    image->flags &= static_cast<uint8_t>(~kTagWriteConverted);
+    image->apiFlags &= kApiLowBits;
+    return 1;
+}
+
+unsigned int CHalvane::ExportResourceToFile(FILE* file, unsigned char, tag_data_s* tag) {
+    if (!file || !tag || tag->length == 0 || !tag->body)
+        return 0;
+    return static_cast<unsigned int>(std::fwrite(tag->body, 1, tag->length, file));
+}
+
+unsigned int CHalvane::ExportResourceToFile(FILE* file, unsigned char kind, unsigned short id) {
+    TagVector* list = tags;
+    switch (kind) {
+    case kExportSprite:
+        list = spriteTags;
+        break;
+    case kExportShape:
+        list = shapeTags;
+        break;
+    case kExportImage:
+        list = imageTags;
+        break;
+    case kExportSound:
+        list = soundTags;
+        break;
+    default:
+        break;
+    }
+    tag_data_s* tag = FindTag(list, id, 0);
+    return tag ? ExportResourceToFile(file, kind, tag) : 0;
+}

@@ -1,0 +1,130 @@
+// The image and font index of a merge: images by a hash of their data, fonts by their names.
+
+#include "resources_index.h"
+
+#include <zlib.h>
+
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+namespace resource_index {
+
+namespace {
+
+uint64_t ImageKey(const uint8_t* data, uint32_t size) {
+    // crc32_z takes the length as size_t, so no image is hashed in pieces.
+    const uint64_t crc = crc32_z(0L, data, size);
+    return crc << 32 | size;
+}
+
+// A list is indexed from its first entry up to its size and extended as it grows; a list that
+// became shorter is indexed again.
+struct ImageIndex {
+    size_t indexed = 0;
+    std::unordered_map<uint64_t, std::vector<size_t>> positionsByKey;
+
+    void CatchUp(const TagList& images) {
+        if (indexed > images.size()) {
+            positionsByKey.clear();
+            indexed = 0;
+        }
+        for (; indexed < images.size(); ++indexed) {
+            const uint8_t* data = nullptr;
+            uint32_t size = 0;
+            if (images[indexed] && ImageDataOf(images[indexed], &data, &size))
+                positionsByKey[ImageKey(data, size)].push_back(indexed);
+        }
+    }
+};
+
+struct FontIndex {
+    size_t indexed = 0;
+    std::unordered_map<std::string, uint16_t> firstIdByName;
+
+    void CatchUp(const TagList& fonts, const FontNameOf& nameOf) {
+        if (indexed > fonts.size()) {
+            firstIdByName.clear();
+            indexed = 0;
+        }
+        for (; indexed < fonts.size(); ++indexed) {
+            tag_data_s* font = fonts[indexed];
+            const char* name = font ? nameOf(font) : nullptr;
+            if (name)
+                firstIdByName.emplace(name, font->characterId);
+        }
+    }
+};
+
+struct Index {
+    const TagList* images;
+    const TagList* fonts;
+    ImageIndex imageIndex;
+    FontIndex fontIndex;
+};
+
+// The index lives in the document's reserved slot map, since its data members are binary
+// interface; the timeline indexes, the constant table's and the export names' take slots 0 to 2.
+constexpr unsigned short kResourceIndexSlot = 18;
+
+Index* IndexIn(ReservedSlots* slots) {
+    if (!slots)
+        return nullptr;
+    auto found = slots->find(kResourceIndexSlot);
+    return found == slots->end() ? nullptr : static_cast<Index*>(found->second);
+}
+
+} // namespace
+
+MergeScope::MergeScope(ReservedSlots* slots, const TagList* images, const TagList* fonts)
+    : slots_(slots), owner_(slots && !IndexIn(slots)) {
+    if (owner_)
+        (*slots_)[kResourceIndexSlot] = new Index{images, fonts, {}, {}};
+}
+
+MergeScope::~MergeScope() {
+    if (!owner_)
+        return;
+    delete IndexIn(slots_);
+    slots_->erase(kResourceIndexSlot);
+}
+
+bool ImageDataOf(const tag_data_s* image, const uint8_t** data, uint32_t* size) {
+    if (!image->body || image->subHeaderSize > image->length)
+        return false;
+    *data = image->body + image->subHeaderSize;
+    *size = image->length - image->subHeaderSize;
+    return true;
+}
+
+std::optional<tag_data_s*> FindImage(ReservedSlots* slots, const TagList* images,
+                                     const uint8_t* data, uint32_t size) {
+    Index* index = IndexIn(slots);
+    if (!index || !images || index->images != images || (size && !data))
+        return std::nullopt;
+    index->imageIndex.CatchUp(*images);
+    auto candidates = index->imageIndex.positionsByKey.find(ImageKey(data, size));
+    if (candidates == index->imageIndex.positionsByKey.end())
+        return nullptr;
+    for (size_t position : candidates->second) {
+        tag_data_s* image = (*images)[position];
+        const uint8_t* held = nullptr;
+        uint32_t heldSize = 0;
+        if (ImageDataOf(image, &held, &heldSize) && heldSize == size &&
+            (size == 0 || std::memcmp(held, data, size) == 0))
+            return image;
+    }
+    return nullptr;
+}
+
+std::optional<uint16_t> FindFont(ReservedSlots* slots, const TagList* fonts, const char* name,
+                                 const FontNameOf& nameOf) {
+    Index* index = IndexIn(slots);
+    if (!index || !fonts || index->fonts != fonts || !name)
+        return std::nullopt;
+    index->fontIndex.CatchUp(*fonts, nameOf);
+    auto found = index->fontIndex.firstIdByName.find(name);
+    return found == index->fontIndex.firstIdByName.end() ? 0 : found->second;
+}
+
+} // namespace resource_index

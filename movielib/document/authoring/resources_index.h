@@ -1,0 +1,52 @@
+#pragma once
+
+// A merge looks every image and font of the merged movie up among those the document holds, to
+// share the equal ones: scanned, that is quadratic in the number of images. While a merge runs,
+// the image list is looked up through a hash of each image's data and the font list through its
+// font names, both built at the first lookup and extended as the lists grow. The index lives in
+// the document's reserved slot map for the length of one merge only: outside it the lists can be
+// changed by anyone holding them, and the single lookups made there scan the list.
+
+#include "SWFTagData.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace resource_index {
+
+using ReservedSlots = std::map<unsigned short, void*>;
+using TagList = std::vector<tag_data_s*>;
+// The font name of a font record, or null when it has none.
+using FontNameOf = std::function<const char*(tag_data_s*)>;
+
+// Indexes the two lists of a document while it lives. A scope opened while another one runs
+// leaves the index to the outer scope.
+class MergeScope {
+public:
+    MergeScope(ReservedSlots* slots, const TagList* images, const TagList* fonts);
+    ~MergeScope();
+    MergeScope(const MergeScope&) = delete;
+    MergeScope& operator=(const MergeScope&) = delete;
+
+private:
+    ReservedSlots* slots_;
+    bool owner_;
+};
+
+// The data an image record is compared by: its loaded body after the sub-header; false when
+// the record has none.
+bool ImageDataOf(const tag_data_s* image, const uint8_t** data, uint32_t* size);
+
+// With a scope open: the first image of the list whose data is exactly size bytes equal to
+// data, null when none. Without one: nothing, and the caller scans the list.
+std::optional<tag_data_s*> FindImage(ReservedSlots* slots, const TagList* images,
+                                     const uint8_t* data, uint32_t size);
+
+// With a scope open: the id of the first font of the list whose name equals name, 0 when none.
+std::optional<uint16_t> FindFont(ReservedSlots* slots, const TagList* fonts, const char* name,
+                                 const FontNameOf& nameOf);
+
+} // namespace resource_index

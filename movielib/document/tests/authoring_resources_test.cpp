@@ -1,0 +1,552 @@
+// Resource queries and editing: the images, sounds and fonts of real movies against an
+// independent walk of their tags, exported bodies, replacements written and read back, removal
+// of every character in turn, find and replace, and the small rules of each query.
+
+#include "CHalvane.h"
+#include "ObjectControl.h"
+#include "corpus.h"
+#include "document_fixtures.h"
+#include "movie_tags.h"
+#include "swf_builder.h"
+#include "writer_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace {
+
+using tarvo::test::Bytes;
+using tarvo::test::bytes;
+using tarvo::test::concat;
+using tarvo::test::cstring;
+using tarvo::test::movie;
+using tarvo::test::MovieTag;
+using tarvo::test::tag;
+using tarvo::test::u16le;
+
+constexpr uint16_t kShowFrame = 1;
+constexpr uint16_t kDoAction = 12;
+constexpr uint16_t kDefineSound = 14;
+constexpr uint16_t kDefineBitsJPEG2 = 21;
+constexpr uint16_t kDefineEditText = 37;
+constexpr uint16_t kDefineSprite = 39;
+constexpr uint16_t kDefineFont2 = 48;
+constexpr uint16_t kExportAssets = 56;
+
+uint16_t U16(const Bytes& body, size_t at) {
+    return static_cast<uint16_t>(body[at] | body[at + 1] << 8);
+}
+
+// Bytes before the image data of a bitmap body, by the published layouts.
+size_t ImageSubHeader(const MovieTag& image) {
+    switch (image.code) {
+    case 20:
+    case 36:
+        return image.body.size() > 2 && image.body[2] == 3 ? 8 : 7;
+    default:
+        return 2;
+    }
+}
+
+bool IsImageCode(uint16_t code) {
+    return code == 6 || code == 20 || code == 21 || code == 35 || code == 36;
+}
+
+// The top-level tags of a movie: the walker lists each sprite's children after it.
+std::vector<MovieTag> TopLevelTags(const Bytes& file) {
+    std::vector<MovieTag> all = tarvo::test::movieTags(file);
+    std::vector<MovieTag> top;
+    size_t skip = 0;
+    Bytes plain;
+    for (const MovieTag& tag : all) {
+        if (skip > 0) {
+            --skip;
+            continue;
+        }
+        top.push_back(tag);
+        if (tag.code == kDefineSprite && tag.body.size() >= 4) {
+            Bytes children(tag.body.begin() + 4, tag.body.end());
+            // Count the children the walker listed: a movie of the sprite's body alone.
+            Bytes alone = movie(8, {});
+            alone.resize(alone.size() - 2); // its End tag
+            alone.insert(alone.end(), children.begin(), children.end());
+            const uint32_t length = static_cast<uint32_t>(alone.size());
+            std::memcpy(&alone[4], &length, 4);
+            skip = tarvo::test::movieTags(alone).size();
+        }
+    }
+    return top;
+}
+
+// Every movie of both corpus folders.
+std::vector<std::filesystem::path> CorpusPaths() {
+    std::vector<std::filesystem::path> paths = tarvo::test::corpusMovies("swf-tags");
+    for (auto& path : tarvo::test::corpusMovies("avm1"))
+        paths.push_back(std::move(path));
+    return paths;
+}
+
+// Decodes JPEG data with libjpeg; true when every scanline came out.
+struct JpegError {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+bool LibjpegDecodes(const Bytes& data) {
+    jpeg_decompress_struct info;
+    JpegError error;
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = [](j_common_ptr common) {
+        std::longjmp(reinterpret_cast<JpegError*>(common->err)->jump, 1);
+    };
+    error.manager.output_message = [](j_common_ptr) {};
+    if (setjmp(error.jump)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
+    jpeg_read_header(&info, TRUE);
+    jpeg_start_decompress(&info);
+    std::vector<uint8_t> row(static_cast<size_t>(info.output_width) * info.output_components);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_read_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
+// SWF JPEG data may hold its tables and its image as two streams, the first ending where the
+// second begins (EOI then SOI, also at the very start); a player reads them as one stream.
+Bytes AsOneJpegStream(const Bytes& jpeg) {
+    Bytes joined;
+    for (size_t at = 0; at < jpeg.size(); ++at) {
+        if (at + 3 < jpeg.size() && jpeg[at] == 0xFF && jpeg[at + 1] == 0xD9 &&
+            jpeg[at + 2] == 0xFF && jpeg[at + 3] == 0xD8) {
+            at += 3;
+            if (joined.empty())
+                joined = {0xFF, 0xD8};
+            continue;
+        }
+        joined.push_back(jpeg[at]);
+    }
+    return joined;
+}
+
+Bytes Exported(CHalvane& document, unsigned char kind, unsigned short id, unsigned* written) {
+    FILE* file = std::tmpfile();
+    *written = document.ExportResourceToFile(file, kind, id);
+    Bytes bytes(static_cast<size_t>(std::ftell(file)));
+    std::rewind(file);
+    if (!bytes.empty() && std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size())
+        bytes.clear();
+    std::fclose(file);
+    return bytes;
+}
+
+TEST(ResourceQueries, FindEveryImageSoundAndFontOfTheCorpusAsAWalkDoes) {
+    TARVO_REQUIRE_CORPUS();
+    unsigned images = 0, sounds = 0, fonts = 0, jpegs = 0;
+    for (const auto& path : CorpusPaths()) {
+        writer_test::OpenedMovie opened(tarvo::test::readFile(path));
+        if (!opened.opened)
+            continue;
+        SCOPED_TRACE(path.filename().string());
+        CHalvane& document = opened.document;
+        const std::vector<MovieTag> tags = TopLevelTags(opened.bytes);
+        unsigned imageCount = 0, soundCount = 0;
+        for (const MovieTag& tag : tags) {
+            if (tag.body.size() < 2)
+                continue;
+            const uint16_t id = U16(tag.body, 0);
+            if (IsImageCode(tag.code)) {
+                ++imageCount;
+                ++images;
+                const size_t header = ImageSubHeader(tag);
+                unsigned size = 0;
+                unsigned char* data = document.GetImageData(id, &size);
+                ASSERT_NE(data, nullptr) << "image " << id;
+                EXPECT_EQ(Bytes(data, data + size),
+                          Bytes(tag.body.begin() + header, tag.body.end()));
+                EXPECT_GE(document.GetImagePos(id), 0);
+                unsigned short equal = 0;
+                EXPECT_EQ(document.IsExistImage(data, size, &equal, 0, 0), 1);
+                unsigned equalSize = 0;
+                unsigned char* equalData = document.GetImageData(equal, &equalSize);
+                EXPECT_EQ(Bytes(equalData, equalData + equalSize), Bytes(data, data + size));
+                unsigned written = 0;
+                const Bytes exported = Exported(document, 8, id, &written);
+                EXPECT_EQ(exported, tag.body);
+                EXPECT_EQ(written, tag.body.size());
+                if (tag.code == kDefineBitsJPEG2) {
+                    ++jpegs;
+                    EXPECT_EQ(U16(exported, 0), id);
+                    EXPECT_TRUE(LibjpegDecodes(
+                        AsOneJpegStream(Bytes(exported.begin() + 2, exported.end()))));
+                }
+            } else if (tag.code == kDefineSound) {
+                ++soundCount;
+                ++sounds;
+                int code = 0;
+                unsigned size = 0;
+                unsigned char* data = document.GetSoundData(id, &code, &size);
+                ASSERT_NE(data, nullptr) << "sound " << id;
+                EXPECT_EQ(code, kDefineSound);
+                EXPECT_EQ(Bytes(data, data + size), Bytes(tag.body.begin() + 7, tag.body.end()));
+                const char* expected = CHalvane::GetSoundTypeNameBySWFFlag(tag.body[2]);
+                EXPECT_EQ(CHalvane::GetSoundTypeName(document.GetSoundTag(id)), expected);
+                unsigned written = 0;
+                EXPECT_EQ(Exported(document, 32, id, &written), tag.body);
+            } else if (tag.code == kDefineFont2 && tag.body.size() > 5) {
+                const size_t length = tag.body[4];
+                const std::string stored(tag.body.begin() + 5,
+                                         tag.body.begin() + 5 +
+                                             std::min(length, tag.body.size() - 5));
+                const size_t nul = stored.find('\0');
+                if (nul == std::string::npos)
+                    continue; // a name without its NUL is no C string in place
+                ++fonts;
+                std::string name = stored.substr(0, nul);
+                EXPECT_STREQ(document.GetFontName(id), name.c_str());
+                const unsigned short found = document.IsExistFontName(name.data());
+                EXPECT_STREQ(document.GetFontName(found), name.c_str());
+            }
+        }
+        EXPECT_EQ(document.GetImageCount(), imageCount);
+        unsigned total = 0;
+        EXPECT_EQ(document.GetImageCount(&total, 3), imageCount);
+        EXPECT_EQ(total, imageCount);
+        EXPECT_EQ(document.GetSoundCount(), soundCount);
+    }
+    EXPECT_GT(images, 0u);
+    EXPECT_GT(jpegs, 0u);
+    EXPECT_GT(sounds, 0u);
+    EXPECT_GT(fonts, 0u);
+    std::printf("%u images (%u JPEG2), %u sounds, %u named fonts of the corpus found\n", images,
+                jpegs, sounds, fonts);
+}
+
+// The written movie with the replacements against the movie written without them: the
+// replaced tags change, every other tag stays byte for byte.
+TEST(ResourceReplacement, ReplacedImageSoundAndTextReopenAndNothingElseChanges) {
+    TARVO_REQUIRE_CORPUS();
+    const std::filesystem::path folder = tarvo::test::corpusDir() / "swf-tags";
+    struct Case {
+        const char* movie;
+        uint16_t code;
+    };
+    // The JPEG data of a DefineBitsJPEG3: id, alpha offset, then that many bytes of JPEG.
+    const Bytes jpegDonor = tarvo::test::readFile(folder / "DefineBitsJpeg3.swf");
+    Bytes newJpeg;
+    for (const MovieTag& tag : TopLevelTags(jpegDonor))
+        if (tag.code == 35 && tag.body.size() > 6)
+            newJpeg.assign(tag.body.begin() + 6,
+                           tag.body.begin() + 6 + (tag.body[2] | tag.body[3] << 8));
+    ASSERT_FALSE(newJpeg.empty());
+    for (const Case& c : {Case{"DefineBitsJpeg2-MX.swf", 21}, Case{"DefineSound.swf", kDefineSound},
+                          Case{"DefineEditText-MX.swf", kDefineEditText}}) {
+        SCOPED_TRACE(c.movie);
+        const Bytes file = tarvo::test::readFile(folder / c.movie);
+        writer_test::OpenedMovie baseline(file);
+        writer_test::OpenedMovie edited(file);
+        ASSERT_TRUE(baseline.opened && edited.opened);
+        CHalvane& document = edited.document;
+        Bytes expectedBody;
+        uint16_t replacedCode = 0;
+        if (c.code == 21) {
+            tag_data_s* image = document.GetImageTagsPtr()->front();
+            ASSERT_EQ(document.ReplaceImageData(image->characterId, 21, newJpeg.data(),
+                                                static_cast<unsigned>(newJpeg.size()), 1, 1, 0, 0,
+                                                1, nullptr, nullptr),
+                      1);
+            expectedBody = concat({u16le(image->characterId), newJpeg});
+            replacedCode = 21;
+            // The record reads as the new image.
+            unsigned size = 0;
+            unsigned char* data = document.GetImageData(image, &size);
+            EXPECT_EQ(Bytes(data, data + size), newJpeg);
+        } else if (c.code == kDefineSound) {
+            tag_data_s* sound = document.GetSoundTagsPtr()->front();
+            Bytes samples(64, 0x42);
+            ASSERT_EQ(document.SetSoundData(sound, samples.data(), 64, nullptr, 0, nullptr, 8, 32,
+                                            0x3E, 0, 0, 100, 0, 1, 1),
+                      sound);
+            expectedBody = concat({u16le(sound->characterId), bytes({0x3E, 32, 0, 0, 0}), samples});
+            replacedCode = kDefineSound;
+        } else {
+            tag_data_s* text = document.GetTextTagsPtr()->front();
+            char newText[] = "replaced";
+            ASSERT_NE(document.ReplaceTextW(text->characterId, newText, 0, -1, nullptr, nullptr),
+                      nullptr);
+            replacedCode = kDefineEditText;
+        }
+        const std::vector<MovieTag> before =
+            tarvo::test::movieTags(writer_test::Write(baseline.document, 0, 0, 0, 8));
+        const Bytes after = writer_test::Write(document, 0, 0, 0, 8);
+        const std::vector<MovieTag> changed = tarvo::test::movieTags(after);
+        ASSERT_EQ(before.size(), changed.size());
+        unsigned replaced = 0;
+        for (size_t i = 0; i < before.size(); ++i) {
+            EXPECT_EQ(before[i].code, changed[i].code);
+            if (changed[i].code == replacedCode && before[i].body != changed[i].body) {
+                ++replaced;
+                if (!expectedBody.empty()) {
+                    EXPECT_EQ(changed[i].body, expectedBody);
+                }
+            } else {
+                EXPECT_EQ(before[i].body, changed[i].body) << "tag " << i;
+            }
+        }
+        EXPECT_EQ(replaced, 1u);
+        writer_test::OpenedMovie reopened(after);
+        ASSERT_TRUE(reopened.opened);
+        if (c.code == kDefineEditText) {
+            EXPECT_STREQ(
+                reopened.document.GetTextFieldsText(reopened.document.GetTextTagsPtr()->front()),
+                "replaced");
+        }
+    }
+}
+
+// Every character of every movie is removed in turn; after each removal the display items are
+// closed, sprites parsed again and the movie written, which ASan watches for freed records.
+TEST(ResourceEditing, RemovingEachCharacterInTurnLeavesNoDanglingRecord) {
+    TARVO_REQUIRE_CORPUS();
+    unsigned removed = 0;
+    for (const auto& path : tarvo::test::corpusMovies("swf-tags")) {
+        writer_test::OpenedMovie opened(tarvo::test::readFile(path));
+        if (!opened.opened)
+            continue;
+        SCOPED_TRACE(path.filename().string());
+        CHalvane& document = opened.document;
+        std::vector<unsigned short> ids;
+        for (const auto& entry : *document.GetTagIdsPtr())
+            ids.push_back(static_cast<unsigned short>(entry.first));
+        for (unsigned short id : ids) {
+            ASSERT_EQ(document.RemoveRealTag(id, 1, 1), 1);
+            ++removed;
+            EXPECT_EQ(document.GetTag(id), nullptr);
+            EXPECT_EQ(document.GetImageTag(id), nullptr);
+            EXPECT_EQ(document.GetSoundTag(id), nullptr);
+            EXPECT_EQ(document.GetSpriteTag(id), nullptr);
+            for (auto& [timeline, frames] : *document.GetImageDispList())
+                for (auto& [frame, items] : *frames)
+                    for (object_ctrl_s* item : *items)
+                        document.RemoveDisplayItemAtList(28, timeline, item->characterId,
+                                                         item->depth, frame + 2, 0, 0);
+            for (tag_data_s* sprite : std::vector<tag_data_s*>(*document.GetSpritesTagsPtr()))
+                document.ParseResourcesInSprite(sprite);
+            for (auto& [level, sprites] : *document.GetSpritesLevel())
+                for (tag_data_s* sprite : *sprites)
+                    EXPECT_NE(sprite->code, 0xFFFF);
+            EXPECT_FALSE(writer_test::Write(document, 0, 0, 0, 8).empty());
+        }
+        EXPECT_TRUE(document.GetTagIdsPtr()->empty());
+        EXPECT_EQ(document.RemoveRealTag(ids.empty() ? 1 : ids.front(), 0, 0), 0);
+    }
+    EXPECT_GT(removed, 50u);
+}
+
+TEST(ResourceEditing, RemovingTheHighestIdGivesItOutAgain) {
+    Bytes source =
+        movie(8, {document_test::shapeTag(1), document_test::shapeTag(2), tag(kShowFrame, {})});
+    writer_test::OpenedMovie opened(source);
+    CHalvane& document = opened.document;
+    ASSERT_EQ(document.RemoveRealTag(2, 0, 0), 1);
+    EXPECT_EQ(document.GetNextId(), 2);
+    EXPECT_EQ(document.GetShapeTagsPtr()->size(), 1u);
+    EXPECT_EQ(document.GetDefineTagsPtr()->size(), 1u);
+}
+
+TEST(ResourceEditing, RemoveByTypeMatchesUrlsWithinTheBody) {
+    CHalvane document;
+    CHalvane::TagVector list;
+    // GetURL "http://x" with an empty target; a block too short to hold the prefix; another code.
+    Bytes getUrl = concat({bytes({0x83, 11, 0}), cstring("http://x"), cstring(""), bytes({0})});
+    list.push_back(CHalvane::AllocTag(kDoAction, 0, 0, getUrl.data(),
+                                      static_cast<unsigned>(getUrl.size()), 0, nullptr, 0));
+    Bytes shortBlock = {0x83, 1};
+    list.push_back(CHalvane::AllocTag(kDoAction, 0, 0, shortBlock.data(), 2, 0, nullptr, 0));
+    list.push_back(CHalvane::AllocTag(kShowFrame, 0, 0, nullptr, 0, 0, nullptr, 0));
+    char prefix[] = "http://";
+    EXPECT_EQ(document.RemoveRealTagByType(&list, kDoAction, prefix), 1);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0]->length, 2u);
+    EXPECT_EQ(document.RemoveRealTagByType(&list, kDoAction, nullptr), 1);
+    EXPECT_EQ(document.RemoveRealTagByType(&list, kDoAction, nullptr), 0);
+    ASSERT_EQ(list.size(), 1u);
+    CHalvane::FreeTag(list[0]);
+}
+
+TEST(ResourceEditing, SortsAndListRemovals) {
+    CHalvane document;
+    CHalvane::TagVector list;
+    for (unsigned short id : {3, 1, 2})
+        list.push_back(CHalvane::AllocTag(2, id, 0, nullptr, 0, 0, nullptr, 0));
+    EXPECT_EQ(document.SortTags(&list, 0), 1);
+    EXPECT_EQ(list[0]->characterId, 3);
+    EXPECT_EQ(list[1]->characterId, 2);
+    EXPECT_EQ(list[2]->characterId, 1);
+    document.SortTags(&list, 1);
+    EXPECT_EQ(list[0]->characterId, 1);
+    tag_data_s* found = nullptr;
+    unsigned category = 0;
+    EXPECT_EQ(document.RemoveRealTag(&list, 2, &found, &category, 0), 1);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->characterId, 2);
+    EXPECT_EQ(category, CSWFInput::GetTagCategory(2));
+    CHalvane::FreeTag(found);
+    EXPECT_EQ(document.RemoveRealTag(&list, 9, &found, nullptr, 1), 0);
+    EXPECT_EQ(found, nullptr);
+    for (tag_data_s* tag : list)
+        CHalvane::FreeTag(tag);
+}
+
+Bytes EditText(uint16_t id, const std::string& text) {
+    return tag(kDefineEditText, concat({u16le(id), document_test::rectRecord(0, 20, 0, 20),
+                                        u16le(0x0080), cstring("v"), cstring(text)}));
+}
+
+Bytes SpriteWithAction(uint16_t id) {
+    Bytes action = concat({bytes({0x83, 6, 0}), cstring("ab"), cstring("ab"), bytes({0})});
+    return tag(kDefineSprite, concat({u16le(id), u16le(1), tag(kDoAction, action),
+                                      tag(kShowFrame, {}), u16le(0)}));
+}
+
+TEST(ResourceTexts, FindAndReplaceFollowsEachCategory) {
+    Bytes source =
+        movie(8, {EditText(1, "cabab"), SpriteWithAction(2),
+                  tag(kExportAssets,
+                      concat({u16le(2), u16le(1), cstring("abab"), u16le(2), cstring("xyzxyz")})),
+                  tag(kShowFrame, {})});
+    writer_test::OpenedMovie opened(source);
+    ASSERT_TRUE(opened.opened);
+    CHalvane& document = opened.document;
+    char find[] = "ab";
+    char replacement[] = "xyz";
+    EXPECT_EQ(document.ReplaceTexts(find, replacement, 0x1000), 1u);
+    EXPECT_STREQ(document.GetTextFieldsNewText(document.GetTextTag(1)), "cxyzab");
+    // The second name would take the first's new name: it keeps its own.
+    EXPECT_EQ(document.ReplaceTexts(find, replacement, 0x4000), 1u);
+    EXPECT_STREQ(document.IsExistExportAsset(1), "abab");
+    char empty[] = "";
+    EXPECT_EQ(document.ReplaceTexts(empty, replacement, 0x1FFFF), 0u);
+    EXPECT_EQ(document.ReplaceTexts(nullptr, replacement, 0x1FFFF), 0u);
+
+    // Each action tag counts, changed or not, and parsing the sprite again adds no copies.
+    const size_t actions = document.GetActionTagsPtr()->size();
+    ASSERT_EQ(actions, 1u);
+    document.ParseResourcesInSprite(document.GetSpriteTag(2));
+    document.ParseResourcesInSprite(document.GetSpriteTag(2));
+    EXPECT_EQ(document.GetActionTagsPtr()->size(), actions);
+    char absent[] = "zz";
+    EXPECT_EQ(document.ReplaceTexts(absent, replacement, 0x10000), actions);
+    EXPECT_EQ(document.ReplaceTexts(find, replacement, 0x10000), actions);
+    tag_data_s* copy = document.GetActionTagsPtr()->front();
+    EXPECT_EQ(copy->convertedLength, copy->length + 2);
+}
+
+// Only a DefineButton2 holds condition actions after its sub-header; the bytes of a DefineButton
+// are never read as one, even when they look like a GetURL.
+TEST(ResourceTexts, ButtonsWithoutConditionActionsAreCountedAndLeftAlone) {
+    Bytes button =
+        concat({u16le(1), bytes({0x83, 6, 0}), cstring("ab"), cstring("ab"), bytes({0})});
+    Bytes source = movie(8, {tag(7, button), tag(kShowFrame, {})});
+    writer_test::OpenedMovie opened(source);
+    ASSERT_TRUE(opened.opened);
+    char find[] = "ab";
+    char replacement[] = "xyz";
+    EXPECT_EQ(opened.document.ReplaceTexts(find, replacement, 0x2000), 1u);
+    EXPECT_EQ(opened.document.GetButtonTag(1)->convertedBody, nullptr);
+}
+
+TEST(ResourceTexts, ExportNamesTakeEveryOccurrence) {
+    Bytes source = movie(8, {document_test::shapeTag(1),
+                             tag(kExportAssets, concat({u16le(1), u16le(1), cstring("abab")})),
+                             tag(kShowFrame, {})});
+    writer_test::OpenedMovie opened(source);
+    char find[] = "ab";
+    char replacement[] = "xyz";
+    EXPECT_EQ(opened.document.ReplaceTexts(find, replacement, 0x4000), 1u);
+    EXPECT_STREQ(opened.document.IsExistExportAsset(1), "xyzxyz");
+}
+
+TEST(ResourceQueries, ShortBodiesAndSoundNames) {
+    CHalvane document;
+    tag_data_s* image = CHalvane::AllocTag(21, 1, 0, nullptr, 1, 2, nullptr, 0);
+    unsigned size = 7;
+    EXPECT_EQ(document.GetImageData(image, &size), nullptr);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(document.IsExistImage(image, nullptr), 0);
+    tag_data_s* sound = CHalvane::AllocTag(kDefineSound, 1, 0, nullptr, 2, 0, nullptr, 0);
+    EXPECT_EQ(CHalvane::GetSoundTypeName(sound), nullptr);
+    CHalvane::FreeTag(image);
+    CHalvane::FreeTag(sound);
+
+    EXPECT_STREQ(CHalvane::GetSoundTypeNameBySWFFlag(0x3C), "PCM");
+    EXPECT_EQ(CHalvane::GetSoundTypeNameBySWFFlag(0x40), nullptr);
+    EXPECT_EQ(CHalvane::GetSoundTypeName(256u), nullptr);
+    EXPECT_STREQ(CHalvane::GetSoundTypeName(32u), "MP3");
+    EXPECT_STREQ(CHalvane::GetSoundTypeName(8, 1), "AMR");
+    EXPECT_EQ(CHalvane::GetSoundTypeNameByQXFFlag(13), nullptr);
+    unsigned total = 9;
+    EXPECT_EQ(document.GetImageCount(&total, 0), 0u);
+    EXPECT_EQ(total, 0u);
+}
+
+TEST(ResourceImages, DroppingAReplacedImageReturnsToTheLoadedOne) {
+    TARVO_REQUIRE_CORPUS();
+    const Bytes file =
+        tarvo::test::readFile(tarvo::test::corpusDir() / "swf-tags" / "DefineBitsJpeg2-MX.swf");
+    writer_test::OpenedMovie opened(file);
+    ASSERT_TRUE(opened.opened);
+    CHalvane& document = opened.document;
+    tag_data_s* image = document.GetImageTagsPtr()->front();
+    const uint16_t id = image->characterId;
+    EXPECT_EQ(document.DropReplacedImage(id), 0);
+    unsigned size = 0;
+    unsigned char* data = document.GetImageData(image, &size);
+    Bytes jpeg(data, data + size);
+    ASSERT_EQ(document.ReplaceImageData(id, 21, jpeg.data(), size, 1, 1, 0, 0, 0, nullptr, nullptr),
+              1);
+    EXPECT_NE(image->convertedBody, nullptr);
+    EXPECT_EQ(document.DropReplacedImage(id), 1);
+    EXPECT_EQ(image->convertedBody, nullptr);
+    EXPECT_EQ(image->flags & kTagWriteConverted, 0);
+    EXPECT_EQ(image->apiFlags & 0xC0, 0);
+}
+
+// A movie merged into itself shares its images and fonts instead of copying them.
+TEST(ResourceImages, MergedImagesAndFontsEqualToHeldOnesAreShared) {
+    TARVO_REQUIRE_CORPUS();
+    for (const char* name : {"DefineBitsJpeg2-MX.swf", "DefineFont2-CS6.swf"}) {
+        SCOPED_TRACE(name);
+        const Bytes file = tarvo::test::readFile(tarvo::test::corpusDir() / "swf-tags" / name);
+        writer_test::OpenedMovie opened(file);
+        ASSERT_TRUE(opened.opened);
+        CHalvane& document = opened.document;
+        const size_t images = document.GetImageTagsPtr()->size();
+        const size_t fonts = document.GetFontTagsPtr()->size();
+        Bytes again = file;
+        ASSERT_TRUE(document.OpenBuffer(again.data(), static_cast<unsigned>(again.size()), nullptr,
+                                        nullptr, nullptr, nullptr, 1, 0));
+        EXPECT_EQ(document.GetImageTagsPtr()->size(), images);
+        EXPECT_EQ(document.GetFontTagsPtr()->size(), fonts);
+        EXPECT_FALSE(document.GetRefTagIdsPtr()->empty());
+    }
+}
+
+} // namespace
