@@ -3,6 +3,7 @@
 // characters with their zlib-compressed alpha plane.
 #include "CSWFBitmap.h"
 
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -49,27 +50,40 @@ SegmentKind classifyMarker(int marker) {
     }
 }
 
-// A JPEG file read from its current position; no skip leaves the file.
+// A JPEG file read from its current position; no skip leaves the file. The position is counted
+// here and the length taken once, so that walking the segments costs no seeks to measure them.
 class FileSource {
 public:
     explicit FileSource(FILE* file) : file_(file) {
+        struct stat status;
         const long position = std::ftell(file);
-        if (position >= 0 && std::fseek(file, 0, SEEK_END) == 0) {
-            const long end = std::ftell(file);
-            length_ = end < 0 ? 0 : uint64_t(end);
-            std::fseek(file, position, SEEK_SET);
+        if (position >= 0 && fstat(fileno(file), &status) == 0 && status.st_size >= position) {
+            position_ = uint64_t(position);
+            length_ = uint64_t(status.st_size);
         }
     }
-    int byte() { return std::getc(file_); }
-    bool read(uint8_t* dst, uint64_t n) { return std::fread(dst, 1, size_t(n), file_) == n; }
-    uint64_t remaining() const {
-        const long position = std::ftell(file_);
-        return position < 0 || uint64_t(position) > length_ ? 0 : length_ - uint64_t(position);
+    int byte() {
+        const int c = position_ < length_ ? std::getc(file_) : EOF;
+        position_ += c != EOF;
+        return c;
     }
-    bool skip(uint64_t n) { return n <= remaining() && std::fseek(file_, long(n), SEEK_CUR) == 0; }
+    bool read(uint8_t* dst, uint64_t n) {
+        if (n > remaining() || std::fread(dst, 1, size_t(n), file_) != n)
+            return false;
+        position_ += n;
+        return true;
+    }
+    uint64_t remaining() const { return length_ - position_; }
+    bool skip(uint64_t n) {
+        if (n > remaining() || std::fseek(file_, long(n), SEEK_CUR) != 0)
+            return false;
+        position_ += n;
+        return true;
+    }
 
 private:
     FILE* file_;
+    uint64_t position_ = 0;
     uint64_t length_ = 0;
 };
 
