@@ -74,7 +74,11 @@ public:
         return true;
     }
     uint64_t remaining() const { return length_ - position_; }
+    // Short segments are read past: a seek would drop the stream's buffer and read it again.
     bool skip(uint64_t n) {
+        uint8_t scratch[kShortSkip];
+        if (n <= kShortSkip)
+            return read(scratch, n);
         if (n > remaining() || std::fseek(file_, long(n), SEEK_CUR) != 0)
             return false;
         position_ += n;
@@ -82,6 +86,8 @@ public:
     }
 
 private:
+    static constexpr uint64_t kShortSkip = 1024;
+
     FILE* file_;
     uint64_t position_ = 0;
     uint64_t length_ = 0;
@@ -89,7 +95,8 @@ private:
 
 // The JPEG file from its first byte.
 FileSource fromStart(FILE* file) {
-    std::fseek(file, 0, SEEK_SET);
+    if (std::ftell(file) != 0)
+        std::fseek(file, 0, SEEK_SET);
     return FileSource(file);
 }
 
