@@ -55,11 +55,11 @@ SegmentKind classifyMarker(int marker) {
 class FileSource {
 public:
     explicit FileSource(FILE* file) : file_(file) {
-        struct stat status;
         const long position = std::ftell(file);
-        if (position >= 0 && fstat(fileno(file), &status) == 0 && status.st_size >= position) {
+        const int64_t length = lengthOf(file);
+        if (position >= 0 && length >= position) {
             position_ = uint64_t(position);
-            length_ = uint64_t(status.st_size);
+            length_ = uint64_t(length);
         }
     }
     int byte() {
@@ -87,6 +87,15 @@ public:
 
 private:
     static constexpr uint64_t kShortSkip = 1024;
+
+    // A stream without a descriptor (fmemopen) is measured by seeking to its end.
+    static int64_t lengthOf(FILE* file) {
+        struct stat status;
+        const int descriptor = fileno(file);
+        if (descriptor >= 0 && fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode))
+            return int64_t(status.st_size);
+        return CSWFInput::GetFileLength(file);
+    }
 
     FILE* file_;
     uint64_t position_ = 0;
