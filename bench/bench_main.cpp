@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
     registerReferenceRows();
     registerMovieRows();
     registerResourceRows();
+    registerBitmapRows();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -27,5 +27,6 @@ void registerDeviceCodecRows();
 void registerReferenceRows();
 void registerMovieRows();
 void registerResourceRows();
+void registerBitmapRows();
 
 } // namespace tarvo::bench

@@ -3,6 +3,7 @@
 #include "CSWFInput.h"
 #include "HalvaneExport.h"
 #include "SWFTagData.h"
+#include "drawing_surface.h"
 
 #include <cstdint>
 
@@ -107,6 +108,45 @@ public:
                              uint16_t newCode, uint8_t* data, uint32_t size, uint32_t width,
                              uint32_t height, uint8_t format, uint8_t colourTableSize,
                              uint8_t* alpha, uint32_t alphaSize);
+
+    // Resizing, patterns and drawing of the decoded planes.
+    //
+    // Every present plane to the next power of two of each side, at most 128; the original size
+    // keeps the old one (0 x 0 when nothing changed).
+    void ResizePowerOf2();
+    // Every present plane into a zero-filled plane of the padded size at its top-left corner:
+    // sides up to 128 to a power of two, larger ones to a multiple of 32. False when the planes
+    // could not be made or a padded side would pass 65535.
+    bool ResizePadding();
+    // Pattern planes of the next power of two of each side, at most 128, resampled from the
+    // planes. False without planes or when they could not be made.
+    bool MakeImage4Pattern();
+    // A 24-bit bitmap of dstW x dstH (rows bottom first, padded to 4 bytes, blue, green, red)
+    // from three planes: mode 0 stretches, 1 fits inside keeping the aspect (bars untouched),
+    // others fill and crop. Only channels = 1 is drawn.
+    static void ResizeImage(int srcW, int srcH, const uint8_t* r, const uint8_t* g,
+                            const uint8_t* b, int dstW, int dstH, uint8_t* out, int mode,
+                            int channels);
+    // Packed red, green, blue of dstW x dstH from the converter's planes read as srcW x srcH:
+    // mode 1 takes the first dstW x dstH samples, others reduce by an area average. Nothing is
+    // written when the planes hold fewer samples or, for the average, dstW x dstH is larger.
+    uint8_t ResizeImage(int srcW, int srcH, int dstW, int dstH, uint8_t* out, int mode);
+    // A 32-bit bottom-first bitmap (blue, green, red, alpha) of the planes into buf, which must
+    // be exactly width x height x 4 bytes, and its BITMAPINFO; null, with bi cleared, otherwise.
+    uint8_t* GetBitmapPixelBuffer(uint8_t* buf, unsigned size, BITMAPINFO* bi, uint8_t* r,
+                                  uint8_t* g, uint8_t* b, uint8_t* a);
+    uint8_t* GetBitmapPixelBuffer(uint8_t* buf, unsigned size, BITMAPINFO* bi);
+    // The same into the converter's own pixel buffer, made anew.
+    uint8_t* GetBitmapPixelBuffer(BITMAPINFO* bi);
+    uint8_t* GetBitmapPixelBuffer();
+    uint8_t Draw(HDC dc, uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a, int x, int y, int cx,
+                 int cy, int keepAspect, int fitSmaller);
+    uint8_t Draw(HDC dc, int x, int y, int cx, int cy, int keepAspect, int fitSmaller);
+    // Draws a bitmap into the rectangle (x, y, cx, cy) after filling it with the desktop
+    // background colour; 0 for an empty rectangle or when StretchDIBits fails.
+    uint8_t ReDraw(HDC dc, uint8_t* pixels, BITMAPINFO* bi, int x, int y, int cx, int cy,
+                   int keepAspect, int fitSmaller);
+    uint8_t ReDraw(HDC dc, int x, int y, int cx, int cy, int keepAspect, int fitSmaller);
 
 private:
     uint8_t decodeConverted(tag_data_s* rec, uint8_t hasId, uint8_t* lossless, uint16_t* w,

@@ -1,5 +1,6 @@
 #include "CImageConverter.h"
 
+#include "image_converter_pixels.h"
 #include "image_converter_planes.h"
 #include "image_converter_records.h"
 
@@ -52,7 +53,7 @@ void CImageConverter::FreeImagePatterns() {
 void CImageConverter::FreeImageData() {
     FreeImagePixels();
     FreeImagePatterns();
-    freePlane(m_pixelBuffer);
+    FreePixelBlock(m_pixelBuffer);
 }
 
 uint8_t CImageConverter::GetBitmapPixels(uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a,

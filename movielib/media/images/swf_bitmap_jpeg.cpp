@@ -3,6 +3,7 @@
 // characters with their zlib-compressed alpha plane.
 #include "CSWFBitmap.h"
 
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -49,33 +50,62 @@ SegmentKind classifyMarker(int marker) {
     }
 }
 
-// A JPEG file read from its current position; no skip leaves the file.
+// A JPEG file read from its current position; no skip leaves the file. The position is counted
+// here and the length taken once, so that walking the segments costs no seeks to measure them.
 class FileSource {
 public:
     explicit FileSource(FILE* file) : file_(file) {
         const long position = std::ftell(file);
-        if (position >= 0 && std::fseek(file, 0, SEEK_END) == 0) {
-            const long end = std::ftell(file);
-            length_ = end < 0 ? 0 : uint64_t(end);
-            std::fseek(file, position, SEEK_SET);
+        const int64_t length = lengthOf(file);
+        if (position >= 0 && length >= position) {
+            position_ = uint64_t(position);
+            length_ = uint64_t(length);
         }
     }
-    int byte() { return std::getc(file_); }
-    bool read(uint8_t* dst, uint64_t n) { return std::fread(dst, 1, size_t(n), file_) == n; }
-    uint64_t remaining() const {
-        const long position = std::ftell(file_);
-        return position < 0 || uint64_t(position) > length_ ? 0 : length_ - uint64_t(position);
+    int byte() {
+        const int c = position_ < length_ ? std::getc(file_) : EOF;
+        position_ += c != EOF;
+        return c;
     }
-    bool skip(uint64_t n) { return n <= remaining() && std::fseek(file_, long(n), SEEK_CUR) == 0; }
+    bool read(uint8_t* dst, uint64_t n) {
+        if (n > remaining() || std::fread(dst, 1, size_t(n), file_) != n)
+            return false;
+        position_ += n;
+        return true;
+    }
+    uint64_t remaining() const { return length_ - position_; }
+    // Short segments are read past: a seek would drop the stream's buffer and read it again.
+    bool skip(uint64_t n) {
+        uint8_t scratch[kShortSkip];
+        if (n <= kShortSkip)
+            return read(scratch, n);
+        if (n > remaining() || std::fseek(file_, long(n), SEEK_CUR) != 0)
+            return false;
+        position_ += n;
+        return true;
+    }
 
 private:
+    static constexpr uint64_t kShortSkip = 1024;
+
+    // A stream without a descriptor (fmemopen) is measured by seeking to its end.
+    static int64_t lengthOf(FILE* file) {
+        struct stat status;
+        const int descriptor = fileno(file);
+        if (descriptor >= 0 && fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode))
+            return int64_t(status.st_size);
+        return CSWFInput::GetFileLength(file);
+    }
+
     FILE* file_;
+    uint64_t position_ = 0;
     uint64_t length_ = 0;
 };
 
 // The JPEG file from its first byte.
 FileSource fromStart(FILE* file) {
-    std::fseek(file, 0, SEEK_SET);
+    if (std::ftell(file) != 0)
+        std::fseek(file, 0, SEEK_SET);
     return FileSource(file);
 }
 
@@ -171,57 +201,66 @@ template <class Source, class Keep> bool walkToScan(Source& in, FrameSize& frame
     }
 }
 
-constexpr uint64_t kStartOfImageSize = 2;
-constexpr uint64_t kStartOfScanMarkerSize = 2;
-constexpr uint64_t kSegmentHeadSize = 4; // 0xFF, marker, length
-
-template <class Source> jpegInfo* scanJpeg(Source& in) {
-    FrameSize frame;
-    uint64_t kept = kStartOfImageSize;
-    const bool accepted = walkToScan(in, frame, [&](uint8_t, const std::vector<uint8_t>& content) {
-        kept += content.size() + kSegmentHeadSize;
-        return true;
-    });
-    if (!accepted)
-        return nullptr;
-    const uint64_t length = kept + kStartOfScanMarkerSize + in.remaining();
-    if (length > std::numeric_limits<uint32_t>::max())
-        return nullptr;
-    auto* info = static_cast<jpegInfo*>(std::malloc(sizeof(jpegInfo)));
-    if (!info)
-        return nullptr;
-    *info = {frame.width, frame.height, uint32_t(length)};
-    return info;
+// 0xFF, the marker and the big-endian length of a segment of this much content.
+std::array<uint8_t, 4> segmentHead(uint8_t marker, size_t contentSize) {
+    const size_t length = contentSize + 2;
+    return {0xFF, marker, uint8_t(length >> 8), uint8_t(length)};
 }
 
-// The copy into a buffer of `capacity` bytes; 0, or the bytes written.
-uint64_t copyJpegFile(FILE* file, uint8_t* buffer, uint64_t capacity) {
-    FileSource in = fromStart(file);
+// The segment at the file's position, 0xFF and the marker first; false when its length is below
+// 2 or the file ends inside it.
+bool readWholeSegment(FILE* file, uint8_t marker, std::vector<uint8_t>& segment) {
+    FileSource in(file);
+    std::vector<uint8_t> content;
+    if (!readSegmentContent(in, content))
+        return false;
+    const std::array<uint8_t, 4> head = segmentHead(marker, content.size());
+    segment.assign(head.begin(), head.end());
+    segment.insert(segment.end(), content.begin(), content.end());
+    return true;
+}
+
+// What a JPEG file keeps before its scan data: the start of image, the frame and table segments
+// and the start-of-scan marker. The scan data follows it unchanged.
+struct JpegHead {
     FrameSize frame;
-    uint64_t written = 0;
-    auto put = [&](const uint8_t* bytes, uint64_t n) {
-        if (n > capacity - written)
-            return false;
-        std::memcpy(buffer + written, bytes, size_t(n));
-        written += n;
-        return true;
-    };
-    const uint8_t startOfImage[] = {0xFF, 0xD8};
-    if (!put(startOfImage, sizeof startOfImage))
-        return 0;
+    std::vector<uint8_t> bytes;
+    uint64_t scanBytes = 0; // from just after the start-of-scan marker to the end of the data
+    uint64_t length() const { return bytes.size() + scanBytes; }
+};
+
+// Walks the data up to its scan, which the source then stands at. False when it is refused or
+// its copy would not fit the 32-bit lengths of the character.
+template <class Source> bool readJpegHead(Source& in, JpegHead& head) {
+    head.bytes = {0xFF, 0xD8};
     const bool accepted =
-        walkToScan(in, frame, [&](uint8_t marker, const std::vector<uint8_t>& content) {
-            const uint64_t length = content.size() + 2;
-            const uint8_t head[] = {0xFF, marker, uint8_t(length >> 8), uint8_t(length)};
-            return put(head, sizeof head) && put(content.data(), content.size());
+        walkToScan(in, head.frame, [&](uint8_t marker, const std::vector<uint8_t>& content) {
+            const std::array<uint8_t, 4> segment = segmentHead(marker, content.size());
+            head.bytes.insert(head.bytes.end(), segment.begin(), segment.end());
+            head.bytes.insert(head.bytes.end(), content.begin(), content.end());
+            return true;
         });
-    const uint8_t startOfScan[] = {0xFF, 0xDA};
-    if (!accepted || !put(startOfScan, sizeof startOfScan))
-        return 0;
-    const uint64_t rest = in.remaining();
-    if (rest > capacity - written || !in.read(buffer + written, rest))
-        return 0;
-    return written + rest;
+    if (!accepted)
+        return false;
+    head.bytes.insert(head.bytes.end(), {0xFF, 0xDA});
+    head.scanBytes = in.remaining();
+    return head.length() <= std::numeric_limits<uint32_t>::max();
+}
+
+// The copy: the head, then the scan data read from the file; dst holds head.length() bytes.
+bool copyJpeg(FileSource& in, const JpegHead& head, uint8_t* dst) {
+    std::memcpy(dst, head.bytes.data(), head.bytes.size());
+    return in.read(dst + head.bytes.size(), head.scanBytes);
+}
+
+template <class Source> jpegInfo* scanJpeg(Source& in) {
+    JpegHead head;
+    if (!readJpegHead(in, head))
+        return nullptr;
+    auto* info = static_cast<jpegInfo*>(std::malloc(sizeof(jpegInfo)));
+    if (info)
+        *info = {head.frame.width, head.frame.height, uint32_t(head.length())};
+    return info;
 }
 
 // Deflates count alpha samples (all 255 when alpha is null) as one zlib stream behind the JPEG
@@ -276,13 +315,15 @@ bool deflateAlphaBehindJpeg(SWFJpegWithAlpha_s* rec, const uint8_t* alpha, uint6
     return true;
 }
 
-template <class Record> Record* allocJpegRecord(int tagCode, uint16_t id, const jpegInfo& info) {
+template <class Record>
+Record* allocJpegRecord(int tagCode, uint16_t id, FILE* file, const FrameSize& frame) {
     auto* rec = static_cast<Record*>(std::calloc(1, sizeof(Record)));
     if (!rec)
         return nullptr;
     rec->tagCode = tagCode;
     rec->characterId = id;
-    rec->bounds = {0, 0, int32_t(info.width), int32_t(info.height)};
+    rec->bounds = {0, 0, int32_t(frame.width), int32_t(frame.height)};
+    rec->file = file;
     return rec;
 }
 
@@ -317,71 +358,62 @@ int CSWFBitmap::SkipJpegBuffer(uint8_t*& p) {
 }
 
 uint8_t* CSWFBitmap::DumpJpegBlock(uint8_t marker, FILE* file, CSWFOutput* out) {
-    FileSource in(file);
-    std::vector<uint8_t> content;
-    if (!readSegmentContent(in, content))
+    std::vector<uint8_t> segment;
+    if (!readWholeSegment(file, marker, segment))
         return nullptr;
-    const unsigned length = unsigned(content.size()) + 2;
-    const uint8_t head[] = {0xFF, marker, uint8_t(length >> 8), uint8_t(length)};
-    out->WriteBuffer(head, sizeof head);
-    out->WriteBuffer(content.data(), int(content.size()));
+    out->WriteBuffer(segment.data(), int(segment.size()));
     return out->GetBuffer() + out->GetBufferSize();
 }
 
 uint8_t* CSWFBitmap::DumpJpegBlock(uint8_t marker, FILE* file, uint8_t* p) {
-    FileSource in(file);
-    std::vector<uint8_t> content;
-    if (!readSegmentContent(in, content))
+    std::vector<uint8_t> segment;
+    if (!readWholeSegment(file, marker, segment))
         return nullptr;
-    const unsigned length = unsigned(content.size()) + 2;
-    const uint8_t head[] = {0xFF, marker, uint8_t(length >> 8), uint8_t(length)};
-    p = WriteBuffer(p, head, sizeof head);
-    return WriteBuffer(p, content.data(), int(content.size()));
+    return WriteBuffer(p, segment.data(), int(segment.size()));
 }
 
 int CSWFBitmap::GetJpegData(FILE* file, uint8_t* buffer) {
-    jpegInfo* info = ScanJpegFile(file);
-    if (!info)
-        return 0;
-    const uint64_t length = info->length;
-    std::free(info);
-    return copyJpegFile(file, buffer, length) == length ? 1 : 0;
+    FileSource in = fromStart(file);
+    JpegHead head;
+    return readJpegHead(in, head) && copyJpeg(in, head, buffer) ? 1 : 0;
 }
 
 int CSWFBitmap::GetJpegData(FILE* file, CSWFOutput* out) {
-    out->ResetBuffer();
-    jpegInfo* info = ScanJpegFile(file);
-    if (!info)
-        return 0;
     std::vector<unsigned char>* bytes = out->getOutputBufferPtr();
-    bytes->resize(info->length);
-    const uint64_t copied = copyJpegFile(file, bytes->data(), bytes->size());
-    std::free(info);
-    if (copied == bytes->size())
+    bytes->clear();
+    FileSource in = fromStart(file);
+    JpegHead head;
+    if (!readJpegHead(in, head))
+        return 0;
+    bytes->resize(head.length());
+    if (copyJpeg(in, head, bytes->data()))
         return 1;
-    out->ResetBuffer();
+    bytes->clear();
     return 0;
 }
 
 SWFJpegBitmap_s* CSWFBitmap::GetJpegImageHeader(FILE* file, uint16_t id) {
-    jpegInfo* info = ScanJpegFile(file);
-    if (!info)
+    FileSource in = fromStart(file);
+    JpegHead head;
+    if (!readJpegHead(in, head))
         return nullptr;
-    auto* rec = allocJpegRecord<SWFJpegBitmap_s>(kSwfTagDefineBitsJPEG2, id, *info);
-    if (rec) {
-        rec->file = file;
-        rec->jpegLength = info->length;
-    }
-    std::free(info);
+    auto* rec = allocJpegRecord<SWFJpegBitmap_s>(kSwfTagDefineBitsJPEG2, id, file, head.frame);
+    if (rec)
+        rec->jpegLength = uint32_t(head.length());
     return rec;
 }
 
 SWFCharacter_s* CSWFBitmap::AllocSWFJpegBitmap(uint16_t id, FILE* file, int* w, int* h, uint8_t) {
-    SWFJpegBitmap_s* rec = GetJpegImageHeader(file, id);
+    FileSource in = fromStart(file);
+    JpegHead head;
+    if (!readJpegHead(in, head))
+        return nullptr;
+    auto* rec = allocJpegRecord<SWFJpegBitmap_s>(kSwfTagDefineBitsJPEG2, id, file, head.frame);
     if (!rec)
         return nullptr;
-    rec->jpegData = static_cast<uint8_t*>(std::malloc(std::max<size_t>(rec->jpegLength, 1)));
-    if (!rec->jpegData || copyJpegFile(file, rec->jpegData, rec->jpegLength) != rec->jpegLength) {
+    rec->jpegLength = uint32_t(head.length());
+    rec->jpegData = static_cast<uint8_t*>(std::malloc(rec->jpegLength));
+    if (!rec->jpegData || !copyJpeg(in, head, rec->jpegData)) {
         std::free(rec->jpegData);
         std::free(rec);
         return nullptr;
@@ -394,15 +426,14 @@ SWFCharacter_s* CSWFBitmap::AllocSWFJpegBitmap(uint16_t id, FILE* file, int* w, 
 SWFCharacter_s* CSWFBitmap::AllocSWFJpegWithAlpha(uint16_t id, FILE* file, uint8_t* alpha,
                                                   int alphaLength, int* w, int* h,
                                                   uint8_t loadData) {
-    jpegInfo* info = ScanJpegFile(file);
-    if (!info)
+    FileSource in = fromStart(file);
+    JpegHead head;
+    if (!readJpegHead(in, head))
         return nullptr;
-    auto* rec = allocJpegRecord<SWFJpegWithAlpha_s>(kSwfTagDefineBitsJPEG3, id, *info);
-    const uint32_t length = info->length;
-    std::free(info);
+    auto* rec = allocJpegRecord<SWFJpegWithAlpha_s>(kSwfTagDefineBitsJPEG3, id, file, head.frame);
     if (!rec)
         return nullptr;
-    rec->file = file;
+    const uint32_t length = uint32_t(head.length());
     rec->width = rec->bounds.xmax;
     rec->height = rec->bounds.ymax;
     rec->jpegLength = length;
@@ -412,7 +443,7 @@ SWFCharacter_s* CSWFBitmap::AllocSWFJpegWithAlpha(uint16_t id, FILE* file, uint8
     if (loadData) {
         rec->data = static_cast<uint8_t*>(std::malloc(length));
         const bool given = alpha && alphaLength > 0 && uint64_t(alphaLength) >= samples;
-        if (!rec->data || copyJpegFile(file, rec->data, length) != length ||
+        if (!rec->data || !copyJpeg(in, head, rec->data) ||
             !deflateAlphaBehindJpeg(rec, given ? alpha : nullptr, samples)) {
             std::free(rec->data);
             std::free(rec);

@@ -177,6 +177,29 @@ TEST(BitmapJpeg, AddAlphaReplacesThePlaneWhenItsSizeMatches) {
     EXPECT_EQ(Bytes(planes.a, planes.a + plane.size()), plane);
 }
 
+TEST(BitmapJpeg, AStreamWithoutADescriptorIsReadToo) {
+    Bytes bytes = baseline();
+    FILE* memory = fmemopen(bytes.data(), bytes.size(), "rb");
+    ASSERT_NE(memory, nullptr);
+    CSWFBitmap bitmap(1, memory, 0, nullptr, 0, 1);
+    ASSERT_EQ(bitmap.GetImageCount(), 1);
+    CSWFBitmap fromFile(1, fileOf(baseline()), 0, nullptr, 0, 1);
+    EXPECT_EQ(static_cast<SWFJpegBitmap_s*>(bitmap.GetBitmap())->jpegLength,
+              static_cast<SWFJpegBitmap_s*>(fromFile.GetBitmap())->jpegLength);
+}
+
+TEST(BitmapJpeg, FillBytesBeforeAMarkerAreDropped) {
+    Bytes padded = baseline();
+    padded.insert(padded.begin() + long(segmentAt(padded, 0xC0)), {0xFF, 0xFF, 0xFF});
+    CSWFBitmap bitmap(1, fileOf(padded), 0, nullptr, 0, 1);
+    ASSERT_EQ(bitmap.GetImageCount(), 1);
+    CSWFBitmap plain(1, fileOf(baseline()), 0, nullptr, 0, 1);
+    auto* copy = static_cast<SWFJpegBitmap_s*>(bitmap.GetBitmap());
+    auto* expected = static_cast<SWFJpegBitmap_s*>(plain.GetBitmap());
+    EXPECT_EQ(Bytes(copy->jpegData, copy->jpegData + copy->jpegLength),
+              Bytes(expected->jpegData, expected->jpegData + expected->jpegLength));
+}
+
 // The baseline file with one change.
 Bytes withFrameMarker(uint8_t marker) {
     Bytes bytes = baseline();
