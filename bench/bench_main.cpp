@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
     registerDeviceCodecRows();
     registerReferenceRows();
     registerMovieRows();
+    registerAuthoringRows();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -23,5 +23,6 @@ void countPixels(benchmark::State& state, size_t pixelsPerIteration);
 void registerDeviceCodecRows();
 void registerReferenceRows();
 void registerMovieRows();
+void registerAuthoringRows();
 
 } // namespace tarvo::bench

@@ -52,10 +52,6 @@ bool encodeShapeBody(SWFShape_s* shape, CSWFOutput& out) {
     return true;
 }
 
-} // namespace
-
-namespace shape_tags {
-
 // Frees a shape that a write consumes; shapes that hold no lists (none the builder made) are
 // left alone.
 void releaseShape(CHalvane& document, SWFShape_s* shape) {
@@ -84,7 +80,7 @@ tag_data_s* makeShapeTag(CHalvane& document, SWFShape_s* shape, unsigned short* 
     return tag;
 }
 
-} // namespace shape_tags
+} // namespace
 
 unsigned short CHalvane::WriteShapeToMovieClip(sprite_tag_s* clip, SWFShape_s* shape,
                                                unsigned char place, _VyMatrix* matrix,
@@ -95,9 +91,9 @@ unsigned short CHalvane::WriteShapeToMovieClip(sprite_tag_s* clip, SWFShape_s* s
         return 0;
     tag_data_s* tag = nullptr;
     if (!clip || (clip->displayList && clip->defineList))
-        tag = shape_tags::makeShapeTag(*this, shape, &depth);
+        tag = makeShapeTag(*this, shape, &depth);
     if (!tag) {
-        shape_tags::releaseShape(*this, shape);
+        releaseShape(*this, shape);
         return 0;
     }
     // A clip files the definition in its definition list, which moves to the main movie ahead
@@ -106,7 +102,7 @@ unsigned short CHalvane::WriteShapeToMovieClip(sprite_tag_s* clip, SWFShape_s* s
     if (place)
         WritePlaceObjectTagToMovieClip(clip, shape->id, depth, 0, matrix, colorTransform, name,
                                        actions, nullptr, ratio, clipDepth);
-    shape_tags::releaseShape(*this, shape);
+    releaseShape(*this, shape);
     return depth;
 }
 
@@ -117,9 +113,9 @@ unsigned short CHalvane::WriteShapeToMovieClip(TagVector* list, TagVector* defin
                                                unsigned short depth, int ratio, int clipDepth) {
     if (!isDrawable(shape))
         return 0;
-    tag_data_s* tag = shape_tags::makeShapeTag(*this, shape, &depth);
+    tag_data_s* tag = makeShapeTag(*this, shape, &depth);
     if (!tag) {
-        shape_tags::releaseShape(*this, shape);
+        releaseShape(*this, shape);
         return 0;
     }
     // A timeline list never holds a definition: without a definition list it goes to the
@@ -129,7 +125,7 @@ unsigned short CHalvane::WriteShapeToMovieClip(TagVector* list, TagVector* defin
         WritePlaceObjectTagToMovieClip(list, list ? defineList : nullptr, shape->id, depth, 0,
                                        matrix, colorTransform, name, actions, nullptr, ratio,
                                        clipDepth);
-    shape_tags::releaseShape(*this, shape);
+    releaseShape(*this, shape);
     return depth;
 }
 
