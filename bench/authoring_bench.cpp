@@ -16,6 +16,8 @@ constexpr unsigned kShapesPerCopy = 2000;
 constexpr int kEdgesPerShape = 50;
 constexpr unsigned kAuthoringCopies[] = {1, 16};
 constexpr unsigned char kOutputVersion = 8;
+// A fixed count of iterations, each after a sweep of the caches, keeps the rows short.
+constexpr int kAuthoringIterations = 20;
 
 // A closed outline of kEdgesPerShape straight edges: a zigzag out and a straight way back,
 // placed at its own depth.
@@ -33,11 +35,15 @@ bool authorShape(CHalvane& document, unsigned index) {
     return document.WriteShape(shape, 1, nullptr, nullptr, nullptr, nullptr, 0, -1, -1) != 0;
 }
 
-// Each iteration authors the whole movie into a fresh document, writes it and releases both.
+// Each iteration starts from cold caches, as the other scaling rows do, and authors the whole
+// movie into a fresh document, writes it and releases both.
 void authorAndWriteRow(benchmark::State& state, unsigned copies) {
     const unsigned shapes = copies * kShapesPerCopy;
     unsigned int written = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        evictCaches();
+        state.ResumeTiming();
         CHalvane document;
         for (unsigned i = 0; i < shapes; ++i) {
             if (!authorShape(document, i)) {
@@ -67,7 +73,8 @@ void registerAuthoringRows() {
         const std::string name =
             "scaling/author-and-write/shapes-2000x50-" + std::to_string(copies) + "x";
         benchmark::RegisterBenchmark(name.c_str(), authorAndWriteRow, copies)
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(kAuthoringIterations);
     }
 }
 

@@ -20,6 +20,10 @@ size_t totalPixels(const std::vector<const Planes*>& images);
 // Reports the pixels of one iteration as megapixels per second ("MP/s").
 void countPixels(benchmark::State& state, size_t pixelsPerIteration);
 
+// Writes over a buffer larger than the caches, so that the next timed work finds none of its
+// data there.
+void evictCaches();
+
 void registerDeviceCodecRows();
 void registerReferenceRows();
 void registerMovieRows();

@@ -8,8 +8,6 @@
 
 #include "CHalvane.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -21,26 +19,6 @@ namespace {
 
 constexpr unsigned char kOutputVersion = 8;
 constexpr unsigned kScalingCopies[] = {1, 4, 16};
-
-// Twice the last-level cache the processor reports, and no less than 64 MB when it reports none:
-// large caches of hundreds of megabytes hold the smaller movies of the series whole.
-size_t cacheEvictionBytes() {
-    constexpr size_t kLeast = size_t{64} << 20;
-    const long reported = sysconf(_SC_LEVEL3_CACHE_SIZE);
-    return std::max(kLeast, reported > 0 ? 2 * static_cast<size_t>(reported) : 0);
-}
-
-// Writes over a buffer larger than the caches, so that the next iteration finds none of the
-// movie there. The scaling rows start every size from cold caches: otherwise the smallest movie
-// would be timed from the caches and the largest from memory, and the series would compare the
-// two instead of the code.
-void evictCaches() {
-    static std::vector<uint8_t> sweep(cacheEvictionBytes());
-    static uint8_t pass = 0;
-    std::memset(sweep.data(), ++pass, sweep.size());
-    benchmark::DoNotOptimize(sweep.data());
-    benchmark::ClobberMemory();
-}
 
 unsigned int openMovie(CHalvane& document, Bytes& file) {
     return document.OpenBuffer(file.data(), static_cast<unsigned int>(file.size()), nullptr,
