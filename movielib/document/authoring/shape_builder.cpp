@@ -51,12 +51,9 @@ void applyStyleIndex(SWFStyleChangeRecord_s* change, int index, uint8_t flag, ui
 int selectNewFill(CSWFInput& input, SWFShape_s* shape, int index, FillSide side) {
     if (index <= 0)
         return 0;
-    SWFStyleChangeRecord_s* change = lastStyleRecord(shape);
-    if (!change) {
-        change = newRecordData<SWFStyleChangeRecord_s>();
-        if (!appendRecord(shape, kShapeStyleChange, change))
-            return 0;
-    }
+    SWFStyleChangeRecord_s* change = styleRecordToChange(shape);
+    if (!change)
+        return 0;
     change->flags |= sideFlag(side);
     if (side == FillSide::Left)
         change->fillStyle0 = static_cast<uint32_t>(index);
@@ -187,6 +184,11 @@ int addTwoColorGradient(CHalvane& document, SWFShape_s* shape, uint8_t type, flo
     return index;
 }
 
+// A gradient's scale, and its translation given in user units.
+_VyMatrix gradientMatrix(float scaleX, float scaleY, float x, float y, double factor) {
+    return {scaleX, 0.0f, 0.0f, scaleY, truncated(x * factor), truncated(y * factor)};
+}
+
 } // namespace
 
 int CHalvane::AddLinearGradientFill(SWFShape_s* shape, float ratio1, tagRGBA color1, float ratio2,
@@ -206,16 +208,14 @@ int CHalvane::AddRadialGradientFill(SWFShape_s* shape, float ratio1, tagRGBA col
 int CHalvane::AddLinearGradientFill(SWFShape_s* shape, float ratio1, tagRGBA color1, float ratio2,
                                     tagRGBA color2, float scaleX, float scaleY, float x, float y,
                                     unsigned char select, unsigned char right) {
-    _VyMatrix matrix{
-        scaleX, 0.0f, 0.0f, scaleY, truncated(x * twipsFactor), truncated(y * twipsFactor)};
+    _VyMatrix matrix = gradientMatrix(scaleX, scaleY, x, y, twipsFactor);
     return AddLinearGradientFill(shape, ratio1, color1, ratio2, color2, &matrix, select, right);
 }
 
 int CHalvane::AddRadialGradientFill(SWFShape_s* shape, float ratio1, tagRGBA color1, float ratio2,
                                     tagRGBA color2, float scaleX, float scaleY, float x, float y,
                                     unsigned char select, unsigned char right) {
-    _VyMatrix matrix{
-        scaleX, 0.0f, 0.0f, scaleY, truncated(x * twipsFactor), truncated(y * twipsFactor)};
+    _VyMatrix matrix = gradientMatrix(scaleX, scaleY, x, y, twipsFactor);
     return AddRadialGradientFill(shape, ratio1, color1, ratio2, color2, &matrix, select, right);
 }
 
@@ -240,12 +240,9 @@ ShapeRecord_s* CHalvane::SetShapeStyle(SWFShape_s* shape, int line, int fill0, i
     if (line > shape->lineStyleCount || fill0 > shape->fillStyleCount ||
         fill1 > shape->fillStyleCount)
         return nullptr;
-    SWFStyleChangeRecord_s* change = lastStyleRecord(shape);
-    if (!change) {
-        change = newRecordData<SWFStyleChangeRecord_s>();
-        if (!appendRecord(shape, kShapeStyleChange, change))
-            return nullptr;
-    }
+    SWFStyleChangeRecord_s* change = styleRecordToChange(shape);
+    if (!change)
+        return nullptr;
     change->flags |= static_cast<uint8_t>(flags);
     applyStyleIndex(change, line, kStyleChangeLineStyle, &change->lineStyle);
     applyStyleIndex(change, fill0, kStyleChangeFillStyle0, &change->fillStyle0);

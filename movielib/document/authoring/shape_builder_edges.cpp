@@ -41,12 +41,9 @@ void penMoves(CSWFInput& input, SWFShape_s* shape, int32_t dx, int32_t dy, int m
 int CHalvane::MovePenToX(SWFShape_s* shape, int x, int y) {
     if (!isDrawable(shape))
         return 0;
-    SWFStyleChangeRecord_s* change = lastStyleRecord(shape);
-    if (!change) {
-        change = newRecordData<SWFStyleChangeRecord_s>();
-        if (!appendRecord(shape, kShapeStyleChange, change))
-            return 0;
-    }
+    SWFStyleChangeRecord_s* change = styleRecordToChange(shape);
+    if (!change)
+        return 0;
     change->flags |= kStyleChangeMoveTo;
     change->moveX = x;
     change->moveY = y;

@@ -74,4 +74,13 @@ template <typename T> T* newRecordData() {
     return static_cast<T*>(std::calloc(1, sizeof(T)));
 }
 
+// The style record that a style selection or a move changes: the last record when it is one,
+// else a new empty one appended; null when memory runs out.
+inline SWFStyleChangeRecord_s* styleRecordToChange(SWFShape_s* shape) {
+    if (SWFStyleChangeRecord_s* last = lastStyleRecord(shape))
+        return last;
+    auto* change = newRecordData<SWFStyleChangeRecord_s>();
+    return appendRecord(shape, kShapeStyleChange, change) ? change : nullptr;
+}
+
 } // namespace shape_builder

@@ -64,6 +64,23 @@ SWFShape_s* writtenShapeMark() {
     return &written;
 }
 
+// Draws the mask and writes it through write(shape, identity matrix), which gives the depth.
+template <typename Write>
+SWFShape_s* writeMask(CHalvane& document, unsigned short* depthOut, unsigned short width,
+                      unsigned short height, uint8_t r, uint8_t g, uint8_t b, uint8_t a,
+                      Write write) {
+    if (depthOut)
+        *depthOut = 0;
+    SWFShape_s* shape = startMaskShape(document, width, height, r, g, b, a);
+    if (!shape)
+        return nullptr;
+    _VyMatrix identity = kIdentity;
+    const unsigned short depth = write(shape, &identity);
+    if (depthOut)
+        *depthOut = depth;
+    return depth ? writtenShapeMark() : nullptr;
+}
+
 } // namespace
 
 SWFShape_s* CHalvane::AddShapeWithImageFilled(unsigned short bitmapId, unsigned char drawRect,
@@ -133,33 +150,20 @@ SWFShape_s* CHalvane::AddMaskShape(TagVector* list, TagVector* defineList, unsig
                                    unsigned short width, unsigned short height, char* name,
                                    unsigned char r, unsigned char g, unsigned char b,
                                    unsigned char a) {
-    if (depthOut)
-        *depthOut = 0;
-    SWFShape_s* shape = startMaskShape(*this, width, height, r, g, b, a);
-    if (!shape)
-        return nullptr;
-    _VyMatrix identity = kIdentity;
-    const unsigned short depth =
-        WriteShapeToMovieClip(list, defineList, shape, 1, &identity, nullptr, name, nullptr, 0,
-                              kMaskRatio, kMaskClipDepth);
-    if (depthOut)
-        *depthOut = depth;
-    return depth ? writtenShapeMark() : nullptr;
+    return writeMask(*this, depthOut, width, height, r, g, b, a,
+                     [&](SWFShape_s* shape, _VyMatrix* identity) {
+                         return WriteShapeToMovieClip(list, defineList, shape, 1, identity, nullptr,
+                                                      name, nullptr, 0, kMaskRatio, kMaskClipDepth);
+                     });
 }
 
 SWFShape_s* CHalvane::AddMaskShape(sprite_tag_s* clip, unsigned short* depthOut,
                                    unsigned short width, unsigned short height, char* name,
                                    unsigned char r, unsigned char g, unsigned char b,
                                    unsigned char a) {
-    if (depthOut)
-        *depthOut = 0;
-    SWFShape_s* shape = startMaskShape(*this, width, height, r, g, b, a);
-    if (!shape)
-        return nullptr;
-    _VyMatrix identity = kIdentity;
-    const unsigned short depth = WriteShapeToMovieClip(clip, shape, 1, &identity, nullptr, name,
-                                                       nullptr, 0, kMaskRatio, kMaskClipDepth);
-    if (depthOut)
-        *depthOut = depth;
-    return depth ? writtenShapeMark() : nullptr;
+    return writeMask(*this, depthOut, width, height, r, g, b, a,
+                     [&](SWFShape_s* shape, _VyMatrix* identity) {
+                         return WriteShapeToMovieClip(clip, shape, 1, identity, nullptr, name,
+                                                      nullptr, 0, kMaskRatio, kMaskClipDepth);
+                     });
 }
