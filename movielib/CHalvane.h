@@ -778,8 +778,8 @@ public:
                                          _VyMatrix* matrix, _VyCxform* colorTransform, char* name,
                                          SWFActionCompiledList_s* actions, unsigned short depth,
                                          int ratio, int clipDepth);
-    // Definitions go to defineList (list when it is null, the main movie when both are),
-    // placements to list (the main movie when it is null).
+    // The definition goes to defineList (the main movie when it is null), never to the timeline
+    // list; the placement to list (the main movie when it is null).
     unsigned short WriteShapeToMovieClip(TagVector* list, TagVector* defineList, SWFShape_s* shape,
                                          unsigned char place, _VyMatrix* matrix,
                                          _VyCxform* colorTransform, char* name,
