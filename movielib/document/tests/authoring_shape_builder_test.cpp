@@ -312,6 +312,11 @@ TEST_F(ShapeBuilder, SelectingAFillKeepsTheMovePoint) {
     EXPECT_EQ(change->fillStyle1, 2u);
     EXPECT_EQ(shape->penX, 700);
     EXPECT_EQ(shape->penY, 300);
+    // A selection that asks for no move leaves the record's move where it was.
+    ASSERT_NE(doc.SetShapeStyle(shape, 0, -1, 0, 0, 0, 0), nullptr);
+    EXPECT_EQ(styleAt(shape, 0)->moveX, 700);
+    EXPECT_EQ(styleAt(shape, 0)->moveY, 300);
+    EXPECT_EQ(shape->penX, 700);
 }
 
 TEST_F(ShapeBuilder, StyleSelectionTakesOnlyStyleFlagsAndKnownIndexes) {
