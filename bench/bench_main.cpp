@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
     registerMovieRows();
     registerResourceRows();
     registerBitmapRows();
+    registerAuthoringRows();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

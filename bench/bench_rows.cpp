@@ -1,6 +1,35 @@
 #include "bench_rows.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
 namespace tarvo::bench {
+
+namespace {
+
+// Twice the last-level cache the processor reports, and no less than 64 MB when it reports none:
+// large caches of hundreds of megabytes hold the smaller movies of the series whole.
+size_t cacheEvictionBytes() {
+    constexpr size_t kLeast = size_t{64} << 20;
+    const long reported = sysconf(_SC_LEVEL3_CACHE_SIZE);
+    return std::max(kLeast, reported > 0 ? 2 * static_cast<size_t>(reported) : 0);
+}
+
+} // namespace
+
+// Writes over a buffer larger than the caches, so that the next iteration finds none of the
+// movie there. The scaling rows start every size from cold caches: otherwise the smallest movie
+// would be timed from the caches and the largest from memory, and the series would compare the
+// two instead of the code.
+void evictCaches() {
+    static std::vector<uint8_t> sweep(cacheEvictionBytes());
+    static uint8_t pass = 0;
+    std::memset(sweep.data(), ++pass, sweep.size());
+    benchmark::DoNotOptimize(sweep.data());
+    benchmark::ClobberMemory();
+}
 
 const char* imageSetName(ImageSet set) {
     return set == ImageSet::Corpus ? "corpus" : "generated-2048";

@@ -28,5 +28,6 @@ void registerReferenceRows();
 void registerMovieRows();
 void registerResourceRows();
 void registerBitmapRows();
+void registerAuthoringRows();
 
 } // namespace tarvo::bench

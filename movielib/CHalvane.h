@@ -689,8 +689,135 @@ public:
     unsigned int GetLoadedBodyLengthForOutput(const tag_data_s* tag, int bodyVersion);
 
     // Shape builder and drawing (document/authoring/shape_builder*.cpp).
+    // Shapes are drawn in twips by the X forms and in user units (times the twips factor) by the
+    // others. Operations on a null shape do nothing and give 0.
+    SWFShape_s* StartShapeX(int lineType, unsigned short lineWidth, unsigned char r,
+                            unsigned char g, unsigned char b, unsigned char a, int, int, int);
+    SWFShape_s* StartShape(int lineType, unsigned short lineWidth, unsigned char r, unsigned char g,
+                           unsigned char b, unsigned char a, float x, float y, int);
+    int SetLineStyle(SWFShape_s* shape, unsigned short width, unsigned char r, unsigned char g,
+                     unsigned char b, unsigned char a);
+    int SetFillStyleLeft(SWFShape_s* shape, unsigned char r, unsigned char g, unsigned char b,
+                         unsigned char a);
+    int SetFillStyleRight(SWFShape_s* shape, unsigned char r, unsigned char g, unsigned char b,
+                          unsigned char a);
+    SWFGradient_s* AllocGradientFill();
+    int AddGradientEntry(SWFGradient_s* gradient, float ratio, unsigned char r, unsigned char g,
+                         unsigned char b, unsigned char a);
+    int AddGradientFillStyle(SWFShape_s* shape, unsigned char type, SWFGradient_s* gradient,
+                             _VyMatrix* matrix);
+    int AddLinearGradientFill(SWFShape_s* shape, float ratio1, tagRGBA color1, float ratio2,
+                              tagRGBA color2, _VyMatrix* matrix, unsigned char select,
+                              unsigned char right);
+    int AddRadialGradientFill(SWFShape_s* shape, float ratio1, tagRGBA color1, float ratio2,
+                              tagRGBA color2, _VyMatrix* matrix, unsigned char select,
+                              unsigned char right);
+    int AddLinearGradientFill(SWFShape_s* shape, float ratio1, tagRGBA color1, float ratio2,
+                              tagRGBA color2, float scaleX, float scaleY, float x, float y,
+                              unsigned char select, unsigned char right);
+    int AddRadialGradientFill(SWFShape_s* shape, float ratio1, tagRGBA color1, float ratio2,
+                              tagRGBA color2, float scaleX, float scaleY, float x, float y,
+                              unsigned char select, unsigned char right);
+    int SetShapeFillWithLinearGradient(SWFShape_s* shape, float ratio1, tagRGBA color1,
+                                       float ratio2, tagRGBA color2, float scaleX, float scaleY,
+                                       float x, float y, unsigned char right);
+    int SetShapeFillWithRadialGradient(SWFShape_s* shape, float ratio1, tagRGBA color1,
+                                       float ratio2, tagRGBA color2, float scaleX, float scaleY,
+                                       float x, float y, unsigned char right);
+    // flags takes only the MoveTo, FillStyle0, FillStyle1 and LineStyle bits; null when others
+    // are given or a style index is above its list's count.
+    ShapeRecord_s* SetShapeStyle(SWFShape_s* shape, int line, int fill0, int fill1, int x, int y,
+                                 int flags);
+    int GetFillIndex(SWFShape_s* shape, SWFFillStyle_s* fill);
+    int IsEqualFillStyle(SWFFillStyle_s* a, SWFFillStyle_s* b);
+    int MovePenToX(SWFShape_s* shape, int x, int y);
+    int MovePenX(SWFShape_s* shape, int dx, int dy);
+    int MovePenTo(SWFShape_s* shape, float x, float y);
+    int MovePen(SWFShape_s* shape, float dx, float dy);
+    int AddLineX(SWFShape_s* shape, int dx, int dy);
+    int AddLineToX(SWFShape_s* shape, int x, int y);
+    int AddLine(SWFShape_s* shape, float dx, float dy);
+    int AddLineTo(SWFShape_s* shape, float x, float y);
+    int drawCurveX(SWFShape_s* shape, int controlDx, int controlDy, int anchorDx, int anchorDy);
+    int DrawCurveToX(SWFShape_s* shape, int controlX, int controlY, int anchorX, int anchorY);
+    int drawCurve(SWFShape_s* shape, float controlDx, float controlDy, float anchorDx,
+                  float anchorDy);
+    int DrawCurveTo(SWFShape_s* shape, float controlX, float controlY, float anchorX,
+                    float anchorY);
+    int AddRectX(SWFShape_s* shape, int x1, int y1, int x2, int y2);
+    int AddRect(SWFShape_s* shape, float x1, float y1, float x2, float y2);
+    int DrawArcX(SWFShape_s* shape, float radius, float startDegrees, float endDegrees);
+    int DrawArcX(SWFShape_s* shape, float centerX, float centerY, float radius, float startDegrees,
+                 float endDegrees);
+    int DrawArc(SWFShape_s* shape, float radius, float startDegrees, float endDegrees);
+    int DrawArc(SWFShape_s* shape, float centerX, float centerY, float radius, float startDegrees,
+                float endDegrees);
+    int DrawCircleX(SWFShape_s* shape, float radius);
+    int DrawCircleX(SWFShape_s* shape, int centerX, int centerY, float radius);
+    int DrawCircle(SWFShape_s* shape, float radius);
+    int DrawCircle(SWFShape_s* shape, float centerX, float centerY, float radius);
+    int DrawCubicToX(SWFShape_s* shape, int x1, int y1, int x2, int y2, int x3, int y3);
+    int DrawCubicX(SWFShape_s* shape, int dx1, int dy1, int dx2, int dy2, int dx3, int dy3);
+    int DrawCubicTo(SWFShape_s* shape, float x1, float y1, float x2, float y2, float x3, float y3);
+    int DrawCubic(SWFShape_s* shape, float dx1, float dy1, float dx2, float dy2, float dx3,
+                  float dy3);
+    int AddPolyLineX(SWFShape_s* shape, tagRPoint2* points, char* commands, int count,
+                     unsigned char flipY, unsigned char close, unsigned char scaleMoves);
+    int AddPolyLine(SWFShape_s* shape, tagRPoint2* points, char* commands, int count,
+                    unsigned char flipY, unsigned char close);
 
+private:
+    // Steps of the cubic approximation (document/authoring/shape_builder_cubic.cpp).
+    int approxCubic(SWFShape_s* shape, cubic* curve);
+    int subdivideCubic(SWFShape_s* shape, cubic* curve);
+    void subdivideCubicLeft(cubic* dst, cubic* src, float t);
+    void subdivideCubicRight(cubic* dst, cubic* src, float t);
+    void GetHalfPointOfCubic(cubic* curve, float* x, float* y);
+    void GetHalfPointOfQuadratic(quadratic* curve, float* x, float* y);
+    float errorPoints(float x1, float y1, float x2, float y2);
+    int approxCubicAtDepth(SWFShape_s* shape, cubic* curve, int depth);
+
+public:
     // Shape tags, bitmap-filled shapes and mask shapes (document/authoring/shape_tags*.cpp).
+    // The writes consume the shape, written or not, and return the depth (0 when refused).
+    unsigned short WriteShapeToMovieClip(sprite_tag_s* clip, SWFShape_s* shape, unsigned char place,
+                                         _VyMatrix* matrix, _VyCxform* colorTransform, char* name,
+                                         SWFActionCompiledList_s* actions, unsigned short depth,
+                                         int ratio, int clipDepth);
+    // The definition goes to defineList (the main movie when it is null), never to the timeline
+    // list; the placement to list (the main movie when it is null).
+    unsigned short WriteShapeToMovieClip(TagVector* list, TagVector* defineList, SWFShape_s* shape,
+                                         unsigned char place, _VyMatrix* matrix,
+                                         _VyCxform* colorTransform, char* name,
+                                         SWFActionCompiledList_s* actions, unsigned short depth,
+                                         int ratio, int clipDepth);
+    unsigned short EndShape(SWFShape_s* shape, unsigned char place, _VyMatrix* matrix,
+                            _VyCxform* colorTransform, char* name, SWFActionCompiledList_s* actions,
+                            unsigned short depth, int ratio, int clipDepth);
+    unsigned short WriteShape(SWFShape_s* shape, unsigned char place, _VyMatrix* matrix,
+                              _VyCxform* colorTransform, char* name,
+                              SWFActionCompiledList_s* actions, unsigned short depth, int ratio,
+                              int clipDepth);
+    unsigned short EndShapeToMovieClip(sprite_tag_s* clip, SWFShape_s* shape, unsigned char place,
+                                       _VyMatrix* matrix, _VyCxform* colorTransform, char* name,
+                                       SWFActionCompiledList_s* actions, unsigned short depth,
+                                       int ratio, int clipDepth);
+    // The body's size; 0 when the shape cannot be encoded, the tag then left as it was.
+    unsigned int UpdateShapeTagData(tag_data_s* tag, SWFShape_s* shape);
+    unsigned char UpdateShapeRect(unsigned short bitmapId, unsigned int width, unsigned int height);
+    SWFShape_s* AddShapeWithImageFilled(unsigned short bitmapId, unsigned char drawRect, int width,
+                                        int height, int fillType, int lineType, short lineWidth,
+                                        tagRGBA* lineColor);
+    SWFShape_s* AddNonRectShapeWithImageFilled(unsigned short bitmapId, int width, int height,
+                                               int fillType, int lineType, short lineWidth,
+                                               tagRGBA* lineColor);
+    // The result only tells success from failure (null): the shape has been written.
+    SWFShape_s* AddMaskShape(TagVector* list, TagVector* defineList, unsigned short* depthOut,
+                             unsigned short width, unsigned short height, char* name,
+                             unsigned char r, unsigned char g, unsigned char b, unsigned char a);
+    SWFShape_s* AddMaskShape(sprite_tag_s* clip, unsigned short* depthOut, unsigned short width,
+                             unsigned short height, char* name, unsigned char r, unsigned char g,
+                             unsigned char b, unsigned char a);
 
     // Timeline and movie-clip authoring (document/authoring/timeline*.cpp). A null clip means
     // the main movie; an id or depth of 0 takes the document's next one. A clip starts with its

@@ -134,3 +134,33 @@ struct SWFShape_s {
     uint8_t shapeFlags; // DefineShape4 flags byte
     _VyRect edgeBounds; // DefineShape4 edge bounds
 };
+
+// Curves and points handed to the shape builder's cubic approximation and poly-lines.
+
+// A cubic Bezier curve: start, first control, second control, end (absolute twips).
+struct cubic {
+    float x0;
+    float y0;
+    float x1;
+    float y1;
+    float x2;
+    float y2;
+    float x3;
+    float y3;
+};
+
+// A quadratic Bezier curve: start, control, end (absolute twips).
+struct quadratic {
+    float x0;
+    float y0;
+    float x1;
+    float y1;
+    float x2;
+    float y2;
+};
+
+// One poly-line point, in user units.
+struct tagRPoint2 {
+    double x;
+    double y;
+};

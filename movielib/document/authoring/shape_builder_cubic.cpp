@@ -1,0 +1,254 @@
+// Shape builder: cubic curves, split at their inflections and approximated by quadratic
+// curves, and poly-lines of lines, cubic curves and moves.
+
+#include "CHalvane.h"
+
+#include "document/authoring/shape_builder_internal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+using namespace shape_builder;
+
+namespace {
+
+// How far the cubic at one half may lie from its quadratic, in twips (Manhattan distance).
+constexpr float kApproximationError = 10000.0f;
+// Every level halves the curve; a piece this deep is drawn as a straight edge.
+constexpr int kMostSubdivisionDepth = 16;
+
+struct CubicPoint {
+    float x;
+    float y;
+};
+
+CubicPoint blend(float t, CubicPoint earlier, CubicPoint later) {
+    return {t * earlier.x + (1.0f - t) * later.x, t * earlier.y + (1.0f - t) * later.y};
+}
+
+// Three levels of de Casteljau in which every new point is t times the earlier point plus
+// 1 - t times the later one; points[0..3] end as the start side, points[3..6] as the end side.
+void deCasteljau(const cubic& curve, float t, CubicPoint points[7]) {
+    const CubicPoint p0{curve.x0, curve.y0};
+    const CubicPoint p1{curve.x1, curve.y1};
+    const CubicPoint p2{curve.x2, curve.y2};
+    const CubicPoint p3{curve.x3, curve.y3};
+    const CubicPoint p01 = blend(t, p0, p1);
+    const CubicPoint p12 = blend(t, p1, p2);
+    const CubicPoint p23 = blend(t, p2, p3);
+    const CubicPoint p012 = blend(t, p01, p12);
+    const CubicPoint p123 = blend(t, p12, p23);
+    const CubicPoint p0123 = blend(t, p012, p123);
+    const CubicPoint ordered[7] = {p0, p01, p012, p0123, p123, p23, p3};
+    std::copy(ordered, ordered + 7, points);
+}
+
+cubic fromPoints(const CubicPoint* points) {
+    return {points[0].x, points[0].y, points[1].x, points[1].y,
+            points[2].x, points[2].y, points[3].x, points[3].y};
+}
+
+bool insideUnit(float t) {
+    return t > 0.0f && t < 1.0f;
+}
+
+// The parameters where the curve's cross product of first and second derivative vanishes, in
+// 32-bit two's-complement arithmetic on the twips; false when there are none (the
+// discriminant is negative). A zero leading term gives parameters outside (0, 1).
+bool inflectionParameters(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                          int32_t x3, int32_t y3, float* t1, float* t2) {
+    const int32_t ax = wrapAdd(wrapSub(wrapMul(3, wrapSub(x1, x2)), x0), x3);
+    const int32_t ay = wrapAdd(wrapSub(wrapMul(3, wrapSub(y1, y2)), y0), y3);
+    const int32_t bx = wrapAdd(wrapSub(x0, wrapMul(2, x1)), x2);
+    const int32_t by = wrapAdd(wrapSub(y0, wrapMul(2, y1)), y2);
+    const int32_t cx = wrapSub(x1, x0);
+    const int32_t cy = wrapSub(y1, y0);
+    const int32_t a = wrapMul(6, wrapSub(wrapMul(bx, ay), wrapMul(by, ax)));
+    const int32_t b = wrapMul(6, wrapSub(wrapMul(cx, ay), wrapMul(cy, ax)));
+    const int32_t c = wrapMul(2, wrapSub(wrapMul(cx, by), wrapMul(cy, bx)));
+    const double discriminant = static_cast<double>(b) * b - 4.0 * a * c;
+    const float outside = 2.0f;
+    if (discriminant > 0.0) {
+        const double root = std::sqrt(discriminant);
+        *t1 = a == 0 ? outside : static_cast<float>((-b - root) / (2.0 * a));
+        *t2 = a == 0 ? outside : static_cast<float>((root - b) / (2.0 * a));
+        if (a < 0)
+            std::swap(*t1, *t2);
+        return true;
+    }
+    if (discriminant == 0.0) {
+        *t1 = a == 0 ? outside : static_cast<float>(-b / (2.0 * a));
+        *t2 = 1.0f;
+        return true;
+    }
+    return false;
+}
+
+enum class QuadraticControl { Found, Straight, None };
+
+// The control point of the quadratic that stands for the cubic: a control point that
+// coincides with its end leaves the other one; otherwise the crossing of the end tangents when
+// both turn towards each other. Straight when they are parallel, None when they do not meet.
+QuadraticControl quadraticControl(const cubic& c, float* x, float* y) {
+    if (c.x0 == c.x1 && c.y0 == c.y1) {
+        *x = c.x2;
+        *y = c.y2;
+        return QuadraticControl::Found;
+    }
+    if (c.x2 == c.x3 && c.y2 == c.y3) {
+        *x = c.x1;
+        *y = c.y1;
+        return QuadraticControl::Found;
+    }
+    const float d1 = (c.x2 - c.x1) * (c.x0 - c.x1) + (c.y2 - c.y1) * (c.y0 - c.y1);
+    const float d2 = (c.x3 - c.x2) * (c.x1 - c.x2) + (c.y3 - c.y2) * (c.y1 - c.y2);
+    if (!(d1 < 0.0f && d2 < 0.0f))
+        return QuadraticControl::None;
+    const float den = (c.x3 - c.x2) * (c.y0 - c.y1) - (c.y3 - c.y2) * (c.x0 - c.x1);
+    if (den == 0.0f)
+        return QuadraticControl::Straight;
+    const float k1 = c.x1 * c.y0 - c.x0 * c.y1;
+    const float k2 = c.x2 * c.y3 - c.y2 * c.x3;
+    *x = ((c.x3 - c.x2) * k1 + (c.x1 - c.x0) * k2) / den;
+    *y = ((c.y3 - c.y2) * k1 + (c.y1 - c.y0) * k2) / den;
+    return QuadraticControl::Found;
+}
+
+} // namespace
+
+int CHalvane::DrawCubicToX(SWFShape_s* shape, int x1, int y1, int x2, int y2, int x3, int y3) {
+    if (!isDrawable(shape))
+        return 0;
+    const int32_t x0 = shape->penX;
+    const int32_t y0 = shape->penY;
+    cubic curve{static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1),
+                static_cast<float>(y1), static_cast<float>(x2), static_cast<float>(y2),
+                static_cast<float>(x3), static_cast<float>(y3)};
+    float t1 = 0.0f;
+    float t2 = 0.0f;
+    if (!inflectionParameters(x0, y0, x1, y1, x2, y2, x3, y3, &t1, &t2))
+        return approxCubic(shape, &curve);
+    int count = 0;
+    cubic piece{};
+    if (insideUnit(t1)) {
+        subdivideCubicLeft(&piece, &curve, t1);
+        count += approxCubic(shape, &piece);
+        subdivideCubicRight(&curve, &curve, t1);
+        t2 = (t2 - t1) / (1.0f - t1);
+    }
+    if (insideUnit(t2)) {
+        subdivideCubicLeft(&piece, &curve, t2);
+        count += approxCubic(shape, &piece);
+        subdivideCubicRight(&curve, &curve, t2);
+    }
+    return count + approxCubic(shape, &curve);
+}
+
+int CHalvane::DrawCubicX(SWFShape_s* shape, int dx1, int dy1, int dx2, int dy2, int dx3, int dy3) {
+    if (!isDrawable(shape))
+        return 0;
+    const int32_t x1 = wrapAdd(shape->penX, dx1);
+    const int32_t y1 = wrapAdd(shape->penY, dy1);
+    const int32_t x2 = wrapAdd(x1, dx2);
+    const int32_t y2 = wrapAdd(y1, dy2);
+    return DrawCubicToX(shape, x1, y1, x2, y2, wrapAdd(x2, dx3), wrapAdd(y2, dy3));
+}
+
+int CHalvane::DrawCubicTo(SWFShape_s* shape, float x1, float y1, float x2, float y2, float x3,
+                          float y3) {
+    return DrawCubicToX(shape, truncated(x1 * twipsFactor), truncated(y1 * twipsFactor),
+                        truncated(x2 * twipsFactor), truncated(y2 * twipsFactor),
+                        truncated(x3 * twipsFactor), truncated(y3 * twipsFactor));
+}
+
+int CHalvane::DrawCubic(SWFShape_s* shape, float dx1, float dy1, float dx2, float dy2, float dx3,
+                        float dy3) {
+    if (!isDrawable(shape))
+        return 0;
+    const int32_t x1 = wrapAdd(shape->penX, rounded(dx1 * twipsFactor));
+    const int32_t y1 = wrapAdd(shape->penY, rounded(dy1 * twipsFactor));
+    const int32_t x2 = wrapAdd(x1, rounded(dx2 * twipsFactor));
+    const int32_t y2 = wrapAdd(y1, rounded(dy2 * twipsFactor));
+    return DrawCubicToX(shape, x1, y1, x2, y2, wrapAdd(x2, rounded(dx3 * twipsFactor)),
+                        wrapAdd(y2, rounded(dy3 * twipsFactor)));
+}
+
+int CHalvane::approxCubic(SWFShape_s* shape, cubic* curve) {
+    return approxCubicAtDepth(shape, curve, 0);
+}
+
+int CHalvane::subdivideCubic(SWFShape_s* shape, cubic* curve) {
+    cubic left{};
+    cubic right{};
+    subdivideCubicLeft(&left, curve, 0.5f);
+    subdivideCubicRight(&right, curve, 0.5f);
+    return approxCubicAtDepth(shape, &left, 1) + approxCubicAtDepth(shape, &right, 1);
+}
+
+// One quadratic with the cubic's ends, its control point where the end tangents cross; a cubic
+// that one quadratic cannot follow is halved, down to a bounded depth where a piece is drawn as
+// a straight edge.
+int CHalvane::approxCubicAtDepth(SWFShape_s* shape, cubic* curve, int depth) {
+    const int32_t endX = rounded(curve->x3);
+    const int32_t endY = rounded(curve->y3);
+    float controlX = 0.0f;
+    float controlY = 0.0f;
+    const QuadraticControl found = quadraticControl(*curve, &controlX, &controlY);
+    if (found == QuadraticControl::Straight) {
+        AddLineToX(shape, endX, endY);
+        return 1;
+    }
+    if (found == QuadraticControl::Found) {
+        float cubicX = 0.0f;
+        float cubicY = 0.0f;
+        GetHalfPointOfCubic(curve, &cubicX, &cubicY);
+        quadratic quad{curve->x0, curve->y0, controlX, controlY, curve->x3, curve->y3};
+        float quadX = 0.0f;
+        float quadY = 0.0f;
+        GetHalfPointOfQuadratic(&quad, &quadX, &quadY);
+        if (errorPoints(cubicX, cubicY, quadX, quadY) <= kApproximationError) {
+            const int32_t x = rounded(controlX);
+            const int32_t y = rounded(controlY);
+            drawCurveX(shape, wrapSub(x, shape->penX), wrapSub(y, shape->penY), wrapSub(endX, x),
+                       wrapSub(endY, y));
+            return 1;
+        }
+    }
+    if (depth >= kMostSubdivisionDepth) {
+        AddLineToX(shape, endX, endY);
+        return 1;
+    }
+    cubic left{};
+    cubic right{};
+    subdivideCubicLeft(&left, curve, 0.5f);
+    subdivideCubicRight(&right, curve, 0.5f);
+    return approxCubicAtDepth(shape, &left, depth + 1) +
+           approxCubicAtDepth(shape, &right, depth + 1);
+}
+
+void CHalvane::subdivideCubicLeft(cubic* dst, cubic* src, float t) {
+    CubicPoint points[7];
+    deCasteljau(*src, t, points);
+    *dst = fromPoints(points);
+}
+
+void CHalvane::subdivideCubicRight(cubic* dst, cubic* src, float t) {
+    CubicPoint points[7];
+    deCasteljau(*src, t, points);
+    *dst = fromPoints(points + 3);
+}
+
+void CHalvane::GetHalfPointOfCubic(cubic* curve, float* x, float* y) {
+    *x = (curve->x0 + 3.0f * curve->x1 + 3.0f * curve->x2 + curve->x3) / 8.0f;
+    *y = (curve->y0 + 3.0f * curve->y1 + 3.0f * curve->y2 + curve->y3) / 8.0f;
+}
+
+void CHalvane::GetHalfPointOfQuadratic(quadratic* curve, float* x, float* y) {
+    *x = (curve->x0 + 2.0f * curve->x1 + curve->x2) / 4.0f;
+    *y = (curve->y0 + 2.0f * curve->y1 + curve->y2) / 4.0f;
+}
+
+float CHalvane::errorPoints(float x1, float y1, float x2, float y2) {
+    return std::fabs(x1 - x2) + std::fabs(y1 - y2);
+}

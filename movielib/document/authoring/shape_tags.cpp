@@ -1,0 +1,174 @@
+// Shape tags: the DefineShape body of a drawn shape, the tag record made from it, and its
+// placement in the main movie, a movie clip under construction or a caller's pair of lists.
+
+#include "CHalvane.h"
+
+#include "CSWFOutput.h"
+#include "document/authoring/shape_builder_internal.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+using namespace shape_builder;
+
+namespace {
+
+constexpr uint8_t kShapeOutputVersion = 8;
+constexpr uint32_t kDefineShape4 = 83;
+constexpr unsigned short kLastDepth = 0xFFFF;
+// A RECT's NBits field is 5 bits wide; a style index count's NumBits a nibble.
+constexpr int kMostRectBits = 31;
+constexpr int kMostStyleIndexBits = 15;
+
+bool rectFits(const _VyRect& rect) {
+    for (int value : {rect.xmin, rect.xmax, rect.ymin, rect.ymax})
+        if (CBitStreamBase::GetSBitsSize(value) > kMostRectBits)
+            return false;
+    return true;
+}
+
+// The DefineShape body: id, bounds (and for DefineShape4 the edge bounds and flags), the style
+// arrays, the index widths, every record but a trailing style change, and the end record.
+// False when the shape holds a value no body can carry.
+bool encodeShapeBody(SWFShape_s* shape, CSWFOutput& out) {
+    const int fillBits = CBitStreamBase::GetBitsSize(shape->fillStyleCount);
+    const int lineBits = CBitStreamBase::GetBitsSize(shape->lineStyleCount);
+    if (!rectFits(shape->bounds) || (shape->code == kDefineShape4 && !rectFits(shape->edgeBounds)))
+        return false;
+    if (fillBits > kMostStyleIndexBits || lineBits > kMostStyleIndexBits)
+        return false;
+    out.SetOutputVersion(kShapeOutputVersion);
+    out.AddShapeStyleHeader(shape);
+    out.WriteUInt8(static_cast<uint8_t>(fillBits << 4 | lineBits));
+    const std::vector<ShapeRecord_s*>& records = *shape->records;
+    size_t written = records.size();
+    if (written > 0 && records.back() && records.back()->kind == kShapeStyleChange)
+        --written;
+    for (size_t i = 0; i < written; ++i)
+        out.WriteShapeRecord(shape, records[i]);
+    out.WriteBits(0, 6);
+    out.FlushBits();
+    return true;
+}
+
+// Frees a shape that a write consumes; shapes that hold no lists (none the builder made) are
+// left alone.
+void releaseShape(CHalvane& document, SWFShape_s* shape) {
+    if (!isDrawable(shape))
+        return;
+    document.FreeShapesMemberVars(shape, true);
+    std::free(shape);
+}
+
+// The shape's tag record with its body, at the given depth or the next one; null when the body
+// cannot be encoded or the depths are used up.
+tag_data_s* makeShapeTag(CHalvane& document, SWFShape_s* shape, unsigned short* depth) {
+    CSWFOutput out;
+    if (!encodeShapeBody(shape, out))
+        return nullptr;
+    if (*depth == 0) {
+        if (document.GetLastDepth() == kLastDepth)
+            return nullptr;
+        *depth = document.GetNextDepth();
+    }
+    tag_data_s* tag =
+        CHalvane::AllocTag(static_cast<unsigned short>(shape->code), shape->id, *depth,
+                           out.GetBuffer(), out.GetBufferSize(), 0, nullptr, 0);
+    if (tag)
+        tag->bitmapId1 = shape->bitmapId;
+    return tag;
+}
+
+} // namespace
+
+unsigned short CHalvane::WriteShapeToMovieClip(sprite_tag_s* clip, SWFShape_s* shape,
+                                               unsigned char place, _VyMatrix* matrix,
+                                               _VyCxform* colorTransform, char* name,
+                                               SWFActionCompiledList_s* actions,
+                                               unsigned short depth, int ratio, int clipDepth) {
+    if (!isDrawable(shape))
+        return 0;
+    tag_data_s* tag = nullptr;
+    if (!clip || (clip->displayList && clip->defineList))
+        tag = makeShapeTag(*this, shape, &depth);
+    if (!tag) {
+        releaseShape(*this, shape);
+        return 0;
+    }
+    // A clip files the definition in its definition list, which moves to the main movie ahead
+    // of the sprite, and the placement in its timeline.
+    AddTagToList(clip, tag, GetTagCategory(static_cast<int16_t>(tag->code)));
+    if (place)
+        WritePlaceObjectTagToMovieClip(clip, shape->id, depth, 0, matrix, colorTransform, name,
+                                       actions, nullptr, ratio, clipDepth);
+    releaseShape(*this, shape);
+    return depth;
+}
+
+unsigned short CHalvane::WriteShapeToMovieClip(TagVector* list, TagVector* defineList,
+                                               SWFShape_s* shape, unsigned char place,
+                                               _VyMatrix* matrix, _VyCxform* colorTransform,
+                                               char* name, SWFActionCompiledList_s* actions,
+                                               unsigned short depth, int ratio, int clipDepth) {
+    if (!isDrawable(shape))
+        return 0;
+    tag_data_s* tag = makeShapeTag(*this, shape, &depth);
+    if (!tag) {
+        releaseShape(*this, shape);
+        return 0;
+    }
+    // A timeline list never holds a definition: without a definition list it goes to the
+    // main movie, ahead of every placement that refers to it.
+    AddTagToList(defineList, nullptr, tag, GetTagCategory(static_cast<int16_t>(tag->code)));
+    if (place)
+        WritePlaceObjectTagToMovieClip(list, list ? defineList : nullptr, shape->id, depth, 0,
+                                       matrix, colorTransform, name, actions, nullptr, ratio,
+                                       clipDepth);
+    releaseShape(*this, shape);
+    return depth;
+}
+
+unsigned short CHalvane::EndShape(SWFShape_s* shape, unsigned char place, _VyMatrix* matrix,
+                                  _VyCxform* colorTransform, char* name,
+                                  SWFActionCompiledList_s* actions, unsigned short depth, int ratio,
+                                  int clipDepth) {
+    return WriteShapeToMovieClip(static_cast<sprite_tag_s*>(nullptr), shape, place, matrix,
+                                 colorTransform, name, actions, depth, ratio, clipDepth);
+}
+
+unsigned short CHalvane::WriteShape(SWFShape_s* shape, unsigned char place, _VyMatrix* matrix,
+                                    _VyCxform* colorTransform, char* name,
+                                    SWFActionCompiledList_s* actions, unsigned short depth,
+                                    int ratio, int clipDepth) {
+    return EndShape(shape, place, matrix, colorTransform, name, actions, depth, ratio, clipDepth);
+}
+
+unsigned short CHalvane::EndShapeToMovieClip(sprite_tag_s* clip, SWFShape_s* shape,
+                                             unsigned char place, _VyMatrix* matrix,
+                                             _VyCxform* colorTransform, char* name,
+                                             SWFActionCompiledList_s* actions, unsigned short depth,
+                                             int ratio, int clipDepth) {
+    return WriteShapeToMovieClip(clip, shape, place, matrix, colorTransform, name, actions, depth,
+                                 ratio, clipDepth);
+}
+
+unsigned int CHalvane::UpdateShapeTagData(tag_data_s* tag, SWFShape_s* shape) {
+    if (!tag || !isDrawable(shape))
+        return 0;
+    CSWFOutput out;
+    if (!encodeShapeBody(shape, out))
+        return 0;
+    const unsigned int size = out.GetBufferSize();
+    if (size != tag->length || !TagOwns(tag, kTagOwnsBody)) {
+        // One zero byte past the body, as every record's body has.
+        auto* body = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size) + 1, 1));
+        if (!body)
+            return 0;
+        TagTakeBody(tag, body, size);
+        tag->longHeader = IsLongTag(tag->code, size);
+        tag->headerSize = tag->longHeader ? 6 : 2;
+    }
+    std::memcpy(tag->body, out.GetBuffer(), size);
+    return size;
+}

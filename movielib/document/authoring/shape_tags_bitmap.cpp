@@ -1,0 +1,169 @@
+// Shapes that show a bitmap: rectangles filled with a bitmap fill, their rebuild for a new
+// bitmap size, and the rectangular mask shape.
+
+#include "CHalvane.h"
+
+#include "document/authoring/shape_builder_internal.h"
+#include "document/authoring/shape_tags_style_reader.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+using namespace shape_builder;
+
+namespace {
+
+constexpr int kNoLineType = 5;
+constexpr int kClippedFillType = 65;
+constexpr int kMaskClipDepth = 12;
+constexpr int kMaskRatio = 1;
+
+void setRectBounds(SWFShape_s* shape, int32_t width, int32_t height) {
+    shape->bounds = {std::min(0, width), std::min(0, height), std::max(0, width),
+                     std::max(0, height)};
+    shape->edgeBounds = shape->bounds;
+}
+
+void drawRectEdges(CHalvane& document, SWFShape_s* shape, int32_t width, int32_t height) {
+    document.AddLineX(shape, width, 0);
+    document.AddLineX(shape, 0, height);
+    document.AddLineX(shape, wrapSub(0, width), 0);
+    document.AddLineX(shape, 0, wrapSub(0, height));
+}
+
+// The 1-based index of the first bitmap fill that shows the bitmap, 0 when none does.
+int bitmapFillIndex(const SWFShape_s* shape, uint16_t bitmapId) {
+    const auto& styles = *shape->fillStyles;
+    for (size_t i = 0; i < styles.size(); ++i) {
+        const SWFFillStyle_s* style = styles[i];
+        if (style && style->type >= kFillRepeatingBitmap && style->type <= kFillClippedBitmapHard &&
+            style->bitmapId == bitmapId)
+            return static_cast<int>(i + 1);
+    }
+    return 0;
+}
+
+constexpr _VyMatrix kIdentity{1.0f, 0.0f, 0.0f, 1.0f, 0, 0};
+
+// A width x height rectangle (user units) filled with the colour, under a zero-width line of it.
+SWFShape_s* startMaskShape(CHalvane& document, unsigned short width, unsigned short height,
+                           uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    SWFShape_s* shape = document.StartShape(0, 0, r, g, b, a, 0.0f, 0.0f, 0);
+    if (!shape)
+        return nullptr;
+    const double factor = document.GetTwipsFactor();
+    document.SetFillStyleLeft(shape, r, g, b, a);
+    document.AddRectX(shape, 0, 0, truncated(width * factor), truncated(height * factor));
+    return shape;
+}
+
+// What AddMaskShape gives for a mask it has written: the shape itself is gone, and this empty
+// one, which holds no lists, is refused by every operation that draws or writes.
+SWFShape_s* writtenShapeMark() {
+    static SWFShape_s written{};
+    return &written;
+}
+
+// Draws the mask and writes it through write(shape, identity matrix), which gives the depth.
+template <typename Write>
+SWFShape_s* writeMask(CHalvane& document, unsigned short* depthOut, unsigned short width,
+                      unsigned short height, uint8_t r, uint8_t g, uint8_t b, uint8_t a,
+                      Write write) {
+    if (depthOut)
+        *depthOut = 0;
+    SWFShape_s* shape = startMaskShape(document, width, height, r, g, b, a);
+    if (!shape)
+        return nullptr;
+    _VyMatrix identity = kIdentity;
+    const unsigned short depth = write(shape, &identity);
+    if (depthOut)
+        *depthOut = depth;
+    return depth ? writtenShapeMark() : nullptr;
+}
+
+} // namespace
+
+SWFShape_s* CHalvane::AddShapeWithImageFilled(unsigned short bitmapId, unsigned char drawRect,
+                                              int width, int height, int fillType, int lineType,
+                                              short lineWidth, tagRGBA* lineColor) {
+    SWFShape_s* shape = StartShapeX(kNoLineType, 0, 0, 0, 0, 0, 0, 0, 0);
+    if (!shape)
+        return nullptr;
+    shape->bitmapId = bitmapId;
+    int line = 0;
+    if (lineType != kNoLineType && lineColor)
+        line = AddShapesLineStyle(shape, static_cast<uint16_t>(std::max<short>(lineWidth, 0)),
+                                  lineColor->r, lineColor->g, lineColor->b, lineColor->a);
+    const uint8_t type = fillType == kClippedFillType ? kFillClippedBitmap : kFillRepeatingBitmap;
+    const int fill =
+        AddShapesBitmapFillStyle(shape, bitmapId, type, static_cast<float>(twipsFactor));
+    if (!fill || !SetShapeStyle(shape, line, 0, fill, 0, 0, kStyleChangeMoveTo)) {
+        FreeShapesMemberVars(shape, true);
+        std::free(shape);
+        return nullptr;
+    }
+    const int32_t w = truncated(width * twipsFactor);
+    const int32_t h = truncated(height * twipsFactor);
+    if (drawRect)
+        drawRectEdges(*this, shape, w, h);
+    setRectBounds(shape, w, h);
+    return shape;
+}
+
+SWFShape_s* CHalvane::AddNonRectShapeWithImageFilled(unsigned short bitmapId, int width, int height,
+                                                     int fillType, int lineType, short lineWidth,
+                                                     tagRGBA* lineColor) {
+    return AddShapeWithImageFilled(bitmapId, 0, width, height, fillType, lineType, lineWidth,
+                                   lineColor);
+}
+
+// Each shape is rebuilt from its own styles, filled with the bitmap fill it was found by (a
+// clipped fill of the bitmap is added when its styles hold none).
+unsigned char CHalvane::UpdateShapeRect(unsigned short bitmapId, unsigned int width,
+                                        unsigned int height) {
+    if (bitmapId == 0)
+        return 0;
+    const int32_t w = truncated(width * twipsFactor);
+    const int32_t h = truncated(height * twipsFactor);
+    for (tag_data_s* tag : *shapeTags) {
+        if (!tag || tag->bitmapId1 != bitmapId || !tag->body)
+            continue;
+        shape_style_reader::ParsedShape parsed(*this);
+        if (!parsed.read(tag))
+            continue;
+        SWFShape_s* shape = parsed.shape();
+        int fill = bitmapFillIndex(shape, bitmapId);
+        if (!fill)
+            fill = AddShapesBitmapFillStyle(shape, bitmapId, kFillClippedBitmap,
+                                            static_cast<float>(twipsFactor));
+        if (!fill ||
+            !SetShapeStyle(shape, shape->lineStyleCount, 0, fill, 0, 0, kStyleChangeMoveTo))
+            continue;
+        drawRectEdges(*this, shape, w, h);
+        setRectBounds(shape, w, h);
+        UpdateShapeTagData(tag, shape);
+    }
+    return 0;
+}
+
+SWFShape_s* CHalvane::AddMaskShape(TagVector* list, TagVector* defineList, unsigned short* depthOut,
+                                   unsigned short width, unsigned short height, char* name,
+                                   unsigned char r, unsigned char g, unsigned char b,
+                                   unsigned char a) {
+    return writeMask(*this, depthOut, width, height, r, g, b, a,
+                     [&](SWFShape_s* shape, _VyMatrix* identity) {
+                         return WriteShapeToMovieClip(list, defineList, shape, 1, identity, nullptr,
+                                                      name, nullptr, 0, kMaskRatio, kMaskClipDepth);
+                     });
+}
+
+SWFShape_s* CHalvane::AddMaskShape(sprite_tag_s* clip, unsigned short* depthOut,
+                                   unsigned short width, unsigned short height, char* name,
+                                   unsigned char r, unsigned char g, unsigned char b,
+                                   unsigned char a) {
+    return writeMask(*this, depthOut, width, height, r, g, b, a,
+                     [&](SWFShape_s* shape, _VyMatrix* identity) {
+                         return WriteShapeToMovieClip(clip, shape, 1, identity, nullptr, name,
+                                                      nullptr, 0, kMaskRatio, kMaskClipDepth);
+                     });
+}

@@ -1,0 +1,172 @@
+#pragma once
+
+// A DefineShape body read apart from the library: the id, the bounds, the style counts and
+// every shape record, so that a test holds what the builder wrote against the SWF layout.
+
+#include "swf_builder.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace authoring_shape_test {
+
+using tarvo::test::Bytes;
+
+enum class RecordKind { StyleChange, Straight, Curved };
+
+struct DecodedRecord {
+    RecordKind kind;
+    uint8_t flags;     // style change: MoveTo 1, FillStyle0 2, FillStyle1 4, LineStyle 8
+    int32_t values[4]; // move x, y / dx, dy / control dx, dy, anchor dx, dy
+    uint32_t fill0;
+    uint32_t fill1;
+    uint32_t line;
+};
+
+struct DecodedShape {
+    uint16_t id = 0;
+    int32_t xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+    unsigned fillCount = 0;
+    unsigned lineCount = 0;
+    std::vector<DecodedRecord> records;
+    bool ended = false;     // the end record was found
+    size_t unreadBytes = 0; // bytes after the end record's padding
+};
+
+class BitReader {
+public:
+    explicit BitReader(const Bytes& bytes) : bytes_(bytes) {}
+    uint32_t bits(int count) {
+        uint32_t value = 0;
+        for (int i = 0; i < count; ++i) {
+            const size_t byte = position_ / 8;
+            const int bit = byte < bytes_.size() ? (bytes_[byte] >> (7 - position_ % 8)) & 1 : 0;
+            value = value << 1 | static_cast<uint32_t>(bit);
+            ++position_;
+        }
+        return value;
+    }
+    int32_t sbits(int count) {
+        if (count == 0)
+            return 0;
+        const uint32_t raw = bits(count);
+        const uint32_t sign = 1u << (count - 1);
+        return static_cast<int32_t>((raw ^ sign) - sign);
+    }
+    void align() { position_ = (position_ + 7) / 8 * 8; }
+    uint32_t byte() {
+        align();
+        return bits(8);
+    }
+    uint32_t u16() { return byte() | byte() << 8; }
+    void skipBytes(size_t count) {
+        align();
+        position_ += 8 * count;
+    }
+    bool atEnd() const { return position_ >= 8 * bytes_.size(); }
+    size_t remainingBytes() const {
+        const size_t byte = (position_ + 7) / 8;
+        return byte < bytes_.size() ? bytes_.size() - byte : 0;
+    }
+
+private:
+    const Bytes& bytes_;
+    size_t position_ = 0;
+};
+
+inline void skipMatrix(BitReader& in) {
+    in.align();
+    if (in.bits(1))
+        in.bits(2 * static_cast<int>(in.bits(5)));
+    if (in.bits(1))
+        in.bits(2 * static_cast<int>(in.bits(5)));
+    in.bits(2 * static_cast<int>(in.bits(5)));
+    in.align();
+}
+
+inline unsigned styleCount(BitReader& in) {
+    const unsigned count = in.byte();
+    return count == 0xFF ? in.u16() : count;
+}
+
+// Fill styles of DefineShape3 (colours with alpha).
+inline void skipFillStyles(BitReader& in, unsigned count) {
+    for (unsigned i = 0; i < count; ++i) {
+        const unsigned type = in.byte();
+        if (type == 0x00) {
+            in.skipBytes(4);
+        } else if (type & 0x10) {
+            skipMatrix(in);
+            const unsigned entries = in.byte() & 0x0F;
+            in.skipBytes(5 * entries);
+        } else {
+            in.skipBytes(2);
+            skipMatrix(in);
+        }
+    }
+}
+
+inline DecodedShape decodeDefineShape3(const Bytes& body) {
+    DecodedShape shape;
+    BitReader in(body);
+    shape.id = static_cast<uint16_t>(in.u16());
+    in.align();
+    const int rectBits = static_cast<int>(in.bits(5));
+    shape.xmin = in.sbits(rectBits);
+    shape.xmax = in.sbits(rectBits);
+    shape.ymin = in.sbits(rectBits);
+    shape.ymax = in.sbits(rectBits);
+    shape.fillCount = styleCount(in);
+    skipFillStyles(in, shape.fillCount);
+    shape.lineCount = styleCount(in);
+    in.skipBytes(6 * shape.lineCount);
+    const uint32_t numBits = in.byte();
+    const int fillBits = static_cast<int>(numBits >> 4);
+    const int lineBits = static_cast<int>(numBits & 0x0F);
+    while (!in.atEnd()) {
+        DecodedRecord record{};
+        if (in.bits(1) == 0) {
+            const uint32_t flags = in.bits(5);
+            if (flags == 0) {
+                shape.ended = true;
+                break;
+            }
+            record.kind = RecordKind::StyleChange;
+            record.flags = static_cast<uint8_t>(flags);
+            if (flags & 0x01) {
+                const int moveBits = static_cast<int>(in.bits(5));
+                record.values[0] = in.sbits(moveBits);
+                record.values[1] = in.sbits(moveBits);
+            }
+            if (flags & 0x02)
+                record.fill0 = in.bits(fillBits);
+            if (flags & 0x04)
+                record.fill1 = in.bits(fillBits);
+            if (flags & 0x08)
+                record.line = in.bits(lineBits);
+        } else if (in.bits(1) == 1) {
+            record.kind = RecordKind::Straight;
+            const int bits = static_cast<int>(in.bits(4)) + 2;
+            if (in.bits(1)) {
+                record.values[0] = in.sbits(bits);
+                record.values[1] = in.sbits(bits);
+            } else if (in.bits(1)) {
+                record.values[1] = in.sbits(bits);
+            } else {
+                record.values[0] = in.sbits(bits);
+            }
+        } else {
+            record.kind = RecordKind::Curved;
+            const int bits = static_cast<int>(in.bits(4)) + 2;
+            for (int32_t& value : record.values)
+                value = in.sbits(bits);
+        }
+        shape.records.push_back(record);
+    }
+    in.align();
+    shape.unreadBytes = in.remainingBytes();
+    return shape;
+}
+
+} // namespace authoring_shape_test
