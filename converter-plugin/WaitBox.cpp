@@ -47,10 +47,12 @@ void WaitBox::tick() {
 }
 
 void WaitBox::stop() {
-    close();
+    done(QDialog::Rejected);
     QMutexLocker lock(&mutex);
     stopped = true;
 }
+
+void WaitBox::reject() {}
 
 void WaitBox::s_abort() {
     emit abort();
