@@ -46,6 +46,7 @@ void WaitBox::tick() {
         next_tick.start(kTickMs);
 }
 
+// Closed by done(): close() would end in reject(), which keeps the dialog shown.
 void WaitBox::stop() {
     done(QDialog::Rejected);
     QMutexLocker lock(&mutex);
