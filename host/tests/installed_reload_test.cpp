@@ -7,9 +7,7 @@
 #include <QAction>
 #include <QFile>
 #include <QPointer>
-#include <QStackedLayout>
 #include <QTest>
-#include <QTreeView>
 
 namespace {
 
@@ -21,30 +19,7 @@ QString installedPlugin() {
     return QDir(installedFolder()).filePath("plugins/Tarvo-Sornel.so");
 }
 
-QStringList treeRows(const Tarvo& window) {
-    QStringList rows;
-    QAbstractItemModel* model = partOf<QTreeView>(window, "treePlugin")->model();
-    for (int plugin = 0; plugin < model->rowCount(); ++plugin) {
-        const QModelIndex pluginIndex = model->index(plugin, 0);
-        rows << pluginIndex.data().toString();
-        for (int function = 0; function < model->rowCount(pluginIndex); ++function)
-            rows << QStringLiteral("  ") + model->index(function, 0, pluginIndex).data().toString();
-    }
-    return rows;
-}
-
 const QStringList kConverterRows = {"SWF/QXF Converter", "  QXF to SWF", "  SWF to QXF"};
-
-void openFunction(const Tarvo& window, int function) {
-    QTreeView* tree = partOf<QTreeView>(window, "treePlugin");
-    const QModelIndex index = tree->model()->index(function, 0, tree->model()->index(0, 0));
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(index).center());
-}
-
-PluginWidget* shownPage(const Tarvo& window) {
-    auto* pages = qobject_cast<QStackedLayout*>(partOf<QWidget>(window, "widget")->layout());
-    return dynamic_cast<PluginWidget*>(pages->currentWidget());
-}
 
 } // namespace
 
@@ -64,14 +39,14 @@ private slots:
         window.show();
         QCOMPARE(treeRows(window), kConverterRows);
         for (int reload = 0; reload < 3; ++reload) {
-            openFunction(window, reload % 2);
+            clickRow(window, rowIndex(window, 0, reload % 2));
             QPointer<PluginWidget> page = shownPage(window);
             QVERIFY(page);
             partOf<QAction>(window, "actionReload")->trigger();
             QVERIFY(!page);
             QCOMPARE(treeRows(window), kConverterRows);
         }
-        openFunction(window, 1);
+        clickRow(window, rowIndex(window, 0, 1));
         QVERIFY(shownPage(window));
         partOf<QAction>(window, "actionExit")->trigger();
         QVERIFY(!isLibraryResident(installedPlugin()));
