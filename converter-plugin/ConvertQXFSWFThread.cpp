@@ -2,6 +2,7 @@
 
 #include "CHalvane.h"
 #include "ConversionFiles.h"
+#include "cut_off_movie.h"
 #include "log_lines.h"
 
 #include <exception>
@@ -21,7 +22,8 @@ void ConvertQXFSWFThread::run() {
                 .arg(input.toHtmlEscaped());
         if (!files.open())
             throw tr("Error during files opening.");
-        if (!movie.OpenFile(files.input(), nullptr, 0, 0))
+        if (!movie.OpenFile(files.input(), nullptr, 0, 0) ||
+            sornel::endsBeforeItsDeclaredLength(movie))
             throw tr("Reading Error.");
         // Images converted to SWF's own forms; the write makes an uncompressed SWF 8 without a
         // post area, at the opened movie's frame rate and count.

@@ -2,6 +2,7 @@
 
 #include "CHalvane.h"
 #include "ConversionFiles.h"
+#include "cut_off_movie.h"
 #include "log_lines.h"
 
 void ConvertSWFQXFThread::set_paths(const QString& inputPath, const QString& outputPath) {
@@ -36,7 +37,8 @@ void ConvertSWFQXFThread::run() {
         CHalvane movie;
         if (!opened)
             throw tr("Error during files opening.");
-        if (!movie.OpenFile(files.input(), nullptr, 0, 0))
+        if (!movie.OpenFile(files.input(), nullptr, 0, 0) ||
+            sornel::endsBeforeItsDeclaredLength(movie))
             throw tr("Reading Error.");
         chooseQXFOutput(movie);
         if (!movie.WriteToFile(files.output(), 1, 0, 0, 8) || !files.commit())

@@ -46,11 +46,14 @@ void WaitBox::tick() {
         next_tick.start(kTickMs);
 }
 
+// Closed by done(): close() would end in reject(), which keeps the dialog shown.
 void WaitBox::stop() {
-    close();
+    done(QDialog::Rejected);
     QMutexLocker lock(&mutex);
     stopped = true;
 }
+
+void WaitBox::reject() {}
 
 void WaitBox::s_abort() {
     emit abort();

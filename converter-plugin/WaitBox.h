@@ -20,6 +20,10 @@ public:
     WaitBox(QWidget* parent, const QString& label, const QString& title, bool abortEnabled);
     ~WaitBox() override;
 
+    // Escape and a close request end here and leave the dialog shown: it keeps the user away
+    // from the page and the host until the worker ends, and only stop() closes it.
+    void reject() override;
+
 signals:
     void abort();
 

@@ -29,6 +29,11 @@ int main(int argc, char* argv[]) {
     QTranslator translator;
     tarvo::host::loadHostTranslation(translator);
     QCoreApplication::installTranslator(&translator);
+    // Qt's standard dialogs and buttons speak the system's language too, as the system's own
+    // dialogs do where a program leaves them to the system.
+    QTranslator qtTranslator;
+    tarvo::host::loadQtTranslation(qtTranslator);
+    QCoreApplication::installTranslator(&qtTranslator);
 
     Tarvo window(programFolder);
     window.show();

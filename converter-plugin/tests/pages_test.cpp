@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
+#include <QWindow>
 
 #include <sys/stat.h>
 
@@ -80,6 +81,19 @@ void closeNextMessageBox(SeenBox* seen) {
         box->button(QMessageBox::Ok)->click();
     });
 }
+
+// Lets a worker that waits in the open of a pipe go on, with an empty input; does nothing when
+// no worker waits there.
+void releasePipe(const QString& pipe) {
+    const int writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0)
+        ::close(writer);
+}
+
+struct PipeRelease {
+    QString pipe;
+    ~PipeRelease() { releasePipe(pipe); }
+};
 
 // Waits until the page's worker has ended and its last queued line has arrived.
 void waitForLines(const QSignalSpy& lines, int count) {
@@ -318,6 +332,52 @@ private slots:
                      redLine(expected("Reading Error.", "Erreur de lecture."))),
                  true);
         QCOMPARE(namesIn(folder.path()), QStringList({"other.qxf", "pipe"}));
+    }
+
+    // While the worker runs the wait dialog keeps the user away from the page and the host:
+    // Escape and close requests leave it shown. Closing the main window meanwhile (the host's
+    // event loop ends and the window goes with the page) waits for the worker, whose failure
+    // leaves the earlier output as it was. The input is a pipe, so that the worker waits in its
+    // open until the test lets it go on.
+    void waitDialogStaysUntilTheWorkerEnds() {
+        QTemporaryDir folder;
+        const QString pipe = folder.filePath("pipe");
+        QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const QString output = folder.filePath("keep.qxf");
+        writeFile(output, "an earlier output");
+        auto window = std::make_unique<QWidget>();
+        auto* page = function_swf_2_qxf();
+        page->setParent(window.get());
+        window->show();
+        // Declared after the window, so that a failing check lets the worker go on before the
+        // page waits for it.
+        const PipeRelease release{pipe};
+        part<QLineEdit>(*page, "editInput")->setText(pipe);
+        part<QLineEdit>(*page, "editOutput")->setText(output);
+        QSignalSpy lines(page, SIGNAL(message(QString)));
+        QTest::mouseClick(part<QPushButton>(*page, "buttonConvert"), Qt::LeftButton);
+        waitForLines(lines, 1);
+        auto* box = page->findChild<WaitBox*>();
+        QTRY_VERIFY(box->isVisible());
+        QVERIFY(!part<QPushButton>(*box, "buttonAbort")->isEnabled());
+
+        QTest::keyClick(box, Qt::Key_Escape);
+        QVERIFY(box->isVisible());
+        QVERIFY(!box->close());
+        QVERIFY(!box->windowHandle()->close());
+        QVERIFY(box->isVisible());
+        QCOMPARE(QApplication::activeModalWidget(), box);
+
+        window->close();
+        std::thread feeder([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            releasePipe(pipe);
+        });
+        window.reset();
+        feeder.join();
+        QCOMPARE(lines.count(), 1);
+        QCOMPARE(contentsOf(output), QByteArray("an earlier output"));
+        QCOMPARE(namesIn(folder.path()), QStringList({"keep.qxf", "pipe"}));
     }
 
     // The worker's code lives in the plug-in, which the host frees right after it deletes the

@@ -160,6 +160,86 @@ private slots:
         QCOMPARE(namesIn(folder.path()), QStringList({"movie.qxf", "movie.swf"}));
     }
 
+    // The library opens what a cut-off movie holds; converting that would replace the earlier
+    // output with part of the movie.
+    void cutOffMovieIsAReadingError_data() {
+        QTest::addColumn<Direction>("direction");
+        QTest::addColumn<QString>("movie");
+        QTest::addColumn<qint64>("keep");
+        QTest::addColumn<bool>("asQXF");
+        const struct {
+            const char* name;
+            const char* movie;
+            qint64 keep; // bytes kept of the movie, or -2 for half of it
+            bool asQXF;
+        } kCuts[] = {
+            {"plain SWF cut in half", "avm1/set_property_values__swf4.swf", -2, false},
+            {"compressed SWF inflating short", "avm1/edittext_newline_stripping.swf", 40000, false},
+            {"large compressed SWF cut", "avm1/edittext_newline_stripping.swf", 100000, false},
+            {"plain QXF cut in half", "avm1/set_property_values__swf4.swf", -2, true},
+        };
+        for (Direction direction : {kToSWF, kToQXF}) {
+            for (const auto& cut : kCuts) {
+                if (cut.asQXF && direction == kToQXF)
+                    continue;
+                QTest::addRow("%s, %s", direction == kToSWF ? "to SWF" : "to QXF", cut.name)
+                    << direction << QString(cut.movie) << cut.keep << cut.asQXF;
+            }
+        }
+    }
+
+    void cutOffMovieIsAReadingError() {
+        QFETCH(Direction, direction);
+        QFETCH(QString, movie);
+        QFETCH(qint64, keep);
+        QFETCH(bool, asQXF);
+        if (tarvo::test::corpusDir().empty())
+            QSKIP("corpus folder ../shared/corpus not found");
+        QTemporaryDir folder;
+        QString source =
+            QString::fromStdString((tarvo::test::corpusDir() / movie.toStdString()).string());
+        if (asQXF) {
+            const QString qxf = folder.filePath("whole.qxf");
+            QCOMPARE(convert(kToQXF, source, qxf).value(1), greenLine("Done."));
+            source = qxf;
+        }
+        const QByteArray whole = contentsOf(source);
+        QVERIFY(keep < whole.size());
+        const QString input = folder.filePath("cut.movie");
+        writeFile(input, whole.left(keep < 0 ? whole.size() / 2 : keep));
+        const QString output = folder.filePath("keep.movie");
+        writeFile(output, kEarlierOutput);
+        const QStringList before = namesIn(folder.path());
+
+        QCOMPARE(convert(direction, input, output),
+                 QStringList({convertingLine(direction), redLine("Reading Error.")}));
+        QCOMPARE(contentsOf(output), kEarlierOutput);
+        QCOMPARE(namesIn(folder.path()), before);
+    }
+
+    // No whole movie passes for a cut-off one: every corpus movie that the library opens
+    // converts both ways, the one whose last record runs past its end among them.
+    void everyCorpusMovieThatOpensConverts() {
+        if (tarvo::test::corpusDir().empty())
+            QSKIP("corpus folder ../shared/corpus not found");
+        QTemporaryDir folder;
+        int converted = 0;
+        for (const char* subfolder : {"swf-tags", "avm1"}) {
+            for (const auto& path : tarvo::test::corpusMovies(subfolder)) {
+                const QString movie = QString::fromStdString(path.string());
+                if (!reopen(movie).result)
+                    continue;
+                for (Direction direction : {kToQXF, kToSWF}) {
+                    const QStringList lines = convert(direction, movie, folder.filePath("out"));
+                    QVERIFY2(lines.value(1) == greenLine("Done."),
+                             qPrintable(movie + ": " + lines.join(' ')));
+                }
+                ++converted;
+            }
+        }
+        QVERIFY(converted > 800);
+    }
+
     void writeThatFailsIsAWritingError_data() {
         QTest::addColumn<Direction>("direction");
         QTest::newRow("to QXF") << kToQXF;

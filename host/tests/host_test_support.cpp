@@ -1,10 +1,15 @@
 #include "host_test_support.h"
 
+#include "PluginWidget.h"
+
 #include <QFile>
+#include <QStackedLayout>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextFragment>
+#include <QTreeView>
 
 #include <dlfcn.h>
 
@@ -20,6 +25,39 @@ QString ScratchProgramFolder::addPlugin(const QString& fixture, const QString& n
 
 void ScratchProgramFolder::removePluginFolder() const {
     QDir(pluginFolder()).removeRecursively();
+}
+
+QTreeView* treeOf(const Tarvo& window) {
+    return partOf<QTreeView>(window, "treePlugin");
+}
+
+QModelIndex rowIndex(const Tarvo& window, int plugin, int function) {
+    QAbstractItemModel* model = treeOf(window)->model();
+    const QModelIndex pluginIndex = model->index(plugin, 0);
+    return function < 0 ? pluginIndex : model->index(function, 0, pluginIndex);
+}
+
+void clickRow(const Tarvo& window, const QModelIndex& index) {
+    QTreeView* tree = treeOf(window);
+    tree->scrollTo(index);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(index).center());
+}
+
+PluginWidget* shownPage(const Tarvo& window) {
+    auto* pages = qobject_cast<QStackedLayout*>(partOf<QWidget>(window, "widget")->layout());
+    return dynamic_cast<PluginWidget*>(pages->currentWidget());
+}
+
+QStringList treeRows(const Tarvo& window) {
+    QStringList rows;
+    QAbstractItemModel* model = treeOf(window)->model();
+    for (int plugin = 0; plugin < model->rowCount(); ++plugin) {
+        const QModelIndex pluginIndex = model->index(plugin, 0);
+        rows << pluginIndex.data().toString();
+        for (int function = 0; function < model->rowCount(pluginIndex); ++function)
+            rows << QStringLiteral("  ") + model->index(function, 0, pluginIndex).data().toString();
+    }
+    return rows;
 }
 
 QStringList logLines(const Tarvo& window) {

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QStackedLayout>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QTextBrowser>
@@ -18,39 +17,6 @@ const QString kGood = QStringLiteral(FIXTURE_GOOD);
 
 QString variantFixture(const QString& variant) {
     return QStringLiteral(FIXTURE_VARIANT_PREFIX) + variant + QStringLiteral(".so");
-}
-
-QTreeView* treeOf(const Tarvo& window) {
-    return partOf<QTreeView>(window, "treePlugin");
-}
-
-QModelIndex rowIndex(const Tarvo& window, int plugin, int function = -1) {
-    QAbstractItemModel* model = treeOf(window)->model();
-    const QModelIndex pluginIndex = model->index(plugin, 0);
-    return function < 0 ? pluginIndex : model->index(function, 0, pluginIndex);
-}
-
-void clickRow(const Tarvo& window, const QModelIndex& index) {
-    QTreeView* tree = treeOf(window);
-    tree->scrollTo(index);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(index).center());
-}
-
-PluginWidget* shownPage(const Tarvo& window) {
-    auto* pages = qobject_cast<QStackedLayout*>(partOf<QWidget>(window, "widget")->layout());
-    return dynamic_cast<PluginWidget*>(pages->currentWidget());
-}
-
-QStringList treeRows(const Tarvo& window) {
-    QStringList rows;
-    QAbstractItemModel* model = treeOf(window)->model();
-    for (int plugin = 0; plugin < model->rowCount(); ++plugin) {
-        const QModelIndex pluginIndex = model->index(plugin, 0);
-        rows << pluginIndex.data().toString();
-        for (int function = 0; function < model->rowCount(pluginIndex); ++function)
-            rows << QStringLiteral("  ") + model->index(function, 0, pluginIndex).data().toString();
-    }
-    return rows;
 }
 
 const QStringList kGoodRows = {"Alpha fixture",  "  Page",          "  Null page",

@@ -4,20 +4,25 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QTranslator>
 #include <QTreeView>
 
-// Run once with a French system locale and once with one that has no translation; the ctest
-// entry says which language to expect.
+// Run once with a French system locale and once with one that the host has no translation for
+// (Qt has one of its own for it); the ctest entry says which language to expect.
 class HostTranslationTest : public QObject {
     Q_OBJECT
 
     bool french = false;
     QTranslator translator;
+    QTranslator qtTranslator;
 
     QString expected(const char* english, const char* inFrench) const {
         return QString::fromUtf8(french ? inFrench : english);
@@ -29,6 +34,22 @@ private slots:
         QCOMPARE(QLocale::system().name().left(2) == QLatin1String("fr"), french);
         QCOMPARE(tarvo::host::loadHostTranslation(translator), french);
         QCoreApplication::installTranslator(&translator);
+        // Qt carries translations of its own for both languages.
+        QVERIFY(tarvo::host::loadQtTranslation(qtTranslator));
+        QCoreApplication::installTranslator(&qtTranslator);
+    }
+
+    // Qt's standard buttons and file dialogs follow the system language, also where the host has
+    // no translation of its own.
+    void standardDialogsAreInTheSystemLanguage() {
+        const bool german = qgetenv("TARVO_EXPECTED_LANGUAGE") == "de";
+        QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+        QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(),
+                 german ? QString("Abbrechen") : expected("Cancel", "Annuler"));
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        QCOMPARE(dialog.findChild<QLabel*>("lookInLabel")->text(),
+                 german ? QString("Suchen in:") : expected("Look in:", "Voir dans :"));
     }
 
     void everyEntryHasItsText_data() {

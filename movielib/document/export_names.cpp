@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <strings.h>
 #include <utility>
 #include <vector>
@@ -296,7 +297,9 @@ tag_data_s* CHalvane::GetSymbolClassRefTag(unsigned short id) {
 }
 
 const char* CHalvane::GetErrorText(unsigned int code) {
-    return code == 1 ? "Export name is redundant" : nullptr;
+    static const char* const kTexts[] = {nullptr, "Export name is redundant",
+                                         "Movie ends before its declared length"};
+    return code < std::size(kTexts) ? kTexts[code] : nullptr;
 }
 
 const char* CHalvane::GetLastErrorText() {

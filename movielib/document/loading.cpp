@@ -22,6 +22,18 @@ constexpr uint16_t kSetBackgroundColor = 9;
 
 enum OpenMode : unsigned char { kOpen = 0, kMerge = 1, kMergeAsSprite = 2, kMergeWithAction = 3 };
 
+// The last error of a document whose movie was cut off (GetErrorText gives its text).
+constexpr uint32_t kMovieCutOff = 2;
+// Magic, version and file length: the bytes before those that the reader covers.
+constexpr uint64_t kFixedHeaderSize = 8;
+
+// A movie whose bytes end before its declared length while its tags are still being read was
+// cut off. One whose tags reach their End tag is whole, whatever length its header declares;
+// one that ends without an End tag at its declared length was written so.
+bool IsCutOff(uint64_t heldBytes, uint32_t declaredLength, bool endTagRead) {
+    return heldBytes < declaredLength && !endTagRead;
+}
+
 // Releases what a header parse allocated when the caller keeps none of it.
 struct ParsedMovie {
     unsigned char* movie = nullptr;
@@ -122,8 +134,17 @@ unsigned int CHalvane::OpenBuffer(unsigned char* data, unsigned int size, FlashF
         if (stateFlags & kStateDeferredParsing) {
             stateFlags = static_cast<uint8_t>((stateFlags | kStateFileOpened) & ~kStateTagsParsed);
         } else {
+            // Read before the load: the post area's images move the reader elsewhere.
+            const uint64_t readerBytes =
+                static_cast<uint64_t>(GetInputBufferEndPtr() - GetInputBufferStartPtr());
             LoadFlashTags(target->frameCount, importLib, streamed.body.get());
             stateFlags |= kStateFileOpened | kStateTagsParsed;
+            const uint64_t held =
+                kFixedHeaderSize + (streamed.body ? streamed.body->Finish() : readerBytes);
+            const bool endTagRead =
+                !tags->empty() && IsEndTag(static_cast<short>(tags->back()->code));
+            if (IsCutOff(held, declared, endTagRead))
+                lastErrorCode = kMovieCutOff;
         }
         loadedImageCompFactor = IsQXF() ? 3 : 100;
     } else if (!LoadMergedMovie(target, existingSpriteId, mode, importLib)) {

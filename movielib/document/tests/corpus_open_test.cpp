@@ -36,6 +36,8 @@ void ExpectMatchesWalk(CHalvane& doc, const MovieWalk& walk, unsigned declared) 
     EXPECT_EQ(doc.GetTagsPtr()->size(), walk.tagCount);
     EXPECT_EQ(DefinedIds(doc), walk.characterIds);
     EXPECT_EQ(doc.IsTagParsed(), 1);
+    // Some end without an End tag, some hold bytes past their declared length: none is cut.
+    EXPECT_STRNE(doc.GetLastErrorText(), "Movie ends before its declared length");
 }
 
 void OpenEveryMovie(const std::string& folder) {

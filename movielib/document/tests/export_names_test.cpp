@@ -152,7 +152,9 @@ TEST(ExportNames, RenamingAndRemovingNeverLeaveARecordOnFreedText) {
 TEST(ExportNames, ErrorTexts) {
     CHalvane doc;
     EXPECT_STREQ(CHalvane::GetErrorText(1), "Export name is redundant");
-    EXPECT_EQ(CHalvane::GetErrorText(2), nullptr);
+    EXPECT_STREQ(CHalvane::GetErrorText(2), "Movie ends before its declared length");
+    EXPECT_EQ(CHalvane::GetErrorText(0), nullptr);
+    EXPECT_EQ(CHalvane::GetErrorText(3), nullptr);
     EXPECT_EQ(doc.GetLastErrorText(), nullptr);
     doc.SetLastErrorCode(1);
     EXPECT_STREQ(doc.GetLastErrorText(), "Export name is redundant");

@@ -214,6 +214,57 @@ TEST(Loading, UnparsedWrappedPayloadOpensNothing) {
     EXPECT_EQ(WithFile(tooShort, [&](FILE* f) { return doc.OpenFile(f, nullptr, 0, 0); }), 0u);
 }
 
+Bytes WithoutLast(const Bytes& data, size_t count) {
+    return Bytes(data.begin(), data.end() - static_cast<std::ptrdiff_t>(count));
+}
+
+// A movie cut off before its declared length still opens with the tags that it holds, and the
+// document's last error says that the rest is missing. Movies that end without an End tag at
+// their declared length, or hold more bytes than they declare, are no cut movies.
+TEST(Loading, MovieEndingBeforeItsDeclaredLengthIsTheLastError) {
+    const Bytes whole = movie(8, {shapeTag(1), placeTag(1, 1), tag(1, {})});
+    const Bytes withoutEnd = WithoutLast(whole, 2);
+    const Bytes frame = frameFields(rectRecord(0, 11000, 0, 8000), 0, 12, 1);
+    const Bytes longerDeclared =
+        plainMovie("FWS", 8, concat({frame, shapeTag(1), tag(1, {}), tag(0, {})}), 100);
+    const struct {
+        const char* name;
+        Bytes data;
+        bool cutOff;
+    } kCases[] = {
+        {"whole", whole, false},
+        {"cut inside a record", WithoutLast(whole, 5), true},
+        {"cut between two records", withoutEnd, true},
+        {"cut in the frame fields", Bytes(whole.begin(), whole.begin() + 10), true},
+        {"no End tag at its declared length", plainMovie("FWS", 8, concat({frame, shapeTag(1)})),
+         false},
+        {"last record running past its declared length",
+         plainMovie("FWS", 8, concat({frame, shapeTag(1), u16le(2 << 6 | 63), u32le(1000)})),
+         false},
+        {"bytes past its declared length", concat({whole, Bytes(40, 0xAB)}), false},
+        {"End tag before its declared length", longerDeclared, false},
+        {"compressed, whole", compressMovie(whole, "CWS"), false},
+        {"compressed, cut", WithoutLast(compressMovie(whole, "CWS"), 12), true},
+        {"compressed, inflating short", compressMovie(withoutEnd, "CWS"), true},
+        {"compressed, End tag before its declared length", compressMovie(longerDeclared, "CWS"),
+         false},
+    };
+    for (const auto& row : kCases) {
+        SCOPED_TRACE(row.name);
+        Bytes data = row.data;
+        const unsigned declared =
+            data[4] | data[5] << 8 | data[6] << 16 | static_cast<unsigned>(data[7]) << 24;
+        CHalvane doc;
+        EXPECT_EQ(Open(doc, data), declared);
+        EXPECT_EQ(WithFile(data, [&](FILE* f) { return doc.OpenFile(f, nullptr, 0, 0); }),
+                  declared);
+        if (row.cutOff)
+            EXPECT_STREQ(doc.GetLastErrorText(), "Movie ends before its declared length");
+        else
+            EXPECT_EQ(doc.GetLastErrorText(), nullptr);
+    }
+}
+
 Bytes Lossless(uint16_t id, uint8_t seed) {
     return tag(20, concat({u16le(id), bytes({3, 1, 0, 1, 0, 0, seed, seed, seed})}), true);
 }

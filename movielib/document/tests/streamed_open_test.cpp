@@ -111,6 +111,7 @@ struct Loaded {
     std::vector<std::string> tags;
     size_t exportNames = 0;
     unsigned constantStrings = 0;
+    std::string lastError;
 };
 
 Loaded Summary(CHalvane& doc, unsigned result) {
@@ -126,6 +127,8 @@ Loaded Summary(CHalvane& doc, unsigned result) {
         loaded.tags.push_back(std::move(text));
     }
     loaded.exportNames = doc.GetExportAssetsTagPtr()->size();
+    if (const char* error = doc.GetLastErrorText())
+        loaded.lastError = error;
     doc.AddConstantPoolTag();
     if (tag_data_s* table = doc.GetConstantPoolTag())
         loaded.constantStrings = table->body[0] | table->body[1] << 8;
@@ -146,6 +149,7 @@ void ExpectSame(const Loaded& streamed, const Loaded& whole) {
     EXPECT_EQ(streamed.header.frameRate, whole.header.frameRate);
     EXPECT_EQ(streamed.exportNames, whole.exportNames);
     EXPECT_EQ(streamed.constantStrings, whole.constantStrings);
+    EXPECT_EQ(streamed.lastError, whole.lastError);
     ASSERT_EQ(streamed.tags.size(), whole.tags.size());
     for (size_t i = 0; i < streamed.tags.size(); ++i)
         ASSERT_TRUE(streamed.tags[i] == whole.tags[i])
@@ -222,7 +226,11 @@ TEST_F(StreamedOpen, WholeMovieLoadsAsItsPlainForm) {
 struct Variant {
     const char* name;
     Bytes (*make)(const Bytes& compressed);
+    // The stream ends before the declared length while the tags are still being read.
+    bool cutOff = false;
 };
+
+const std::string kCutOff = "Movie ends before its declared length";
 
 Bytes CutAt(const Bytes& file, size_t keep) {
     return Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(keep));
@@ -240,8 +248,8 @@ uint32_t DeclaredLength(const Bytes& file) {
 
 const Variant kVariants[] = {
     {"cut in the frame fields", [](const Bytes& f) { return CutAt(f, 12); }},
-    {"cut after a few tags", [](const Bytes& f) { return CutAt(f, 70 * 1024); }},
-    {"cut in the middle", [](const Bytes& f) { return CutAt(f, f.size() / 2); }},
+    {"cut after a few tags", [](const Bytes& f) { return CutAt(f, 70 * 1024); }, true},
+    {"cut in the middle", [](const Bytes& f) { return CutAt(f, f.size() / 2); }, true},
     {"cut before the adler sum", [](const Bytes& f) { return CutAt(f, f.size() - 3); }},
     {"corrupt in the middle",
      [](const Bytes& f) {
@@ -271,7 +279,9 @@ TEST_F(StreamedOpen, EveryVariantLoadsAsWhenInflatedFirst) {
     for (const Variant& variant : kVariants) {
         SCOPED_TRACE(variant.name);
         Bytes file = variant.make(*compressed_);
-        ExpectSame(OpenStreamed(file), OpenInflatedFirst(file));
+        const Loaded streamed = OpenStreamed(file);
+        EXPECT_EQ(streamed.lastError, variant.cutOff ? kCutOff : "");
+        ExpectSame(streamed, OpenInflatedFirst(file));
     }
 }
 
