@@ -5,6 +5,7 @@
 
 #include "CHalvane.h"
 #include "ObjectControl.h"
+#include "sanitizer_build.h"
 #include "swf_builder.h"
 
 #include <gtest/gtest.h>
@@ -12,14 +13,6 @@
 #include <chrono>
 #include <string>
 #include <vector>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define SCALING_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SCALING_UNDER_ASAN 1
-#endif
-#endif
 
 namespace {
 
@@ -30,11 +23,7 @@ constexpr uint16_t kSpriteId = 1;
 constexpr uint16_t kDepth = 1;
 
 // Generous: a linear open takes a fraction of it, a quadratic one minutes.
-#if defined(SCALING_UNDER_ASAN)
-constexpr double kOpenSeconds = 30.0;
-#else
-constexpr double kOpenSeconds = 5.0;
-#endif
+constexpr double kOpenSeconds = kUnderAddressSanitizer ? 30.0 : 5.0;
 
 const Bytes kShowFrame = tag(1, {});
 

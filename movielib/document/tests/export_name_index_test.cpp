@@ -4,6 +4,7 @@
 
 #include "CHalvane.h"
 #include "document_fixtures.h"
+#include "sanitizer_build.h"
 
 #include <gtest/gtest.h>
 
@@ -230,7 +231,8 @@ TEST(ExportNameIndex, TwentyThousandNamesOpenInWellUnderASecond) {
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(Load(doc, data, 0), data.size());
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took.count(), 0.5);
+    // The quadratic scan took 1.3 s without sanitizers, and several times that with them.
+    EXPECT_LT(took.count(), tarvo::test::kUnderAddressSanitizer ? 5.0 : 0.5);
     EXPECT_EQ(doc.GetExportAssetsTagPtr()->size(), kNames);
     EXPECT_STREQ(doc.GetLastErrorText(), "Export name is redundant");
 }
