@@ -1,6 +1,7 @@
 #include "CActionOptimizer.h"
 
 #include "actionscript/action_optimizer_walk.h"
+#include "records/action_codes.h"
 
 #include <functional>
 #include <queue>
@@ -22,8 +23,8 @@ bool IsMemberNamePush(const BlockView& block, const ActionRecord& push, ClassFun
     const uint8_t* body = block.data + push.bodyStart;
     const bool oneByteIndex = push.bodyLength == 4 && body[2] == kPushConstant8;
     const bool twoByteIndex = push.bodyLength == 5 && body[2] == kPushConstant16;
-    if (push.code != kActionPush || !(oneByteIndex || twoByteIndex) || body[0] != kPushRegister ||
-        body[1] != 2)
+    if (push.code != action_code::Push || !(oneByteIndex || twoByteIndex) ||
+        body[0] != kPushRegister || body[1] != 2)
         return false;
     found->name = body + 2;
     found->nameSize = push.bodyLength - 2;
@@ -51,7 +52,8 @@ bool FindClassFunction(const BlockView& block, const BoundaryMap& targets,
     if (!ReadActionRecord(block.data, block.length, push.end, &function))
         return false;
     // The name byte and the code size at least, and an empty name.
-    if ((function.code != kActionDefineFunction && function.code != kActionDefineFunction2) ||
+    if ((function.code != action_code::DefineFunction &&
+         function.code != action_code::DefineFunction2) ||
         function.bodyLength < 3 || block.data[function.bodyStart] != 0)
         return false;
     // The device record must describe the function header within its own u16 length.
@@ -60,7 +62,7 @@ bool FindClassFunction(const BlockView& block, const BoundaryMap& targets,
     uint16_t codeSize = 0;
     FunctionCodeSize(block.data, function, &codeSize);
     const uint64_t bodyEnd = uint64_t(function.end) + codeSize;
-    if (bodyEnd >= block.length || block.data[bodyEnd] != kActionSetMember ||
+    if (bodyEnd >= block.length || block.data[bodyEnd] != action_code::SetMember ||
         targets.TargetsAt(static_cast<uint32_t>(bodyEnd)) != 1)
         return false;
     // A body that ends inside a record has no SetMember to drop there.
@@ -74,10 +76,10 @@ void WriteInitClassFunction(CSWFInput& out, const BlockView& block, const ClassF
     const ActionRecord& function = found.function;
     // The header after the empty name: from the parameter count to the code size.
     const uint32_t headerSize = function.bodyLength - 1;
-    out.WriteUInt8(kActionInitClassFunction);
+    out.WriteUInt8(action_code::InitClassFunction);
     out.WriteUInt16(static_cast<uint16_t>(found.nameSize + 1 + headerSize));
     out.WriteBuffer(found.name, int(found.nameSize));
-    out.WriteUInt8(function.code == kActionDefineFunction2 ? 1 : 0);
+    out.WriteUInt8(function.code == action_code::DefineFunction2 ? 1 : 0);
     out.WriteBuffer(block.data + function.bodyStart + 1, int(headerSize));
 }
 

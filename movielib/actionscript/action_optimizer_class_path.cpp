@@ -2,6 +2,7 @@
 
 #include "actionscript/action_optimizer_constants.h"
 #include "actionscript/action_optimizer_walk.h"
+#include "records/action_codes.h"
 
 #include <cstring>
 
@@ -23,13 +24,13 @@ public:
     // Whether the record at start is a Push that opens an attempt: a first item naming
     // "_global", then GetVariable.
     bool OpensAttempt(const ActionRecord& push, uint16_t* global) const {
-        if (push.code != kActionPush)
+        if (push.code != action_code::Push)
             return false;
         PushItemReader items(block.data + push.bodyStart, push.bodyLength);
         PushItem item;
         uint32_t position = push.end;
         return items.Next(&item) && ConstantValue(item, global) &&
-               table.Names(*global, "_global") && Code(&position, kActionGetVariable);
+               table.Names(*global, "_global") && Code(&position, action_code::GetVariable);
     }
 
     // On success path holds "_global", the packages and the class, and *end is where the
@@ -83,7 +84,7 @@ private:
     // A Push of one constant item and nothing else.
     bool ConstantPush(uint32_t* position, uint16_t* value) const {
         ActionRecord record;
-        if (!Record(*position, &record) || record.code != kActionPush)
+        if (!Record(*position, &record) || record.code != action_code::Push)
             return false;
         const uint8_t* body = block.data + record.bodyStart;
         if (record.bodyLength == 2 && body[0] == kPushConstant8)
@@ -110,7 +111,7 @@ private:
     bool Prefix(uint32_t* position, const std::vector<uint16_t>& path, size_t count) const {
         for (size_t i = 0; i < count; ++i)
             if (!ConstantPushOf(position, path[i]) ||
-                !Code(position, i == 0 ? kActionGetVariable : kActionGetMember))
+                !Code(position, i == 0 ? action_code::GetVariable : action_code::GetMember))
                 return false;
         return true;
     }
@@ -119,11 +120,11 @@ private:
     bool Guard(uint32_t* position, std::vector<uint16_t>* path) const {
         uint16_t name = 0;
         if (path->size() == kMaxPathParts || !ConstantPush(position, &name) ||
-            !Code(position, kActionGetMember) || !Code(position, kActionNot) ||
-            !Code(position, kActionNot))
+            !Code(position, action_code::GetMember) || !Code(position, action_code::Not) ||
+            !Code(position, action_code::Not))
             return false;
         ActionRecord branch;
-        if (!Record(*position, &branch) || branch.code != kActionIf || branch.bodyLength != 2)
+        if (!Record(*position, &branch) || branch.code != action_code::If || branch.bodyLength != 2)
             return false;
         *position = branch.end;
         path->push_back(name);
@@ -140,9 +141,9 @@ private:
             if (!ConstantPushOf(position, path[k]))
                 return Reached::Mismatch;
             uint32_t next = *position;
-            if (k == parts - 1 && Code(&next, kActionDefineFunction2))
+            if (k == parts - 1 && Code(&next, action_code::DefineFunction2))
                 return Reached::Constructor;
-            if (!Code(position, k == 1 ? kActionGetVariable : kActionGetMember))
+            if (!Code(position, k == 1 ? action_code::GetVariable : action_code::GetMember))
                 return Reached::Mismatch;
         }
         return Reached::LastPart;
@@ -151,7 +152,7 @@ private:
     // "prefix.name = new Object()": Push name, 0.0 and "Object", NewObject, SetMember, Pop.
     bool NewPackage(uint32_t* position, uint16_t name) const {
         ActionRecord push;
-        if (!Record(*position, &push) || push.code != kActionPush || push.bodyLength < 13 ||
+        if (!Record(*position, &push) || push.code != action_code::Push || push.bodyLength < 13 ||
             push.bodyLength > 15)
             return false;
         PushItemReader items(block.data + push.bodyStart, push.bodyLength);
@@ -167,8 +168,8 @@ private:
             items.Next(&item))
             return false;
         *position = push.end;
-        return Code(position, kActionNewObject) && Code(position, kActionSetMember) &&
-               Code(position, kActionPop);
+        return Code(position, action_code::NewObject) && Code(position, action_code::SetMember) &&
+               Code(position, action_code::Pop);
     }
 
     BlockView block;
@@ -177,7 +178,7 @@ private:
 
 // ActionInitClassPath with a zero distance; the last pass sets it.
 void WriteInitClassPath(CSWFInput& out, const std::vector<uint16_t>& path) {
-    out.WriteUInt8(kActionInitClassPath);
+    out.WriteUInt8(action_code::InitClassPath);
     out.WriteUInt16(static_cast<uint16_t>(2 * path.size() + 3));
     out.WriteUInt8(static_cast<uint8_t>(path.size()));
     for (uint16_t part : path)

@@ -1,6 +1,7 @@
 #include "CActionOptimizer.h"
 
 #include "actionscript/action_optimizer_walk.h"
+#include "records/action_codes.h"
 
 using namespace action_optimizer;
 
@@ -14,7 +15,7 @@ void CActionOptimizer::CollectInfos() {
     ActionRecord record;
     for (uint32_t position = 0; ReadActionRecord(block.data, block.length, position, &record);
          position = record.end) {
-        if (record.code == kActionConstantPool)
+        if (record.code == action_code::ConstantPool)
             AppendPoolStrings(block.data, record, &poolStrings);
         AppendBranchTargets(block.data, record, &branchTargets);
     }

@@ -2,6 +2,7 @@
 
 #include "actionscript/action_optimizer_constants.h"
 #include "actionscript/action_optimizer_walk.h"
+#include "records/action_codes.h"
 
 #include <string_view>
 
@@ -42,7 +43,7 @@ private:
     void Open() {
         recordStart = out.getOutputBufferSize();
         bodySize = 0;
-        out.WriteUInt8(kActionPush);
+        out.WriteUInt8(action_code::Push);
         out.WriteUInt16(0);
     }
     CSWFInput& out;
@@ -83,16 +84,16 @@ void CActionOptimizer::ConvertConstant() {
         return index < pool.count ? poolStrings[pool.first + index] : "";
     };
     WalkRecords(parser, boundaries, [&](const ActionRecord& record) {
-        if (record.code == kActionConstantPool) {
+        if (record.code == action_code::ConstantPool) {
             std::vector<char*> strings;
             AppendPoolStrings(block.data, record, &strings);
             pool.first = pool.nextFirst;
             pool.count = strings.size();
             pool.nextFirst += strings.size();
-            parser.WriteUInt8(kActionUseGlobalConstants);
+            parser.WriteUInt8(action_code::UseGlobalConstants);
             return record.end;
         }
-        if (record.code != kActionPush) {
+        if (record.code != action_code::Push) {
             CopyRecord(parser, block, record);
             return record.end;
         }

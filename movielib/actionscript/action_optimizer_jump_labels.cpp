@@ -1,6 +1,7 @@
 #include "CActionOptimizer.h"
 
 #include "actionscript/action_optimizer_walk.h"
+#include "records/action_codes.h"
 
 using namespace action_optimizer;
 
@@ -40,20 +41,20 @@ void RewriteFields(uint8_t* record, const ActionRecord& header, unsigned count,
     uint8_t* body = record + (header.bodyStart - header.start);
     uint8_t* end = record + (header.end - header.start);
     switch (header.code) {
-    case kActionDefineFunction:
-    case kActionDefineFunction2:
-    case kActionInitClassFunction:
+    case action_code::DefineFunction:
+    case action_code::DefineFunction2:
+    case action_code::InitClassFunction:
         SetDistance(end - 2, targets.Take(), header.end);
         break;
-    case kActionTry:
+    case action_code::Try:
         RewriteTry(body, header.end, targets);
         break;
-    case kActionWith:
-    case kActionJump:
-    case kActionIf:
+    case action_code::With:
+    case action_code::Jump:
+    case action_code::If:
         SetDistance(body, targets.Take(), header.end);
         break;
-    case kActionInitClassPath:
+    case action_code::InitClassPath:
         // The inner guards' targets went with the guards; the last guard's is the distance.
         for (unsigned inner = 1; inner < count; ++inner)
             targets.Take();

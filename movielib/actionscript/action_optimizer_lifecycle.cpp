@@ -2,6 +2,7 @@
 
 #include "actionscript/action_optimizer_constants.h"
 #include "actionscript/action_optimizer_walk.h"
+#include "records/action_codes.h"
 
 #include <cstring>
 #include <new>
@@ -107,10 +108,10 @@ bool CActionOptimizer::IsDeviceDialect() {
     for (uint32_t position = 0; ReadActionRecord(actionData, actionLength, position, &record);
          position = record.end) {
         switch (record.code) {
-        case kActionUseGlobalConstants:
-        case kActionPushGetMember:
-        case kActionInitClassPath:
-        case kActionInitClassFunction:
+        case action_code::UseGlobalConstants:
+        case action_code::PushGetMember:
+        case action_code::InitClassPath:
+        case action_code::InitClassFunction:
             return true;
         default:
             break;

@@ -1,6 +1,7 @@
 #include "CActionOptimizer.h"
 
 #include "actionscript/action_optimizer_walk.h"
+#include "records/action_codes.h"
 
 using namespace action_optimizer;
 
@@ -29,7 +30,7 @@ bool IsCodeAt(const BlockView& block, uint32_t position, uint8_t code) {
 uint32_t WritePushGetMember(CSWFInput& out, const BlockView& block, const BoundaryMap& boundaries,
                             ActionRecord push) {
     const uint32_t recordStart = out.getOutputBufferSize();
-    out.WriteUInt8(kActionPushGetMember);
+    out.WriteUInt8(action_code::PushGetMember);
     out.WriteUInt16(0);
     uint32_t itemBytes = 0;
     uint32_t position = push.start;
@@ -42,7 +43,7 @@ uint32_t WritePushGetMember(CSWFInput& out, const BlockView& block, const Bounda
         position = push.end;
         if (!hasItems || position >= block.length || boundaries.IsTarget(position))
             break;
-        if (IsCodeAt(block, position, kActionGetMember)) {
+        if (IsCodeAt(block, position, action_code::GetMember)) {
             uint8_t* typeByte = out.getOutputBufferPtr()->data() + itemsStart + lastItem;
             *typeByte |= kFollowedByGetMember;
             ++position;
@@ -51,7 +52,8 @@ uint32_t WritePushGetMember(CSWFInput& out, const BlockView& block, const Bounda
         }
         ActionRecord next;
         if (!ReadActionRecord(block.data, block.length, position, &next) ||
-            next.code != kActionPush || uint64_t(itemBytes) + next.bodyLength >= kMaxRecordBody)
+            next.code != action_code::Push ||
+            uint64_t(itemBytes) + next.bodyLength >= kMaxRecordBody)
             break;
         push = next;
     }
@@ -69,7 +71,8 @@ void CActionOptimizer::ConvertPush() {
     const BlockView block = InputBlock(parser);
     WalkRecords(parser, boundaries, [&](const ActionRecord& record) {
         uint32_t lastItem = 0;
-        if (record.code == kActionPush && IsCodeAt(block, record.end, kActionGetMember) &&
+        if (record.code == action_code::Push &&
+            IsCodeAt(block, record.end, action_code::GetMember) &&
             LastItemOffset(block, record, &lastItem))
             return WritePushGetMember(parser, block, boundaries, record);
         CopyRecord(parser, block, record);

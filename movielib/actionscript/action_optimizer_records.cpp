@@ -1,4 +1,5 @@
 #include "actionscript/action_optimizer_records.h"
+#include "records/action_codes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,7 +20,7 @@ bool ReadActionRecord(const uint8_t* block, uint32_t length, uint32_t pos, Actio
         return false;
     record->start = pos;
     record->code = block[pos];
-    if (record->code < kActionWithLength) {
+    if (record->code < action_code::FirstWithLength) {
         record->bodyStart = record->end = pos + 1;
         record->bodyLength = 0;
         return true;
@@ -109,17 +110,17 @@ bool FunctionCodeSize(const uint8_t* block, const ActionRecord& record, uint16_t
 
 unsigned BranchTargetCount(const uint8_t* block, const ActionRecord& record) {
     switch (record.code) {
-    case kActionDefineFunction:
-    case kActionDefineFunction2:
-    case kActionInitClassFunction:
+    case action_code::DefineFunction:
+    case action_code::DefineFunction2:
+    case action_code::InitClassFunction:
         return record.bodyLength >= 2 ? 1 : 0;
-    case kActionTry:
+    case action_code::Try:
         return record.bodyLength >= kTryFieldsEnd ? 3 : 0;
-    case kActionWith:
-    case kActionJump:
-    case kActionIf:
+    case action_code::With:
+    case action_code::Jump:
+    case action_code::If:
         return record.bodyLength >= 2 ? 1 : 0;
-    case kActionInitClassPath: {
+    case action_code::InitClassPath: {
         // N path indices stand for the N - 1 guards whose If targets the record took over.
         const unsigned parts = record.bodyLength ? block[record.bodyStart] : 0;
         return parts >= 2 && record.bodyLength >= 2 * parts + 3 ? parts - 1 : 0;
@@ -136,14 +137,14 @@ void AppendBranchTargets(const uint8_t* block, const ActionRecord& record,
     const uint8_t* body = block + record.bodyStart;
     const int64_t end = record.end;
     switch (record.code) {
-    case kActionDefineFunction:
-    case kActionDefineFunction2: {
+    case action_code::DefineFunction:
+    case action_code::DefineFunction2: {
         uint16_t codeSize = 0;
         FunctionCodeSize(block, record, &codeSize);
         targets->push_back(ToTarget(end + codeSize));
         break;
     }
-    case kActionTry: {
+    case action_code::Try: {
         const int64_t tryEnd = end + ReadU16(body + 1);
         const int64_t catchEnd = tryEnd + ReadU16(body + 3);
         targets->push_back(ToTarget(tryEnd));
@@ -151,11 +152,11 @@ void AppendBranchTargets(const uint8_t* block, const ActionRecord& record,
         targets->push_back(ToTarget(catchEnd + ReadU16(body + 5)));
         break;
     }
-    case kActionWith:
+    case action_code::With:
         targets->push_back(ToTarget(end + ReadU16(body)));
         break;
-    case kActionJump:
-    case kActionIf:
+    case action_code::Jump:
+    case action_code::If:
         targets->push_back(ToTarget(end + int16_t(ReadU16(body))));
         break;
     default:

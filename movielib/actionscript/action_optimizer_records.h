@@ -5,32 +5,11 @@
 #include <vector>
 
 #include "actionscript/action_push_type.h"
+#include "records/action_codes.h"
 
 // Action records as the optimiser's passes read them: a code byte; from 0x80 on a u16 length
 // and that many body bytes. Positions are byte offsets from the start of the block.
 namespace action_optimizer {
-
-enum ActionCode : uint8_t {
-    kActionNot = 0x12,
-    kActionPop = 0x17,
-    kActionGetVariable = 0x1C,
-    kActionNewObject = 0x40,
-    kActionGetMember = 0x4E,
-    kActionSetMember = 0x4F,
-    kActionUseGlobalConstants = 0x71,
-    kActionWithLength = 0x80,
-    kActionConstantPool = 0x88,
-    kActionDefineFunction2 = 0x8E,
-    kActionTry = 0x8F,
-    kActionWith = 0x94,
-    kActionPush = 0x96,
-    kActionJump = 0x99,
-    kActionDefineFunction = 0x9B,
-    kActionIf = 0x9D,
-    kActionPushGetMember = 0xF1,
-    kActionInitClassPath = 0xF2,
-    kActionInitClassFunction = 0xF4,
-};
 
 // Bit 7 of a Push item's type byte inside ActionPushGetMember: a GetMember followed.
 constexpr uint8_t kFollowedByGetMember = 0x80;

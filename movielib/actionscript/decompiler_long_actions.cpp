@@ -4,10 +4,9 @@
 #include "actionscript/action_push_type.h"
 #include "actionscript/action_stack_text.h"
 #include "actionscript/decompiler_run.h"
+#include "records/action_codes.h"
 
 namespace {
-
-constexpr uint8_t kActionPlay = 0x06;
 
 // TryCatchInRegister: the catch variable is a register, not a name.
 constexpr uint8_t kTryCatchInRegister = 0x04;
@@ -84,7 +83,7 @@ void DecompilerRun::longAction(uint8_t code, const uint8_t* recordEnd) {
 // makes it a gotoAndPlay.
 void DecompilerRun::gotoFrame() {
     const unsigned frame = in.GetWord() + 1u;
-    const char* verb = peekNextCode() == kActionPlay ? "gotoAndPlay(" : "gotoAndStop(";
+    const char* verb = peekNextCode() == action_code::Play ? "gotoAndPlay(" : "gotoAndStop(";
     statement = verb + std::to_string(frame) + ");\n";
 }
 
@@ -129,7 +128,7 @@ void DecompilerRun::gotoLabel() {
         statement = "gotoAndStop(\"\");\n";
         return;
     }
-    const char* verb = peekNextCode() == kActionPlay ? "gotoAndPlay(\"" : "gotoAndStop(\"";
+    const char* verb = peekNextCode() == action_code::Play ? "gotoAndPlay(\"" : "gotoAndStop(\"";
     statement = verb + label + "\");\n";
 }
 

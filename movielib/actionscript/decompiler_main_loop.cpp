@@ -5,12 +5,11 @@
 #include "CActionScriptDecompiler.h"
 #include "actionscript/action_stack_text.h"
 #include "actionscript/decompiler_run.h"
+#include "records/action_codes.h"
 
 namespace {
 
-constexpr uint8_t kActionEnd = 0x00;
 // Codes from here on carry a u16 length field.
-constexpr uint8_t kFirstLongCode = 0x80;
 constexpr uint8_t kFirstLongTableCode = 0x81;
 constexpr uint8_t kLastLongTableCode = 0x9F;
 
@@ -80,7 +79,7 @@ void DecompilerRun::decodeRun() {
     position = 0;
     in.ResetByteOffset();
     uint8_t code = in.GetByte();
-    while (code != kActionEnd) {
+    while (code != action_code::End) {
         statement.clear();
         ++position;
         ++actionsBegun;
@@ -99,7 +98,7 @@ void DecompilerRun::decodeRun() {
 void DecompilerRun::decodeAction(uint8_t code) {
     uint16_t length = 0;
     const uint8_t* recordEnd = in.GetInputBufferEndPtr();
-    if (code >= kFirstLongCode) {
+    if (code >= action_code::FirstWithLength) {
         length = in.GetWord();
         recordEnd = in.GetInputBufferCurPtr() + std::min<int>(length, in.GetRemainBytes());
         position += int64_t(length) + 2;

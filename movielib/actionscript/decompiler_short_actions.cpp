@@ -4,6 +4,7 @@
 
 #include "actionscript/action_stack_text.h"
 #include "actionscript/decompiler_run.h"
+#include "records/action_codes.h"
 
 namespace {
 
@@ -36,10 +37,6 @@ template <size_t N> constexpr std::array<const char*, 256> tableOf(const CodeTex
 constexpr std::array<const char*, 256> kOperatorSymbols = tableOf(kOperators);
 constexpr std::array<const char*, 256> kFunctionNames = tableOf(kFunctionsOfOneValue);
 
-constexpr uint8_t kActionPlay = 0x06;
-constexpr uint8_t kActionGotoFrame = 0x81;
-constexpr uint8_t kActionGotoLabel = 0x8C;
-
 bool stripsOperands(uint8_t code) {
     return code == 0x0A || code == 0x0B || code == 0x47;
 }
@@ -59,8 +56,8 @@ void DecompilerRun::shortAction(uint8_t code) {
     case 0x06:
     case 0x07:
         // A goto looks ahead at a Play and says gotoAndPlay itself.
-        if (previousCode != kActionGotoFrame && previousCode != kActionGotoLabel)
-            statement = code == kActionPlay ? "play();\n" : "stop();\n";
+        if (previousCode != action_code::GotoFrame && previousCode != action_code::GotoLabel)
+            statement = code == action_code::Play ? "play();\n" : "stop();\n";
         break;
     case 0x09:
         statement = "stopAllSounds();\n";

@@ -1,4 +1,5 @@
 #include "swf_action.h"
+#include "records/action_codes.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -7,9 +8,6 @@
 
 namespace {
 
-constexpr uint8_t kActionStop = 0x07;
-constexpr uint8_t kActionPlay = 0x06;
-constexpr uint8_t kActionEnd = 0x00;
 constexpr size_t kKeywordLetters = 4;
 constexpr unsigned kAnyVersion = 0;
 
@@ -91,16 +89,16 @@ unsigned CSWFAction::Compile(const char* text, unsigned, unsigned char** out) {
     const std::string keyword = keywordStart(text);
     uint8_t action;
     if (keyword == "stop")
-        action = kActionStop;
+        action = action_code::Stop;
     else if (keyword == "play")
-        action = kActionPlay;
+        action = action_code::Play;
     else
         return 0;
     auto* code = static_cast<unsigned char*>(std::malloc(2));
     if (code == nullptr)
         return 0;
     code[0] = action;
-    code[1] = kActionEnd;
+    code[1] = action_code::End;
     *out = code;
     return 2;
 }

@@ -112,7 +112,7 @@ void CSWFFont::MakeDeviceFont(const char* name) {
     auto* font = static_cast<SWFDeviceFont_s*>(std::calloc(1, sizeof(SWFDeviceFont_s)));
     if (font == nullptr)
         return;
-    font->head.tagCode = kDefineFont2Code;
+    font->head.tagCode = tag_code::DefineFont2;
     font->characterId = characterId_;
     font->name = name != nullptr ? strdup(name) : nullptr;
     record_ = &font->head;
@@ -124,7 +124,7 @@ void CSWFFont::MakeDefinition() {
         static_cast<SWFFontDefinition_s*>(std::calloc(1, sizeof(SWFFontDefinition_s)));
     if (definition == nullptr)
         return;
-    definition->head.tagCode = kDefineFont2Code;
+    definition->head.tagCode = tag_code::DefineFont2;
     // From SWF 6 on, DefineFont2 codes are always 16 bits wide.
     definition->flags = version_ > 5 ? kFontWideCodes : 0;
     record_ = &definition->head;
@@ -150,7 +150,7 @@ SWFFontRecord_s* CSWFFont::InitCharacter(uint16_t id, SWFFontDefinition_s* defin
     auto* character = static_cast<SWFFontCharacter_s*>(std::calloc(1, sizeof(SWFFontCharacter_s)));
     if (character == nullptr)
         return nullptr;
-    character->head.tagCode = kDefineFont2Code;
+    character->head.tagCode = tag_code::DefineFont2;
     character->characterId = id;
     character->definition = definition;
     if (definition != nullptr) {
@@ -166,7 +166,7 @@ SWFFontRecord_s* CSWFFont::InitCharacter(uint16_t id, SWFFontDefinition_s* defin
 }
 
 uint16_t CSWFFont::GetTagCode() {
-    return kind_ == kNone ? 0 : kDefineFont2Code;
+    return kind_ == kNone ? 0 : tag_code::DefineFont2;
 }
 
 const char* CSWFFont::GetFontName() {

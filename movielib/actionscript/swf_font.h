@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/tag_codes.h"
+
 #include "CSWFInput.h"
 
 #include <cstdint>
@@ -7,8 +9,6 @@
 // Font records of the authoring holders. Every record starts with the DefineFont2 tag code, so
 // that a holder can hand out one pointer whatever its kind. A record and what it points to are
 // malloc blocks.
-
-constexpr uint32_t kDefineFont2Code = 48;
 
 // Bits of a font definition's flag byte, as DefineFont2 lays them out.
 constexpr uint32_t kFontWideCodes = 0x04;

@@ -1,4 +1,5 @@
 #include "swf_text_field.h"
+#include "records/tag_codes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,7 +47,7 @@ CSWFTextField::~CSWFTextField() {
 void CSWFTextField::InitRecord(uint16_t characterId, uint16_t fontId, uint16_t fontHeight) {
     record_ = new SWFEditTextRecord_s{};
     record_->characterId = characterId;
-    record_->tagCode = kDefineEditTextCode;
+    record_->tagCode = tag_code::DefineEditText;
     record_->flags = kDefaultFlags;
     record_->fontId = fontId;
     record_->fontHeight = fontHeight;

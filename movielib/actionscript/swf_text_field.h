@@ -2,12 +2,12 @@
 
 #include "CSWFInput.h"
 #include "SWFTextRecords.h"
+#include "records/tag_codes.h"
 #include "swf_font.h"
 
 #include <cstddef>
 #include <cstdint>
 
-constexpr uint16_t kDefineEditTextCode = 37;
 // The font source kind of a field that draws with an attached font definition.
 constexpr uint32_t kFontSourceDefinition = 3;
 

@@ -6,6 +6,8 @@
 #include "CHalvane.h"
 #include "action_dialect.h"
 #include "actionscript/swf_action.h"
+#include "records/action_codes.h"
+#include "records/tag_codes.h"
 #include "tag_writer_constants.h"
 
 #include <cstdio>
@@ -18,10 +20,6 @@ using action_dialect::kDeviceActionBody;
 
 namespace {
 
-constexpr uint16_t kDoActionCode = 12;
-constexpr uint16_t kDoInitActionCode = 59;
-constexpr uint16_t kConstantTableCode = 600;
-constexpr uint8_t kActionGetURL = 0x83;
 constexpr uint32_t kMaxActionLength = 0xFFFF;
 
 // The table's count field and the dialect's string indices are 16 bits wide.
@@ -31,7 +29,7 @@ bool FitsDeviceDialect(const std::vector<char*>& table) {
 
 // A DoInitAction's block follows its sprite id, which the converted body keeps.
 uint32_t BlockOffset(const tag_data_s* tag) {
-    return tag->code == kDoInitActionCode ? 2 : 0;
+    return tag->code == tag_code::DoInitAction ? 2 : 0;
 }
 
 // The converted body is always made from the loaded body, so that a second write rewrites the
@@ -87,7 +85,7 @@ void DropDeviceBodies(CHalvane::TagVector* actions) {
 
 void SkipLoadedConstantTables(CHalvane::TagVector* tags) {
     for (tag_data_s* tag : *tags)
-        if (tag->code == kConstantTableCode)
+        if (tag->code == tag_code::ConstantTable)
             tag->writeState |= kWriteSkipOnce;
 }
 
@@ -108,11 +106,11 @@ unsigned char CHalvane::AddConstantPoolTag() {
     for (const char* text : constantTable)
         out = WriteString(out, text);
     if (!constantPoolTag) {
-        constantPoolTag = AllocTag(kConstantTableCode, 0, 0, nullptr, 0, 0, nullptr, 0);
+        constantPoolTag = AllocTag(tag_code::ConstantTable, 0, 0, nullptr, 0, 0, nullptr, 0);
         constantPoolTag->flags |= kTagHeldOutsideList;
     }
     TagTakeBody(constantPoolTag, body, static_cast<uint32_t>(length));
-    constantPoolTag->longHeader = IsLongTag(kConstantTableCode, constantPoolTag->length);
+    constantPoolTag->longHeader = IsLongTag(tag_code::ConstantTable, constantPoolTag->length);
     constantPoolTag->headerSize = constantPoolTag->longHeader ? 6 : 2;
     return 1;
 }
@@ -152,19 +150,19 @@ int CHalvane::OptimizeActionScripts() {
 // GetURL: code, u16 length of the two strings, the URL and the target, each with its NUL, and
 // the End action.
 tag_data_s* CHalvane::AllocActionTag(unsigned char actionCode, char* url, char* target) {
-    if (actionCode != kActionGetURL)
+    if (actionCode != action_code::GetURL)
         return nullptr;
     const uint64_t stringsLength =
         (url ? std::strlen(url) : 0) + (target ? std::strlen(target) : 0) + 2;
     if (stringsLength > kMaxActionLength)
         return nullptr;
-    std::vector<uint8_t> body{kActionGetURL, static_cast<uint8_t>(stringsLength),
+    std::vector<uint8_t> body{action_code::GetURL, static_cast<uint8_t>(stringsLength),
                               static_cast<uint8_t>(stringsLength >> 8)};
     AppendText(body, url);
     AppendText(body, target);
     body.push_back(0);
-    return AllocTag(kDoActionCode, 0, 0, body.data(), static_cast<unsigned int>(body.size()), 0,
-                    nullptr, 0);
+    return AllocTag(tag_code::DoAction, 0, 0, body.data(), static_cast<unsigned int>(body.size()),
+                    0, nullptr, 0);
 }
 
 SWFActionCompiledList_s* CHalvane::AllocActionList() {

@@ -5,6 +5,7 @@
 
 #include "CFlashParser.h"
 #include "document/metadata_text.h"
+#include "records/tag_codes.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -13,8 +14,6 @@
 namespace {
 
 using namespace halvane::metadata;
-
-constexpr unsigned short kMetadataCode = 77;
 
 char* CopyOrNull(const char* text) {
     return text ? DuplicateText(text, std::strlen(text)) : nullptr;
@@ -143,7 +142,8 @@ tag_data_s* CHalvane::UpdateMetaDataTag(tag_data_s* tag, char* project, char* au
     if (!tag && !metaDataTag) {
         const unsigned int nameLength =
             applicationName ? static_cast<unsigned int>(std::strlen(applicationName)) : 0;
-        metaDataTag = AllocTag(kMetadataCode, 0, 0, body, length, 0, applicationName, nameLength);
+        metaDataTag =
+            AllocTag(tag_code::Metadata, 0, 0, body, length, 0, applicationName, nameLength);
         metaDataTag->flags |= kTagHeldOutsideList;
         return metaDataTag;
     }

@@ -2,6 +2,7 @@
 // document's CID list and the device tags made from it before a QXF write.
 
 #include "CHalvane.h"
+#include "records/tag_codes.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,8 +12,6 @@ namespace {
 
 constexpr size_t kCidLength = 36;
 constexpr size_t kCidTextCapacity = 127;
-constexpr unsigned short kCidCode = 700;
-constexpr unsigned short kRequiredVersionCode = 800;
 constexpr size_t kRequiredVersionLength = 4;
 // Device library versions 1 to 4 know no identifier: their tag 700 is all zeros.
 constexpr unsigned char kLastVersionWithoutCid = 4;
@@ -94,8 +93,8 @@ unsigned char* CHalvane::ConvertCIDInfoToBuffer(unsigned char* out, unsigned cha
     if (versionKnowsCid && !cidList->empty())
         std::memcpy(body, cidList->front()->id, kCidLength);
     if (out)
-        return WriteTag(out, kCidCode, body, kCidLength);
-    StoreInitialTag(initialTags, kCidCode, body, kCidLength);
+        return WriteTag(out, tag_code::ContentIdentifier, body, kCidLength);
+    StoreInitialTag(initialTags, tag_code::ContentIdentifier, body, kCidLength);
     return nullptr;
 }
 
@@ -105,9 +104,9 @@ unsigned char* CHalvane::ConvertRequiredLibVersionToBuffer(unsigned char* out) {
         static_cast<uint8_t>(requiredLibVersion.build & 0xFF),
         static_cast<uint8_t>(requiredLibVersion.build >> 8)};
     if (out)
-        return WriteTag(out, kRequiredVersionCode, const_cast<uint8_t*>(body),
+        return WriteTag(out, tag_code::RequiredVersion, const_cast<uint8_t*>(body),
                         kRequiredVersionLength);
-    StoreInitialTag(initialTags, kRequiredVersionCode, body, kRequiredVersionLength);
+    StoreInitialTag(initialTags, tag_code::RequiredVersion, body, kRequiredVersionLength);
     return nullptr;
 }
 

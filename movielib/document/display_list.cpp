@@ -3,14 +3,13 @@
 
 #include "CHalvane.h"
 #include "ObjectControl.h"
+#include "records/tag_codes.h"
 
 #include <algorithm>
 
 namespace {
 
 constexpr unsigned char kAddStart = 0x01;
-constexpr uint16_t kShowFrameCode = 1;
-constexpr uint16_t kRemoveObjectCode = 5;
 
 tag_data_s* FindDefinition(CHalvane::TagIdMap* ids, uint16_t id) {
     if (id == 0)
@@ -90,7 +89,7 @@ unsigned char CHalvane::RemoveDisplayItemAtList(unsigned short code, unsigned sh
                                                 unsigned short frame, unsigned short frames,
                                                 unsigned char) {
     // RemoveObject names the character; RemoveObject2 only the depth.
-    object_ctrl_s* item = code == kRemoveObjectCode
+    object_ctrl_s* item = code == tag_code::RemoveObject
                               ? GetObjectControlTag(imageDispList, timelineId, characterId, 0)
                               : GetObjectControlTag(imageDispList, timelineId, 0, depth);
     if (!item)
@@ -153,7 +152,7 @@ unsigned char CHalvane::GetPosOfFrameAtMainTagsList(unsigned short n,
     const unsigned wanted = std::max<unsigned>(n, 1);
     unsigned showFrames = 0;
     for (auto at = tags->begin(); at != tags->end(); ++at) {
-        if (!*at || (*at)->code != kShowFrameCode)
+        if (!*at || (*at)->code != tag_code::ShowFrame)
             continue;
         if (++showFrames == wanted) {
             if (position)

@@ -102,15 +102,10 @@ struct Index {
     MapIndex maps[2];
 };
 
-// The index lives in the document's reserved slot map, since its data members are binary
-// interface; the timeline indexes and the constant table's index take slots 0 and 1.
-constexpr unsigned short kExportNameIndexSlot = 2;
+constexpr reserved_slots::Slot<Index> kIndexSlot{reserved_slots::kExportNameIndex};
 
 Index* IndexIn(ReservedSlots* slots) {
-    if (!slots)
-        return nullptr;
-    auto found = slots->find(kExportNameIndexSlot);
-    return found == slots->end() ? nullptr : static_cast<Index*>(found->second);
+    return reserved_slots::Find(slots, kIndexSlot);
 }
 
 // The built index of names while a load runs; changes to a map not yet built are read from
@@ -125,14 +120,13 @@ MapIndex* BuiltMapOf(Index* index, const NameMap* names) {
 LoadScope::LoadScope(ReservedSlots* slots, const NameMap* exportNames, const NameMap* symbolClasses)
     : slots_(slots), owner_(slots && !IndexIn(slots)) {
     if (owner_)
-        (*slots_)[kExportNameIndexSlot] = new Index(exportNames, symbolClasses);
+        reserved_slots::Ensure(slots_, kIndexSlot, exportNames, symbolClasses);
 }
 
 LoadScope::~LoadScope() {
     if (!owner_)
         return;
-    delete IndexIn(slots_);
-    slots_->erase(kExportNameIndexSlot);
+    reserved_slots::Drop(slots_, kIndexSlot);
 }
 
 std::optional<unsigned short> FindHolder(ReservedSlots* slots, const NameMap* names,

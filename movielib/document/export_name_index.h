@@ -7,12 +7,14 @@
 // load only: outside a load, the maps can be changed by anyone holding them, and the single
 // lookups made there scan the map.
 
+#include "reserved_slots.h"
+
 #include <map>
 #include <optional>
 
 namespace export_name_index {
 
-using ReservedSlots = std::map<unsigned short, void*>;
+using reserved_slots::ReservedSlots;
 using NameMap = std::map<unsigned short, char*>;
 
 // Indexes the two maps of a document while it lives. A scope opened while another one runs

@@ -7,6 +7,8 @@
 #include "CFlashParser.h"
 #include "export_name_index.h"
 #include "records/byte_order.h"
+#include "records/tag_categories.h"
+#include "records/tag_codes.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -17,10 +19,6 @@
 
 namespace {
 
-constexpr unsigned short kExportAssetsCode = 56;
-constexpr unsigned short kSymbolClassCode = 76;
-constexpr unsigned int kKindSymbolClass = 0x8000;
-constexpr unsigned int kShortBodyLimit = 62;
 constexpr unsigned int kRecordOverhead = 5; // count, id and the name's NUL
 
 unsigned int RecordBodyLength(const char* name) {
@@ -29,7 +27,7 @@ unsigned int RecordBodyLength(const char* name) {
 
 unsigned int RecordTagLength(const char* name) {
     unsigned int body = RecordBodyLength(name);
-    return body + (body > kShortBodyLimit ? 6u : 2u);
+    return body + tag_header::SizeForLength(body);
 }
 
 void GiveRecordName(tag_data_s* tag, const char* name) {
@@ -242,8 +240,8 @@ unsigned short CHalvane::IsExistSymbolClass(char* name, unsigned short id) {
 }
 
 unsigned short CHalvane::IsExistExportNames(unsigned int kind, char* name, unsigned short id) {
-    return IsExistExportSymbolName(kind == kKindSymbolClass ? symbolClasses : exportAssets, name,
-                                   id);
+    return IsExistExportSymbolName(
+        kind == tag_category::kSymbolClass ? symbolClasses : exportAssets, name, id);
 }
 
 char* CHalvane::IsExistExportSymbolName(SymbolNameMap* names, unsigned short id) {
@@ -389,8 +387,8 @@ unsigned char* CHalvane::WriteExportSymbol(unsigned char* out, unsigned short co
         return out;
     }
     unsigned int body = RecordBodyLength(name);
-    if (body > kShortBodyLimit) {
-        out = WriteUInt16(out, static_cast<uint16_t>((code << 6) | 0x3F));
+    if (tag_header::LengthNeedsLongForm(body)) {
+        out = WriteUInt16(out, static_cast<uint16_t>((code << 6) | tag_header::kLongLengthMark));
         out = WriteUInt32(out, body);
     } else {
         out = WriteUInt16(out, static_cast<uint16_t>((code << 6) | body));
@@ -406,12 +404,12 @@ unsigned char* CHalvane::WriteExportSymbol(unsigned char* out, unsigned short co
 
 unsigned char* CHalvane::WriteExportAsset(unsigned char* out, unsigned short id, char* name,
                                           unsigned char* written) {
-    return WriteExportSymbol(out, kExportAssetsCode, id, name, written);
+    return WriteExportSymbol(out, tag_code::ExportAssets, id, name, written);
 }
 
 unsigned char* CHalvane::WriteSymbolClass(unsigned char* out, unsigned short id, char* name,
                                           unsigned char* written) {
-    return WriteExportSymbol(out, kSymbolClassCode, id, name, written);
+    return WriteExportSymbol(out, tag_code::SymbolClass, id, name, written);
 }
 
 unsigned char* CHalvane::WriteExportSymbol(unsigned char* out, unsigned short code,
@@ -422,12 +420,12 @@ unsigned char* CHalvane::WriteExportSymbol(unsigned char* out, unsigned short co
 
 unsigned char* CHalvane::WriteExportAsset(unsigned char* out, unsigned short id,
                                           unsigned char* written) {
-    return WriteExportSymbol(out, kExportAssetsCode, id, exportAssets, written);
+    return WriteExportSymbol(out, tag_code::ExportAssets, id, exportAssets, written);
 }
 
 unsigned char* CHalvane::WriteSymbolClass(unsigned char* out, unsigned short id,
                                           unsigned char* written) {
-    return WriteExportSymbol(out, kSymbolClassCode, id, symbolClasses, written);
+    return WriteExportSymbol(out, tag_code::SymbolClass, id, symbolClasses, written);
 }
 
 unsigned int CHalvane::GetExportSymbolTagsLength(unsigned short, SymbolNameMap* names) {
@@ -439,6 +437,6 @@ unsigned int CHalvane::GetExportSymbolTagsLength(unsigned short, SymbolNameMap* 
 }
 
 unsigned int CHalvane::GetExportSymbolTagsLength() {
-    return GetExportSymbolTagsLength(kExportAssetsCode, exportAssets) +
-           GetExportSymbolTagsLength(kSymbolClassCode, symbolClasses);
+    return GetExportSymbolTagsLength(tag_code::ExportAssets, exportAssets) +
+           GetExportSymbolTagsLength(tag_code::SymbolClass, symbolClasses);
 }

@@ -43,16 +43,17 @@ struct MovieForm {
     uint8_t compressed;
 };
 
+const struct {
+    const char* magic;
+    MovieForm form;
+} kForms[] = {
+    {"FWS", {kFileTypeSWF, 0}}, {"CWS", {kFileTypeSWF | kFileTypeCompressed, 1}},
+    {"QXF", {kFileTypeQXF, 0}}, {"QXC", {kFileTypeQXF | kFileTypeCompressed, 1}},
+    {"QXT", {kFileTypeQXT, 0}},
+};
+
 // The form of a movie by its magic; false for a magic of no known movie.
 bool FormOfMagic(const uint8_t* data, bool acceptQXT, MovieForm* form) {
-    static const struct {
-        const char* magic;
-        MovieForm form;
-    } kForms[] = {
-        {"FWS", {kFileTypeSWF, 0}}, {"CWS", {kFileTypeSWF | kFileTypeCompressed, 1}},
-        {"QXF", {kFileTypeQXF, 0}}, {"QXC", {kFileTypeQXF | kFileTypeCompressed, 1}},
-        {"QXT", {kFileTypeQXT, 0}},
-    };
     for (const auto& entry : kForms) {
         if (!MagicIs(data, entry.magic))
             continue;
@@ -62,6 +63,16 @@ bool FormOfMagic(const uint8_t* data, bool acceptQXT, MovieForm* form) {
         return true;
     }
     return false;
+}
+
+// The magic written for a file-type byte: QXF or else SWF, plain or compressed.
+const char* MagicOfFileType(uint8_t fileType) {
+    const bool qxf = (fileType & kFileTypeFormatMask) == kFileTypeQXF;
+    const uint8_t wanted = (qxf ? kFileTypeQXF : kFileTypeSWF) | (fileType & kFileTypeCompressed);
+    for (const auto& entry : kForms)
+        if (entry.form.fileType == wanted)
+            return entry.magic;
+    return kForms[0].magic;
 }
 
 // The wrapper as it stands in the first 34 bytes.
@@ -86,6 +97,44 @@ bool ReadWrapper(const uint8_t* data, uint64_t available, Wrapper* wrapper) {
 
 bool HoldsUnparsedPayload(const Wrapper& wrapper) {
     return wrapper.flag != 0;
+}
+
+// The flag reported for a wrapper: its own, with bit 1 set when the payload is not parsed.
+uint8_t ReportedFlag(const Wrapper& wrapper) {
+    return HoldsUnparsedPayload(wrapper) ? wrapper.flag | kUnparsedPayload : wrapper.flag;
+}
+
+enum class WrapperStep { kNoWrapper, kMovie, kUnparsedPayload, kRefused };
+
+// The wrapper step of both parses: what the first bytes hold, with the wrapper word reported
+// for any wrapper that is accepted. `available` counts the bytes from `first` on; a payload
+// smaller than `minimumPayload` refuses the wrapper.
+WrapperStep ReadWrapperStep(const uint8_t* first, uint64_t available, uint32_t minimumPayload,
+                            Wrapper* wrapper, unsigned char* wrapped, unsigned int* wrapperWord) {
+    if (!MagicIs(first, "QXW"))
+        return WrapperStep::kNoWrapper;
+    if (!ReadWrapper(first, available, wrapper) || wrapper->payloadSize < minimumPayload)
+        return WrapperStep::kRefused;
+    if (wrapped)
+        *wrapped = 1;
+    if (wrapperWord)
+        *wrapperWord = wrapper->word;
+    return HoldsUnparsedPayload(*wrapper) ? WrapperStep::kUnparsedPayload : WrapperStep::kMovie;
+}
+
+// Magic, version and declared length, the first eight bytes of every form; false for a magic
+// of no movie that the parse accepts.
+bool ReadFixedFields(const uint8_t* fixed, bool acceptQXT, FlashFileHeader_s* header,
+                     unsigned int* declaredLength, MovieForm* form) {
+    if (!FormOfMagic(fixed, acceptQXT, form))
+        return false;
+    header->fileType = form->fileType;
+    header->compressed = form->compressed;
+    header->version = fixed[3];
+    header->fileLength = byte_order::loadLittleEndian(fixed + 4, 4);
+    if (declaredLength)
+        *declaredLength = header->fileLength;
+    return true;
 }
 
 // Room for a compressed movie: its declared length, but never more than its compressed bytes
@@ -184,6 +233,50 @@ void ReadFrameFields(CHalvane& doc, FlashFileHeader_s* header) {
     }
 }
 
+// One written header, whichever form of WriteFileHeaderToBuffer gave its fields.
+struct WrittenHeader {
+    uint8_t fileType = 0; // format and compression choose the magic
+    uint8_t versionByte = 0;
+    uint32_t fileLength = 0;
+    _VyRect* twips = nullptr;  // the frame rectangle in twips, or else
+    _VyRect* pixels = nullptr; // in pixels, scaled by twipsPerPixel
+    float twipsPerPixel = 0;
+    uint16_t rate88 = 0; // 8.8 fixed point
+    uint16_t frameCount = 0;
+    // QXF only.
+    uint8_t contentClass = 0;
+    const uint8_t* deviceBlock = nullptr;
+    uint8_t previewCount = 0;
+    uint8_t selectableUI = 0;
+    uint8_t unicodeType = 0;
+};
+
+unsigned char* WriteHeader(unsigned char* out, const WrittenHeader& fields) {
+    CBitStreamBase writer;
+    writer.WriteBuffer(reinterpret_cast<const uint8_t*>(MagicOfFileType(fields.fileType)), 3);
+    writer.WriteUInt8(fields.versionByte);
+    writer.WriteUInt32(fields.fileLength);
+    if (fields.twips)
+        writer.WriteRect(fields.twips);
+    else
+        writer.WriteRect(fields.pixels, fields.twipsPerPixel);
+    writer.WriteUInt8(static_cast<uint8_t>(fields.rate88));
+    writer.WriteUInt8(static_cast<uint8_t>(fields.rate88 >> 8));
+    writer.WriteUInt16(fields.frameCount);
+    // Readers of QXF always expect the device bytes, whatever the version.
+    if ((fields.fileType & kFileTypeFormatMask) == kFileTypeQXF) {
+        writer.WriteUInt8(fields.contentClass);
+        writer.WriteBuffer(fields.deviceBlock, kDeviceBlockSize);
+        writer.WriteUInt8(fields.previewCount);
+        writer.WriteUInt8(fields.selectableUI);
+        writer.WriteUInt8(static_cast<uint8_t>(fields.unicodeType << 4));
+        writer.WriteUInt8(0);
+    }
+    const unsigned written = writer.GetBufferSize();
+    std::memcpy(out, writer.GetBuffer(), written);
+    return out + written;
+}
+
 } // namespace
 
 unsigned char CHalvane::ParseHeaderFromBuffer(unsigned char* data, unsigned int size,
@@ -214,40 +307,33 @@ unsigned char CHalvane::ParseHeaderFromBuffer(unsigned char* data, unsigned int 
     if (wrapperFlag)
         *wrapperFlag = 0;
 
-    if (MagicIs(data, "QXW")) {
-        Wrapper wrapper;
-        if (!ReadWrapper(data, size, &wrapper))
-            return 0;
-        if (wrapped)
-            *wrapped = 1;
-        if (wrapperWord)
-            *wrapperWord = wrapper.word;
-        if (HoldsUnparsedPayload(wrapper)) {
-            if (wrapperFlag)
-                *wrapperFlag = wrapper.flag | kUnparsedPayload;
-            if (rawPayload) {
-                *rawPayload = static_cast<uint8_t*>(std::malloc(wrapper.payloadSize + 1u));
-                std::memcpy(*rawPayload, data + kWrapperSize, wrapper.payloadSize);
-            }
-            return 1;
+    Wrapper wrapper;
+    switch (ReadWrapperStep(data, size, 0, &wrapper, wrapped, wrapperWord)) {
+    case WrapperStep::kNoWrapper:
+        break;
+    case WrapperStep::kRefused:
+        return 0;
+    case WrapperStep::kUnparsedPayload:
+        if (rawPayload) {
+            *rawPayload = static_cast<uint8_t*>(std::malloc(wrapper.payloadSize + 1u));
+            std::memcpy(*rawPayload, data + kWrapperSize, wrapper.payloadSize);
         }
         if (wrapperFlag)
-            *wrapperFlag = wrapper.flag;
+            *wrapperFlag = ReportedFlag(wrapper);
+        return 1;
+    case WrapperStep::kMovie:
+        if (wrapperFlag)
+            *wrapperFlag = ReportedFlag(wrapper);
         data += kWrapperSize;
         size = wrapper.payloadSize;
         if (size < kFixedHeaderSize)
             return 0;
+        break;
     }
 
     MovieForm form;
-    if (!FormOfMagic(data, true, &form))
+    if (!ReadFixedFields(data, true, header, declaredLength, &form))
         return 0;
-    header->fileType = form.fileType;
-    header->compressed = form.compressed;
-    header->version = data[3];
-    header->fileLength = byte_order::loadLittleEndian(data + 4, 4);
-    if (declaredLength)
-        *declaredLength = header->fileLength;
     header->headerLength = kFixedHeaderSize;
 
     uint8_t* movieStart = data;
@@ -327,49 +413,45 @@ unsigned char CHalvane::ParseHeaderFromFile(FILE* file, FlashFileHeader_s* heade
     if (!ReadExactly(file, fixed, kFixedHeaderSize))
         return 0;
 
-    if (MagicIs(fixed, "QXW")) {
-        if (!ReadExactly(file, fixed + kFixedHeaderSize, kWrapperSize - kFixedHeaderSize))
+    // A wrapper is read whole before its step looks at it.
+    if (MagicIs(fixed, "QXW") &&
+        !ReadExactly(file, fixed + kFixedHeaderSize, kWrapperSize - kFixedHeaderSize))
+        return 0;
+    Wrapper wrapper;
+    switch (ReadWrapperStep(fixed, static_cast<uint64_t>(fileSize), 1, &wrapper, wrapped,
+                            wrapperWord)) {
+    case WrapperStep::kNoWrapper:
+        break;
+    case WrapperStep::kRefused:
+        return 0;
+    case WrapperStep::kUnparsedPayload: {
+        auto* payload = static_cast<uint8_t*>(std::malloc(wrapper.payloadSize + 1u));
+        if (!ReadExactly(file, payload, wrapper.payloadSize)) {
+            std::free(payload);
             return 0;
-        Wrapper wrapper;
-        if (!ReadWrapper(fixed, static_cast<uint64_t>(fileSize), &wrapper) ||
-            wrapper.payloadSize == 0)
-            return 0;
-        if (wrapped)
-            *wrapped = 1;
-        if (wrapperWord)
-            *wrapperWord = wrapper.word;
-        if (HoldsUnparsedPayload(wrapper)) {
-            auto* payload = static_cast<uint8_t*>(std::malloc(wrapper.payloadSize + 1u));
-            if (!ReadExactly(file, payload, wrapper.payloadSize)) {
-                std::free(payload);
-                return 0;
-            }
-            if (wrapperFlag)
-                *wrapperFlag = wrapper.flag | kUnparsedPayload;
-            if (rawPayload)
-                *rawPayload = payload;
-            else
-                std::free(payload);
-            std::memcpy(header->magic, fixed, 3);
-            return 1;
         }
         if (wrapperFlag)
-            *wrapperFlag = wrapper.flag;
+            *wrapperFlag = ReportedFlag(wrapper);
+        if (rawPayload)
+            *rawPayload = payload;
+        else
+            std::free(payload);
+        std::memcpy(header->magic, fixed, 3);
+        return 1;
+    }
+    case WrapperStep::kMovie:
+        if (wrapperFlag)
+            *wrapperFlag = ReportedFlag(wrapper);
         fileSize -= kWrapperSize;
         if (!ReadExactly(file, fixed, kFixedHeaderSize))
             return 0;
+        break;
     }
 
     MovieForm form;
-    if (!FormOfMagic(fixed, false, &form))
+    if (!ReadFixedFields(fixed, false, header, declaredLength, &form))
         return 0;
     std::memcpy(header->magic, fixed, 3);
-    header->fileType = form.fileType;
-    header->compressed = form.compressed;
-    header->version = fixed[3];
-    header->fileLength = byte_order::loadLittleEndian(fixed + 4, 4);
-    if (declaredLength)
-        *declaredLength = header->fileLength;
     if (header->fileLength < kFixedHeaderSize)
         return 0;
 
@@ -420,82 +502,50 @@ unsigned char* CHalvane::WriteFileHeaderToBuffer(
     unsigned char version, unsigned int fileLength, _VyRect rect, unsigned int frameRate,
     unsigned int frameCount, unsigned char contentClass, unsigned char previewCount,
     unsigned char selectableUI, unsigned char unicodeType, unsigned char* deviceBlock) {
-    CBitStreamBase writer;
-    const char compressionLetter = compressed ? 'C' : 'F';
-    if (toQXF) {
-        writer.WriteUInt8('Q');
-        writer.WriteUInt8('X');
-        writer.WriteUInt8(static_cast<uint8_t>(compressionLetter));
-        outputHeader.fileType = compressed ? kFileTypeQXF | kFileTypeCompressed : kFileTypeQXF;
-        writer.WriteUInt8(version <= 2 ? 1 : version);
-    } else {
-        writer.WriteUInt8(static_cast<uint8_t>(compressionLetter));
-        writer.WriteUInt8('W');
-        writer.WriteUInt8('S');
-        outputHeader.fileType = compressed ? kFileTypeSWF | kFileTypeCompressed : kFileTypeSWF;
-        writer.WriteUInt8(version);
-    }
+    outputHeader.fileType = static_cast<uint8_t>((toQXF ? kFileTypeQXF : kFileTypeSWF) |
+                                                 (compressed ? kFileTypeCompressed : 0));
     outputHeader.version = version;
     if (postArea)
         outputHeader.fileType |= kFileTypeTrailingBytes;
-    writer.WriteUInt32(fileLength);
-    writer.WriteRect(&rect);
-    writer.WriteUInt8(0);
-    writer.WriteUInt8(static_cast<uint8_t>(frameRate));
-    writer.WriteUInt16(static_cast<uint16_t>(frameCount));
-    // Readers of QXF always expect the device bytes, whatever the version.
-    if (toQXF) {
-        static const uint8_t kZeroBlock[kDeviceBlockSize] = {};
-        writer.WriteUInt8(contentClass);
-        writer.WriteBuffer(deviceBlock ? deviceBlock : kZeroBlock, kDeviceBlockSize);
-        writer.WriteUInt8(previewCount);
-        writer.WriteUInt8(selectableUI);
-        writer.WriteUInt8(static_cast<uint8_t>(unicodeType << 4));
-        writer.WriteUInt8(0);
-    }
-    unsigned written = writer.GetBufferSize();
-    std::memcpy(out, writer.GetBuffer(), written);
-    return out + written;
+    static const uint8_t kZeroBlock[kDeviceBlockSize] = {};
+    WrittenHeader fields;
+    fields.fileType = outputHeader.fileType;
+    fields.versionByte = toQXF && version <= 2 ? 1 : version;
+    fields.fileLength = fileLength;
+    fields.twips = &rect;
+    fields.rate88 = static_cast<uint16_t>((frameRate & 0xFF) << 8);
+    fields.frameCount = static_cast<uint16_t>(frameCount);
+    fields.contentClass = contentClass;
+    fields.deviceBlock = deviceBlock ? deviceBlock : kZeroBlock;
+    fields.previewCount = previewCount;
+    fields.selectableUI = selectableUI;
+    fields.unicodeType = unicodeType;
+    return WriteHeader(out, fields);
 }
 
 unsigned char* CHalvane::WriteFileHeaderToBuffer(unsigned char* out, unsigned int fileLength) {
-    const bool toQXF = (outputHeader.fileType & kFileTypeFormatMask) == kFileTypeQXF;
-    const char compressionLetter = (outputHeader.fileType & kFileTypeCompressed) ? 'C' : 'F';
-    CBitStreamBase writer;
-    if (toQXF) {
-        writer.WriteUInt8('Q');
-        writer.WriteUInt8('X');
-        writer.WriteUInt8(static_cast<uint8_t>(compressionLetter));
-    } else {
-        writer.WriteUInt8(static_cast<uint8_t>(compressionLetter));
-        writer.WriteUInt8('W');
-        writer.WriteUInt8('S');
-    }
-    writer.WriteUInt8(outputHeader.version);
-    writer.WriteUInt32(fileLength);
+    WrittenHeader fields;
+    fields.fileType = outputHeader.fileType;
+    fields.versionByte = outputHeader.version;
+    fields.fileLength = fileLength;
     // The header keeps whole pixels; the file's RECT is in twips, exact when the header was
     // read from a movie and its rectangle and rate were not chosen since.
     _VyRect twips;
-    if (exact_frame::Twips(outputHeader, twipsFactor, &twips))
-        writer.WriteRect(&twips);
-    else
-        writer.WriteRect(&outputHeader.frameRect, static_cast<float>(twipsFactor));
-    uint16_t rate88 = static_cast<uint16_t>(outputHeader.frameRate << 8);
-    exact_frame::Rate(outputHeader, &rate88);
-    writer.WriteUInt8(static_cast<uint8_t>(rate88));
-    writer.WriteUInt8(static_cast<uint8_t>(rate88 >> 8));
-    writer.WriteUInt16(outputHeader.frameCount);
-    if (toQXF) {
-        writer.WriteUInt8(outputHeader.contentClass);
-        writer.WriteBuffer(outputHeader.deviceBlock, kDeviceBlockSize);
-        writer.WriteUInt8(outputHeader.previewCount);
-        writer.WriteUInt8(outputHeader.selectableUI);
-        writer.WriteUInt8(static_cast<uint8_t>(outputHeader.unicodeType << 4));
-        writer.WriteUInt8(0);
+    if (exact_frame::Twips(outputHeader, twipsFactor, &twips)) {
+        fields.twips = &twips;
+    } else {
+        fields.pixels = &outputHeader.frameRect;
+        fields.twipsPerPixel = static_cast<float>(twipsFactor);
     }
-    unsigned written = writer.GetBufferSize();
-    std::memcpy(out, writer.GetBuffer(), written);
-    return out + written;
+    fields.rate88 = static_cast<uint16_t>(outputHeader.frameRate << 8);
+    exact_frame::Rate(outputHeader, &fields.rate88);
+    fields.frameCount = outputHeader.frameCount;
+    fields.contentClass = outputHeader.contentClass;
+    fields.deviceBlock = outputHeader.deviceBlock;
+    fields.previewCount = outputHeader.previewCount;
+    fields.selectableUI = outputHeader.selectableUI;
+    fields.unicodeType = outputHeader.unicodeType;
+    return WriteHeader(out, fields);
 }
 
 unsigned char CHalvane::IsCompressed(unsigned char* data, unsigned int size,

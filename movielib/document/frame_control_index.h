@@ -4,11 +4,11 @@
 // reserved slot map and hold record pointers. Whoever frees records, or moves them between
 // timelines or frames, drops the indexes; each timeline is indexed again at its next lookup.
 
-#include <map>
+#include "reserved_slots.h"
 
 namespace frame_control_index {
 
-using ReservedSlots = std::map<unsigned short, void*>;
+using reserved_slots::ReservedSlots;
 
 void DropIndexes(ReservedSlots* slots);
 

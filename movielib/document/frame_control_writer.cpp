@@ -3,15 +3,12 @@
 
 #include "CHalvane.h"
 #include "ObjectControl.h"
+#include "records/tag_codes.h"
 #include "sound_info.h"
 
 using namespace sound_info;
 
 namespace {
-
-constexpr uint16_t kStartSoundCode = 15;
-constexpr uint16_t kVibrationStartCode = 562;
-constexpr uint16_t kVibrationStopCode = 563;
 
 // A QXF sound start without a volume plays at the device's default.
 constexpr uint16_t kDefaultQXFVolume = 100;
@@ -48,7 +45,7 @@ unsigned char* CHalvane::WriteObjCtrlTagToBuffer(unsigned char* out, unsigned in
     const bool toQXF = OutputIsQXF(outputHeader);
     if (ctrlClass == kCtrlClassSound) {
         if (kind != kCtrlStart) {
-            out = PutU16(out, ShortHeader(kStartSoundCode, 3));
+            out = PutU16(out, ShortHeader(tag_code::StartSound, 3));
             out = PutU16(out, soundId);
             return PutU8(out, kSyncStop);
         }
@@ -62,13 +59,14 @@ unsigned char* CHalvane::WriteObjCtrlTagToBuffer(unsigned char* out, unsigned in
             const uint16_t playVolume = volumeByte != 0 ? volumeByte : kDefaultQXFVolume;
             value = static_cast<uint16_t>((playVolume << 8) | (loops & 0xFF));
         }
-        out = PutU16(out, ShortHeader(kStartSoundCode, 5));
+        out = PutU16(out, ShortHeader(tag_code::StartSound, 5));
         out = PutU16(out, soundId);
         out = PutU8(out, flags);
         return PutU16(out, value);
     }
     if (ctrlClass == kCtrlClassVibration && toQXF) {
-        const uint16_t code = kind == kCtrlStart ? kVibrationStartCode : kVibrationStopCode;
+        const uint16_t code =
+            kind == kCtrlStart ? tag_code::VibrationStart : tag_code::VibrationStop;
         return PutU16(out, ShortHeader(code, 0));
     }
     return out;
@@ -186,7 +184,7 @@ tag_data_s* CHalvane::AllocSoundControlTag(unsigned short soundId, unsigned char
     const uint8_t flags =
         sound_info::FlagsFor(stop, noMultiple, inPoint, outPoint, loops, envelopeCount);
     const uint32_t length = sound_info::BodyLength(flags, envelopeCount);
-    tag_data_s* tag = AllocTag(kStartSoundCode, soundId, 0, nullptr, length, 0, nullptr, 0);
+    tag_data_s* tag = AllocTag(tag_code::StartSound, soundId, 0, nullptr, length, 0, nullptr, 0);
     if (!tag)
         return nullptr;
     sound_info::WriteBody(tag->body, soundId, flags, loops, inPoint, outPoint, envelopeCount,
@@ -196,8 +194,8 @@ tag_data_s* CHalvane::AllocSoundControlTag(unsigned short soundId, unsigned char
 
 tag_data_s* CHalvane::AllocVibrationCtrlTag(unsigned short value, unsigned char start) {
     if (!start)
-        return AllocTag(kVibrationStopCode, 0, 0, nullptr, 0, 0, nullptr, 0);
-    tag_data_s* tag = AllocTag(kVibrationStartCode, 0, 0, nullptr, 2, 0, nullptr, 0);
+        return AllocTag(tag_code::VibrationStop, 0, 0, nullptr, 0, 0, nullptr, 0);
+    tag_data_s* tag = AllocTag(tag_code::VibrationStart, 0, 0, nullptr, 2, 0, nullptr, 0);
     if (!tag || !tag->body) {
         CSWFInput::FreeTag(tag);
         return nullptr;

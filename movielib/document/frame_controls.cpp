@@ -4,6 +4,8 @@
 #include "CHalvane.h"
 #include "ObjectControl.h"
 #include "frame_control_index.h"
+#include "reserved_slots.h"
+#include "tag_writer_constants.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include <unordered_map>
 
 using frame_control_index::DropIndexes;
+using reserved_slots::ReservedSlots;
 
 namespace {
 
@@ -248,34 +251,23 @@ private:
     std::unordered_map<EventKey, object_ctrl_s*, EventKeyHash> firstByEvent_;
 };
 
-using ReservedSlots = std::map<unsigned short, void*>;
 using TimelineIndexes = std::unordered_map<const CHalvane::ObjCtrlFrameMap*, TimelineIndex>;
 
-// The slot of the document's reserved map that holds the timeline indexes.
-constexpr unsigned short kTimelineIndexSlot = 0;
-
-TimelineIndexes* Indexes(ReservedSlots* slots) {
-    auto found = slots->find(kTimelineIndexSlot);
-    return found == slots->end() ? nullptr : static_cast<TimelineIndexes*>(found->second);
-}
+constexpr reserved_slots::Slot<TimelineIndexes> kIndexSlot{reserved_slots::kTimelineIndexes};
 
 // The index of a timeline's frames, built at its first lookup.
 TimelineIndex& IndexOf(ReservedSlots* slots, const CHalvane::ObjCtrlFrameMap* frames) {
-    TimelineIndexes* indexes = Indexes(slots);
-    if (!indexes) {
-        indexes = new TimelineIndexes;
-        (*slots)[kTimelineIndexSlot] = indexes;
-    }
-    auto found = indexes->find(frames);
-    if (found == indexes->end())
-        found = indexes->emplace(frames, TimelineIndex(*frames)).first;
+    TimelineIndexes& indexes = reserved_slots::Ensure(slots, kIndexSlot);
+    auto found = indexes.find(frames);
+    if (found == indexes.end())
+        found = indexes.emplace(frames, TimelineIndex(*frames)).first;
     return found->second;
 }
 
 // A record filed after its timeline's index was built joins it.
 void NoteFiled(ReservedSlots* slots, const CHalvane::ObjCtrlFrameMap* frames, object_ctrl_s* record,
                uint16_t frame) {
-    TimelineIndexes* indexes = Indexes(slots);
+    TimelineIndexes* indexes = reserved_slots::Find(slots, kIndexSlot);
     if (!indexes)
         return;
     auto found = indexes->find(frames);
@@ -357,8 +349,7 @@ bool RangeHolds(const OnFramePlayInfo_s* range, int frame) {
 } // namespace
 
 void frame_control_index::DropIndexes(ReservedSlots* slots) {
-    delete Indexes(slots);
-    slots->erase(kTimelineIndexSlot);
+    reserved_slots::Drop(slots, kIndexSlot);
 }
 
 // Adding.
@@ -686,7 +677,7 @@ int CHalvane::GetObjectCtrlTagsCount(unsigned short timelineId, unsigned short f
 }
 
 unsigned char CHalvane::IsObjectCtrlTag(unsigned short code) {
-    return code == 15 || code == 562 || code == 563;
+    return tag_writer::IsControlRecordCode(code) ? 1 : 0;
 }
 
 // Skipping and removing.

@@ -6,6 +6,7 @@
 
 #include "CFlashParser.h"
 #include "export_name_index.h"
+#include "records/tag_codes.h"
 #include "streamed_inflate.h"
 
 #include <cstdlib>
@@ -17,8 +18,6 @@ constexpr uint8_t kStateFileOpened = 0x01;
 constexpr uint8_t kStateTagsParsed = 0x02;
 constexpr uint8_t kStateDeferredParsing = 0x04;
 constexpr uint8_t kUnparsedPayload = 0x02;
-constexpr uint16_t kShowFrame = 1;
-constexpr uint16_t kSetBackgroundColor = 9;
 
 enum OpenMode : unsigned char { kOpen = 0, kMerge = 1, kMergeAsSprite = 2, kMergeWithAction = 3 };
 
@@ -213,9 +212,9 @@ unsigned int CHalvane::LoadFlashTags(unsigned short headerFrameCount, unsigned c
         tag_data_s* tag = ReadTag(1, 1);
         if (!tag)
             break;
-        if (tag->code == kSetBackgroundColor && frameCount == 0)
+        if (tag->code == tag_code::SetBackgroundColor && frameCount == 0)
             outputHeader.backgroundFlags |= kBackgroundSetByMovie;
-        if (tag->code == kShowFrame && importLib) {
+        if (tag->code == tag_code::ShowFrame && importLib) {
             FreeTag(tag);
             continue;
         }

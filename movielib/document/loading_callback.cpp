@@ -4,28 +4,14 @@
 
 #include "CHalvane.h"
 #include "loading_constants.h"
+#include "records/action_codes.h"
+#include "records/tag_categories.h"
+#include "records/tag_codes.h"
 
 #include <cstdlib>
 #include <cstring>
 
 namespace {
-
-constexpr uint32_t kPlacementMark = 0x02000000;
-constexpr uint32_t kRemovalMark = 0x04000000;
-constexpr uint32_t kCallbackMark = 0x08000000;
-constexpr uint32_t kPostReferenceMark = 0x80000000;
-constexpr uint32_t kHighQualityMark = 0x00100000;
-constexpr uint32_t kKindMask = 0x00FFFFFF;
-
-constexpr uint32_t kKindExport = 0x4000;
-constexpr uint32_t kKindSymbolClass = 0x8000;
-constexpr uint32_t kKindAction = 0x10000;
-constexpr uint32_t kKindRequiredVersion = 0x80000;
-
-constexpr uint16_t kDefineSprite = 39;
-constexpr uint16_t kDoInitAction = 59;
-constexpr uint8_t kActionConstantPool = 0x88;
-constexpr uint8_t kFirstActionWithLength = 0x80;
 
 void GiveRecordName(tag_data_s* tag, const char* name) {
     CHalvane::UpdateTagName(tag, const_cast<char*>(name),
@@ -69,25 +55,25 @@ unsigned char CHalvane::CALLBACK_FLASH_TAG_PARSED(
     auto* document = static_cast<CHalvane*>(context);
     if (!document || !tag)
         return 1;
-    if (category & kPlacementMark) {
+    if (category & tag_category::kPlacement) {
         document->OnPlacementParsed(tag, timelineId, ids, idCount, frame, timelineFrames);
-    } else if (category & kRemovalMark) {
+    } else if (category & tag_category::kRemoval) {
         document->RemoveDisplayItemAtList(tag->code, timelineId, tag->characterId, tag->depth,
                                           frame, timelineFrames, 0);
-    } else if (category & kCallbackMark) {
+    } else if (category & tag_category::kByCallback) {
         document->OnControlTagParsed(tag, timelineId, ids, idCount, frame, info1, info3, text,
                                      value);
-    } else if (category & kPostReferenceMark) {
+    } else if (category & tag_category::kPostReference) {
         // The record of a sprite's child does not outlive this call.
         if (timelineId == 0)
             document->AddTagToPost(tag->postValue1, tag, tag->length);
     } else {
-        uint32_t kind = category & kKindMask & ~kHighQualityMark;
-        if (kind == kKindExport || kind == kKindSymbolClass)
+        uint32_t kind = category & tag_category::kKindMask & ~tag_category::kHighQuality;
+        if (kind == tag_category::kExportImport || kind == tag_category::kSymbolClass)
             document->OnExportEntryParsed(tag, kind, ids, idCount, text, last);
-        else if (kind == kKindAction)
+        else if (kind == tag_category::kAction)
             document->OnActionParsed(tag, category, timelineId, ids, idCount, info1, inSprite);
-        else if (kind == kKindRequiredVersion)
+        else if (kind == tag_category::kRequiredVersion)
             document->SetRequiredLibVersion(tag, 1);
     }
     return 1;
@@ -107,7 +93,7 @@ void CHalvane::OnPlacementParsed(tag_data_s* placement, unsigned short timelineI
         defining->parentSpriteId = timelineId;
     if (defining->bitmapId1 > 0 || defining->bitmapId2 > 0) {
         AddImageShownInfoInSprite(timelineId, placement->depth, defining, frame, timelineFrames, 1);
-    } else if (defining->code == kDefineSprite) {
+    } else if (defining->code == tag_code::DefineSprite) {
         AddDisplayListInSprite(timelineId, placement->depth, defining, frame, timelineFrames, 1);
         // Sprites are filed by the timeline that places them.
         AddSpriteByLevel(defining, timelineId, 0);
@@ -119,7 +105,7 @@ void CHalvane::OnControlTagParsed(tag_data_s* tag, unsigned short timelineId, un
                                   unsigned char info3, char* text, unsigned int value) {
     unsigned short firstId = (idCount > 0 && ids) ? ids[0] : 0;
     switch (tag->code) {
-    case 15:
+    case tag_code::StartSound:
         if (GetSoundTag(firstId)) {
             if (info3 == 1)
                 AddSoundPlayStop(tag, timelineId, firstId, frame, tag->quality, tag->placeFlags2,
@@ -129,24 +115,24 @@ void CHalvane::OnControlTagParsed(tag_data_s* tag, unsigned short timelineId, un
                                   1);
         }
         break;
-    case 18:
-    case 19:
-    case 45:
+    case tag_code::SoundStreamHead:
+    case tag_code::SoundStreamBlock:
+    case tag_code::SoundStreamHead2:
         if (tag->parentSpriteId > 0)
             tag->frame = frame;
         break;
-    case 77:
+    case tag_code::Metadata:
         // Only a record of the main timeline outlives this call.
         if (timelineId == 0)
             AddMetaDataTag(tag, text, value);
         break;
-    case 562:
+    case tag_code::VibrationStart:
         AddVibrationStart(tag, timelineId, frame, info1, 1);
         break;
-    case 563:
+    case tag_code::VibrationStop:
         AddVibrationStop(tag, timelineId, frame, info1, 1);
         break;
-    case 700:
+    case tag_code::ContentIdentifier:
         AddCIDInfo(tag);
         break;
     default:
@@ -157,7 +143,8 @@ void CHalvane::OnControlTagParsed(tag_data_s* tag, unsigned short timelineId, un
 void CHalvane::OnExportEntryParsed(tag_data_s* tag, unsigned int kind, unsigned short* ids,
                                    unsigned char idCount, char* text, unsigned char last) {
     // ImportAssets shares the kind but names characters of another movie.
-    if (tag->code == 57 || !text || idCount == 0 || !ids || ids[0] == 0 || last != 0)
+    if (tag->code == tag_code::ImportAssets || !text || idCount == 0 || !ids || ids[0] == 0 ||
+        last != 0)
         return;
     tag_data_s* defining = FindTag(ids[0]);
     if (!defining || defining->name)
@@ -180,7 +167,7 @@ void CHalvane::OnActionParsed(tag_data_s* tag, unsigned int category, unsigned s
         copy->flags |= kTagSpriteActionCopy;
         ClassifyTag(nullptr, copy, category);
     }
-    if (category & kHighQualityMark) {
+    if (category & tag_category::kHighQuality) {
         if (timelineId == 0)
             SetHighQualityTag(tag);
         if (outputHeader.version <= 4)
@@ -198,17 +185,17 @@ void CHalvane::CollectConstantPools(tag_data_s* action) {
         return;
     const uint8_t* end = action->body + action->length;
     ActionReader block(action->body, end);
-    if (action->code == kDoInitAction)
+    if (action->code == tag_code::DoInitAction)
         block.U16();
     while (!block.AtEnd()) {
         uint8_t code = block.U8();
-        if (code < kFirstActionWithLength)
+        if (code < action_code::FirstWithLength)
             continue;
         uint16_t length = block.U16();
         if (length > block.Remaining())
             break;
         const uint8_t* next = block.Cursor() + length;
-        if (code == kActionConstantPool) {
+        if (code == action_code::ConstantPool) {
             ActionReader pool(block.Cursor(), next);
             uint16_t count = pool.U16();
             for (uint16_t i = 0; i < count && !pool.AtEnd(); ++i) {

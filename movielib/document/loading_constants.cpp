@@ -77,23 +77,7 @@ struct Index {
     StringIndex known;
 };
 
-// The index lives in the document's reserved slot map, since its data members are binary
-// interface; the timeline indexes of the frame controls take another slot of the same map.
-constexpr unsigned short kConstantIndexSlot = 1;
-
-Index* IndexIn(ReservedSlots* slots) {
-    auto found = slots->find(kConstantIndexSlot);
-    return found == slots->end() ? nullptr : static_cast<Index*>(found->second);
-}
-
-Index& IndexOf(ReservedSlots* slots) {
-    Index* index = IndexIn(slots);
-    if (!index) {
-        index = new Index;
-        (*slots)[kConstantIndexSlot] = index;
-    }
-    return *index;
-}
+constexpr reserved_slots::Slot<Index> kIndexSlot{reserved_slots::kConstantTableIndex};
 
 // Strings that reached the table some other way are indexed before the lookup.
 void CatchUp(Index& index, const std::vector<char*>& table) {
@@ -113,7 +97,7 @@ void CatchUp(Index& index, const std::vector<char*>& table) {
 void AddString(ReservedSlots* slots, std::vector<char*>& table, const char* text, size_t length) {
     const std::string_view wanted(text, length);
     const uint64_t hash = HashOf(wanted);
-    Index& index = IndexOf(slots);
+    Index& index = reserved_slots::Ensure(slots, kIndexSlot);
     CatchUp(index, table);
     if (index.known.Contains(wanted, hash))
         return;
@@ -126,8 +110,7 @@ void AddString(ReservedSlots* slots, std::vector<char*>& table, const char* text
 }
 
 void ForgetTable(ReservedSlots* slots) {
-    delete IndexIn(slots);
-    slots->erase(kConstantIndexSlot);
+    reserved_slots::Drop(slots, kIndexSlot);
 }
 
 } // namespace constant_table

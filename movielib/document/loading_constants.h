@@ -5,13 +5,14 @@
 // index of its strings instead of being scanned for each one. The index lives in the document's
 // reserved slot map from the first string added until the document is destroyed.
 
+#include "reserved_slots.h"
+
 #include <cstddef>
-#include <map>
 #include <vector>
 
 namespace constant_table {
 
-using ReservedSlots = std::map<unsigned short, void*>;
+using reserved_slots::ReservedSlots;
 
 // Appends a copy of the text (length bytes, no NUL inside) unless the table holds it.
 void AddString(ReservedSlots* slots, std::vector<char*>& table, const char* text, size_t length);

@@ -9,23 +9,20 @@
 #include "authoring/resources_index.h"
 #include "export_name_index.h"
 #include "frame_control_index.h"
+#include "records/tag_categories.h"
+#include "records/tag_codes.h"
 
 #include <unordered_set>
 
 namespace {
 
-constexpr uint16_t kShowFrame = 1;
-constexpr uint16_t kSetBackgroundColor = 9;
-constexpr uint16_t kDefineSprite = 39;
-constexpr uint32_t kKindImage = 0x8;
-constexpr uint32_t kKindFont = 0x800;
-constexpr uint32_t kKindMask = 0x00FFFFFF;
 constexpr uint8_t kInPostList = 0x04;
 
 enum OpenMode : unsigned char { kMerge = 1, kMergeAsSprite = 2, kMergeWithAction = 3 };
 
 bool IsPlacement(uint16_t code) {
-    return code == 4 || code == 26 || code == 70;
+    return code == tag_code::PlaceObject || code == tag_code::PlaceObject2 ||
+           code == tag_code::PlaceObject3;
 }
 
 } // namespace
@@ -45,12 +42,12 @@ void CHalvane::DiscardMergedRecord(tag_data_s* tag) {
 
 bool CHalvane::IsDuplicateResource(tag_data_s* tag, unsigned int category) {
     unsigned short existing = 0;
-    uint32_t kind = category & kKindMask;
-    if (kind == kKindImage && tag->body && tag->subHeaderSize <= tag->length) {
+    uint32_t kind = category & tag_category::kKindMask;
+    if (kind == tag_category::kImage && tag->body && tag->subHeaderSize <= tag->length) {
         if (!IsExistImage(tag->body + tag->subHeaderSize, tag->length - tag->subHeaderSize,
                           &existing, 0, 0))
             return false;
-    } else if (kind == kKindFont) {
+    } else if (kind == tag_category::kFont) {
         existing = IsExistFont(tag);
     }
     if (existing == 0 || existing == tag->characterId)
@@ -92,7 +89,7 @@ unsigned int CHalvane::LoadFlashTagsForMerge(unsigned short headerFrameCount,
         }
         bool firstRecord = first;
         first = false;
-        if (firstRecord && tag->code == kSetBackgroundColor) {
+        if (firstRecord && tag->code == tag_code::SetBackgroundColor) {
             FreeTag(tag);
             continue;
         }
@@ -110,7 +107,7 @@ unsigned int CHalvane::LoadFlashTagsForMerge(unsigned short headerFrameCount,
             DiscardMergedRecord(tag);
             continue;
         }
-        if (code == kShowFrame && dropShowFrames) {
+        if (code == tag_code::ShowFrame && dropShowFrames) {
             DiscardMergedRecord(tag);
         } else if (mode == kMergeAsSprite) {
             bool timelineTag = IsDisplaylistTag(static_cast<int16_t>(code));
@@ -121,7 +118,7 @@ unsigned int CHalvane::LoadFlashTagsForMerge(unsigned short headerFrameCount,
                 *existingSpriteId = tag->characterId;
             DiscardMergedRecord(tag);
         } else {
-            if (code == kDefineSprite) {
+            if (code == tag_code::DefineSprite) {
                 if (lastSpriteId)
                     *lastSpriteId = tag->characterId;
                 if (spriteCount)

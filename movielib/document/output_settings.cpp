@@ -4,6 +4,8 @@
 #include "CHalvane.h"
 #include "ExportOption.h"
 #include "exact_frame.h"
+#include "records/action_codes.h"
+#include "records/tag_codes.h"
 #include "tag_writer_constants.h"
 
 #include <cmath>
@@ -23,9 +25,6 @@ constexpr signed char kNoQuality = -1;
 constexpr signed char kDefaultQuality = 2;
 constexpr signed char kHighestQuality = 9;
 
-constexpr uint16_t kDoActionCode = 12;
-constexpr uint16_t kDoInitActionCode = 59;
-constexpr uint8_t kActionGetURL = 0x83;
 constexpr char kHighQualityURL[] = "fscommand:setHighQuality";
 constexpr size_t kHighQualityURLLength = sizeof kHighQualityURL - 1;
 // GetURL of the quality command with a one-character target: code, u16 length, the URL and its
@@ -48,21 +47,21 @@ uint8_t VersionPart(const char* text) {
 
 // Where the GetURL of an action tag starts: a DoInitAction begins with its sprite id.
 size_t FirstActionOffset(const tag_data_s* tag) {
-    return tag->code == kDoInitActionCode ? 2 : 0;
+    return tag->code == tag_code::DoInitAction ? 2 : 0;
 }
 
 // A tag whose first action is the quality command with a one-character target can have that
 // character overwritten in place. Anything else (another layout, a longer target, a body that
 // ends inside the action) is not touched.
 uint8_t* PatchableTarget(tag_data_s* tag) {
-    if (!tag->body || (tag->code != kDoActionCode && tag->code != kDoInitActionCode))
+    if (!tag->body || (tag->code != tag_code::DoAction && tag->code != tag_code::DoInitAction))
         return nullptr;
     const size_t start = FirstActionOffset(tag);
     if (tag->length < start + kTargetOffset + 2)
         return nullptr;
     const uint8_t* action = tag->body + start;
     const uint16_t length = static_cast<uint16_t>(action[1] | (action[2] << 8));
-    if (action[0] != kActionGetURL || length != kOneCharacterTargetLength ||
+    if (action[0] != action_code::GetURL || length != kOneCharacterTargetLength ||
         strncasecmp(reinterpret_cast<const char*>(action + 3), kHighQualityURL,
                     kHighQualityURLLength) != 0)
         return nullptr;
@@ -275,7 +274,8 @@ tag_data_s* CHalvane::UpdateHighQualityTag(signed char level) {
         patch[0] = static_cast<uint8_t>(target[0]);
     } else {
         FreeQualityTag();
-        highQualityTag = AllocActionTag(kActionGetURL, const_cast<char*>(kHighQualityURL), target);
+        highQualityTag =
+            AllocActionTag(action_code::GetURL, const_cast<char*>(kHighQualityURL), target);
         highQualityTag->flags |= kTagHeldOutsideList;
     }
     highQualityTag->writeState = 0;

@@ -4,14 +4,9 @@
 #include "CHalvane.h"
 #include "CSWFOutput.h"
 #include "SWFPlacementRecords.h"
+#include "records/tag_codes.h"
 
 #include <vector>
-
-namespace {
-
-constexpr uint16_t kPlaceObject2Code = 26;
-
-} // namespace
 
 unsigned short CHalvane::WritePlaceObjectTagToMovieClip(
     TagVector* list, TagVector* target, unsigned short id, unsigned short depth, unsigned char move,
@@ -28,15 +23,15 @@ unsigned short CHalvane::WritePlaceObjectTagToMovieClip(
         choices = *options;
     std::vector<unsigned char> bytes;
     CSWFOutput writer;
-    writer.WritePlaceObjectTag(&bytes, kPlaceObject2Code, id, depth, matrix, colorTransform, move,
-                               name, actions, choices.ratio, choices.clipDepth,
+    writer.WritePlaceObjectTag(&bytes, tag_code::PlaceObject2, id, depth, matrix, colorTransform,
+                               move, name, actions, choices.ratio, choices.clipDepth,
                                choices.cacheAsBitmap, choices.hasBlendMode, choices.hasFilters,
                                choices.filterCount, choices.filters, choices.blendMode);
     tag_data_s* placement =
-        AllocTag(kPlaceObject2Code, id, depth, bytes.empty() ? nullptr : bytes.data(),
+        AllocTag(tag_code::PlaceObject2, id, depth, bytes.empty() ? nullptr : bytes.data(),
                  static_cast<unsigned int>(bytes.size()), 0, nullptr, 0);
     if (placement)
-        AddTagToList(list, target, placement, GetTagCategory(kPlaceObject2Code));
+        AddTagToList(list, target, placement, GetTagCategory(tag_code::PlaceObject2));
     return depth;
 }
 

@@ -2,6 +2,7 @@
 // the payloads that follow the End tag are read into them.
 
 #include "CHalvane.h"
+#include "records/tag_codes.h"
 
 #include <cstdlib>
 #include <utility>
@@ -9,7 +10,6 @@
 namespace {
 
 constexpr uint8_t kInPostList = 0x04;
-constexpr uint16_t kLosslessDeviceImageCode = 570;
 
 // A lossless device image read from the post area learns its size and coding from the header
 // of its payload. The id stays the placeholder's, under which the document has filed it.
@@ -18,8 +18,8 @@ void ReadImageSize(tag_data_s* image) {
     reader.SetInputBufferPtr(image->body, image->body + image->length);
     tag_data_s header{};
     header.mediaType = image->mediaType;
-    reader.ParseBitmapTagHeader(&header, kLosslessDeviceImageCode, &image->width, &image->height,
-                                nullptr, nullptr, nullptr, nullptr);
+    reader.ParseBitmapTagHeader(&header, tag_code::DeviceLosslessImage, &image->width,
+                                &image->height, nullptr, nullptr, nullptr, nullptr);
     image->mediaType = header.mediaType;
 }
 
@@ -59,7 +59,7 @@ unsigned char CHalvane::ReadPostTags() {
             ReadBytes(payload, payloadLength);
         }
         TagTakeBody(tag, payload, payloadLength);
-        if (tag->code == kLosslessDeviceImageCode)
+        if (tag->code == tag_code::DeviceLosslessImage)
             ReadImageSize(tag);
         tag->postValue1 = 0;
         tag->postValue2 = 0;

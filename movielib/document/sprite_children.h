@@ -4,6 +4,7 @@
 // and the reading of sprites into movie clips, so that all three agree on what a body holds.
 
 #include "CHalvane.h"
+#include "records/tag_codes.h"
 #include "tag_writer_constants.h"
 
 #include <cstdint>
@@ -46,7 +47,7 @@ template <typename Visit> void ForEachChild(unsigned char* body, unsigned int le
         tag_data_s* child = reader.ReadTag(0, 1);
         if (!child)
             break;
-        if (child->code == tag_writer::kEndCode) {
+        if (child->code == tag_code::End) {
             CSWFInput::FreeTag(child);
             break;
         }
@@ -62,9 +63,9 @@ template <typename Visit> void ForEachChild(unsigned char* body, unsigned int le
 // Children are counted in the form of the sprite's body version.
 inline uint64_t WrittenSpriteLength(CHalvane& document, tag_data_s* sprite, unsigned char postArea,
                                     int bodyVersion) {
-    uint64_t total = tag_writer::kLongHeaderSize + 4u + tag_writer::kShortHeaderSize;
+    uint64_t total = tag_header::kLongSize + 4u + tag_header::kShortSize;
     ForEachChild(sprite->body, sprite->length, [&](tag_data_s* child) {
-        if (IsDroppedChild(document, child) || child->code == tag_writer::kDefineSpriteCode)
+        if (IsDroppedChild(document, child) || child->code == tag_code::DefineSprite)
             return false;
         if (postArea && CSWFInput::IsPostTag(static_cast<int16_t>(child->code)))
             total += tag_writer::kPlaceholderSize;

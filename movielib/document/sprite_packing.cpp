@@ -6,6 +6,7 @@
 // dropped for good and no once-only mark is spent before the write that it belongs to.
 
 #include "CHalvane.h"
+#include "records/tag_codes.h"
 #include "tag_writer_constants.h"
 
 #include <cstdlib>
@@ -21,7 +22,7 @@ constexpr int kAbsent = -1;
 constexpr unsigned int kMaxPackedLength = 0xFFFFFFFFu - kSpriteBodyFrame - 1;
 
 bool IsPackedRecord(const tag_data_s* tag) {
-    return tag && tag->code != kEndCode;
+    return tag && tag->code != tag_code::End;
 }
 
 } // namespace
@@ -34,8 +35,7 @@ unsigned int CHalvane::GetPackedTimelineLength(TagVector* list) {
         for (tag_data_s* tag : *part) {
             if (!IsPackedRecord(tag))
                 continue;
-            total += uint64_t{tag->length} +
-                     (IsLongTag(tag->code, tag->length) ? kLongHeaderSize : kShortHeaderSize);
+            total += uint64_t{tag->length} + tag_header::SizeFor(tag->code, tag->length);
             if (tag->characterId > 0 && IsDefineTag(static_cast<int16_t>(tag->code)))
                 total += GetExportRecordLength(tag->characterId);
         }
@@ -54,7 +54,7 @@ unsigned char* CHalvane::PackTimeline(TagVector* list, unsigned char* out, unsig
         for (tag_data_s* tag : *part) {
             if (!IsPackedRecord(tag))
                 continue;
-            if (tag->code == kShowFrameCode)
+            if (tag->code == tag_code::ShowFrame)
                 ++*frames;
             if (!ReserveOutput(out, GetTagLength(tag->code, tag->length)))
                 return out;
@@ -67,7 +67,7 @@ unsigned char* CHalvane::PackTimeline(TagVector* list, unsigned char* out, unsig
                 out = WriteExportRecordFor(out, tag->characterId);
         }
     }
-    return WriteSimpleTag(out, kEndCode);
+    return WriteSimpleTag(out, tag_code::End);
 }
 
 tag_data_s* CHalvane::AddSpriteTag(TagVector* timeline, TagVector* definitions, unsigned short id,
@@ -93,7 +93,7 @@ tag_data_s* CHalvane::AddSpriteTag(TagVector* timeline, TagVector* definitions, 
     const unsigned int capacity = kSpriteBodyFrame + packedLength;
     auto* body = static_cast<uint8_t*>(std::calloc(size_t{capacity} + 1, 1));
     tag_data_s* sprite =
-        body ? AllocTag(kDefineSpriteCode, id, depth, nullptr, 0, 0, nullptr, 0) : nullptr;
+        body ? AllocTag(tag_code::DefineSprite, id, depth, nullptr, 0, 0, nullptr, 0) : nullptr;
     if (!sprite) {
         std::free(body);
         return nullptr;
@@ -117,12 +117,12 @@ tag_data_s* CHalvane::AddSpriteTag(TagVector* timeline, TagVector* definitions, 
     if (frameCountOut)
         *frameCountOut = frames;
     sprite->spriteFrameCount = frames;
-    sprite->longHeader = IsLongTag(kDefineSpriteCode, sprite->length);
-    sprite->headerSize = sprite->longHeader ? kLongHeaderSize : kShortHeaderSize;
+    sprite->longHeader = IsLongTag(tag_code::DefineSprite, sprite->length);
+    sprite->headerSize = sprite->longHeader ? tag_header::kLongSize : tag_header::kShortSize;
     if (timeline)
         FreeTagsList(timeline);
     AddTagToList(static_cast<TagVector*>(nullptr), nullptr, sprite,
-                 GetTagCategory(kDefineSpriteCode));
+                 GetTagCategory(tag_code::DefineSprite));
     if (place) {
         _VyMatrix identity{1.0f, 0.0f, 0.0f, 1.0f, 0, 0};
         sprite->depth = WritePlaceObjectTagToMovieClip(

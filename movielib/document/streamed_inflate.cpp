@@ -2,6 +2,7 @@
 
 #include "CSWFInput.h"
 #include "records/byte_order.h"
+#include "records/tag_codes.h"
 #include "zlib_body.h"
 
 #include <sys/mman.h>
@@ -20,7 +21,6 @@ constexpr uint64_t kChunkBytes = uint64_t(1) << 17;
 
 constexpr uint64_t kShortHeaderBytes = 2;
 constexpr uint64_t kLongHeaderBytes = 6;
-constexpr uint16_t kLongLengthMark = 63;
 
 uint64_t PageRounded(uint64_t bytes) {
     const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
@@ -34,7 +34,7 @@ uint64_t RecordEnd(StreamedInflate& stream, uint64_t at) {
         return at + kShortHeaderBytes;
     const uint32_t header = byte_order::loadLittleEndian(record, 2);
     const uint32_t shortLength = header & 0x3F;
-    if (shortLength != kLongLengthMark)
+    if (shortLength != tag_header::kLongLengthMark)
         return at + kShortHeaderBytes + shortLength;
     if (stream.WaitFor(at + kLongHeaderBytes) < at + kLongHeaderBytes)
         return at + kLongHeaderBytes;

@@ -4,34 +4,31 @@
 
 #include "CHalvane.h"
 
+#include "records/tag_categories.h"
+#include "records/tag_codes.h"
+#include "tag_writer_constants.h"
+
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-constexpr uint32_t kKindMask = 0x00FFFFFF;
-constexpr uint32_t kHighQualityMark = 0x00100000;
-constexpr uint32_t kDefineMark = 0x01000000;
-constexpr uint32_t kPlacementMark = 0x02000000;
-
-constexpr uint32_t kKindExport = 0x4000;
-constexpr uint32_t kKindSymbolClass = 0x8000;
-
-constexpr uint8_t kApiMade = 0x01;
-constexpr uint8_t kApiKeepConverted = 0x80;
-constexpr uint8_t kWriteSkipMask = 0x03;
-constexpr uint8_t kWriteModeLoadedOnly = 0x01;
+using namespace tag_category;
+using tag_writer::kApiKeepConverted;
+using tag_writer::kApiMade;
+using tag_writer::kNoConvertedQuality;
+using tag_writer::kWriteModeLoadedOnly;
+using tag_writer::kWriteSkipMask;
 
 constexpr uint32_t kKeepStreamSound = 0x200;
-constexpr uint8_t kNoConvertedQuality = 255;
 
 uint32_t KindOf(uint32_t category) {
-    return category & kKindMask & ~kHighQualityMark;
+    return category & kKindMask & ~kHighQuality;
 }
 
 bool IsExportKind(uint32_t category) {
     uint32_t kind = KindOf(category);
-    return kind == kKindExport || kind == kKindSymbolClass;
+    return kind == kExportImport || kind == kSymbolClass;
 }
 
 // Where the device filter puts a code that a QXF output of an older version cannot play.
@@ -44,19 +41,31 @@ struct DeviceRule {
 };
 
 constexpr DeviceRule kDeviceRules[] = {
-    {41, 9, DeviceCount::kUnusable}, {72, 9, DeviceCount::kUnusable},
-    {76, 9, DeviceCount::kUnusable}, {82, 9, DeviceCount::kUnusable},
-    {86, 9, DeviceCount::kUnusable}, {87, 9, DeviceCount::kUnusable},
-    {89, 9, DeviceCount::kUnusable}, {59, 6, DeviceCount::kUnusable},
-    {60, 6, DeviceCount::kUnusable}, {61, 6, DeviceCount::kUnusable},
-    {62, 6, DeviceCount::kUnusable}, {64, 6, DeviceCount::kUnusable},
-    {65, 7, DeviceCount::kUnusable}, {66, 7, DeviceCount::kUnusable},
-    {69, 8, DeviceCount::kIgnored},  {77, 8, DeviceCount::kIgnored},
-    {70, 8, DeviceCount::kUnusable}, {71, 8, DeviceCount::kUnusable},
-    {73, 8, DeviceCount::kUnusable}, {74, 8, DeviceCount::kUnusable},
-    {75, 8, DeviceCount::kUnusable}, {78, 8, DeviceCount::kUnusable},
-    {83, 8, DeviceCount::kUnusable}, {84, 8, DeviceCount::kUnusable},
-    {88, 9, DeviceCount::kIgnored},
+    {tag_code::ProductInfo, 9, DeviceCount::kUnusable},
+    {tag_code::DoABCDefine, 9, DeviceCount::kUnusable},
+    {tag_code::SymbolClass, 9, DeviceCount::kUnusable},
+    {tag_code::DoABC, 9, DeviceCount::kUnusable},
+    {tag_code::DefineSceneAndFrameLabelData, 9, DeviceCount::kUnusable},
+    {tag_code::DefineBinaryData, 9, DeviceCount::kUnusable},
+    {tag_code::StartSound2, 9, DeviceCount::kUnusable},
+    {tag_code::DoInitAction, 6, DeviceCount::kUnusable},
+    {tag_code::DefineVideoStream, 6, DeviceCount::kUnusable},
+    {tag_code::VideoFrame, 6, DeviceCount::kUnusable},
+    {tag_code::DefineFontInfo2, 6, DeviceCount::kUnusable},
+    {tag_code::EnableDebugger2, 6, DeviceCount::kUnusable},
+    {tag_code::ScriptLimits, 7, DeviceCount::kUnusable},
+    {tag_code::SetTabIndex, 7, DeviceCount::kUnusable},
+    {tag_code::FileAttributes, 8, DeviceCount::kIgnored},
+    {tag_code::Metadata, 8, DeviceCount::kIgnored},
+    {tag_code::PlaceObject3, 8, DeviceCount::kUnusable},
+    {tag_code::ImportAssets2, 8, DeviceCount::kUnusable},
+    {tag_code::DefineFontAlignZones, 8, DeviceCount::kUnusable},
+    {tag_code::CSMTextSettings, 8, DeviceCount::kUnusable},
+    {tag_code::DefineFont3, 8, DeviceCount::kUnusable},
+    {tag_code::DefineScalingGrid, 8, DeviceCount::kUnusable},
+    {tag_code::DefineShape4, 8, DeviceCount::kUnusable},
+    {tag_code::DefineMorphShape2, 8, DeviceCount::kUnusable},
+    {tag_code::DefineFontName, 9, DeviceCount::kIgnored},
 };
 
 const DeviceRule* FindDeviceRule(uint16_t code) {
@@ -88,7 +97,7 @@ tag_data_s* CHalvane::AllocTag(unsigned short code, unsigned short characterId,
     tag->depth = depth;
     tag->subHeaderSize = subHeaderSize;
     tag->longHeader = IsLongTag(code, length);
-    tag->headerSize = tag->longHeader ? 6 : 2;
+    tag->headerSize = tag->longHeader ? tag_header::kLongSize : tag_header::kShortSize;
     if (length) {
         // One zero byte past the body, as for loaded records, keeps in-place strings ended.
         auto* copy = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(length) + 1, 1));
@@ -161,62 +170,62 @@ tag_data_s* CHalvane::AddTag(unsigned short code, unsigned short characterId, un
 
 void CHalvane::ClassifyTag(TagVector* target, tag_data_s* tag, unsigned int category) {
     if (target) {
-        if (category & kDefineMark)
+        if (category & kDefine)
             target->push_back(tag);
         return;
     }
     switch (KindOf(category)) {
-    case 0x2:
+    case kSprite:
         spriteTags->push_back(tag);
         break;
-    case 0x4:
+    case kShape:
         shapeTags->push_back(tag);
         break;
-    case 0x8:
+    case kImage:
         imageTags->push_back(tag);
         break;
-    case 0x10:
+    case kJpegTables:
         jpegTablesTag = tag;
         break;
-    case 0x20:
+    case kSound:
         soundTags->push_back(tag);
         break;
-    case 0x100:
+    case kButtonSound:
         buttonSoundTags->push_back(tag);
         break;
-    case 0x200:
-    case 0x400:
+    case kVideoStream:
+    case kVideoFrame:
         videoTags->push_back(tag);
         break;
-    case 0x800:
+    case kFont:
         fontTags->push_back(tag);
         break;
-    case 0x1000:
+    case kText:
         textTags->push_back(tag);
         break;
-    case 0x2000:
+    case kButton:
         buttonTags->push_back(tag);
         break;
-    case kKindExport:
+    case kExportImport:
         // ImportAssets shares the kind but names another movie's characters: it passes
         // through as it was loaded.
-        if (tag->code == 56)
+        if (tag->code == tag_code::ExportAssets)
             AddExportAsset(tag);
         break;
-    case kKindSymbolClass:
+    case kSymbolClass:
         AddSymbolClass(tag);
         break;
-    case 0x10000:
+    case kAction:
         actionTags->push_back(tag);
         break;
     default:
         break;
     }
-    if (category & kDefineMark)
+    if (category & kDefine)
         defineTags->push_back(tag);
-    if (category & kPlacementMark)
+    if (category & kPlacement)
         displayItemTags->push_back(tag);
-    if ((category & kHighQualityMark) && !highQualityTag)
+    if ((category & kHighQuality) && !highQualityTag)
         highQualityTag = tag;
 }
 
@@ -288,7 +297,7 @@ tag_data_s* CHalvane::GetExportTag(unsigned short id) {
 
 tag_data_s* CHalvane::FindTag(TagVector* list, unsigned short id, unsigned short code) {
     return FirstInList(list, [id, code](tag_data_s* tag) {
-        return (id != 0 && tag->characterId == id) || (code != 0 && tag->code == code);
+        return (id != 0 && tag->characterId == id) || (code != tag_code::End && tag->code == code);
     });
 }
 
@@ -344,10 +353,10 @@ unsigned short CHalvane::GetRefId(unsigned short id) {
 }
 
 unsigned char CHalvane::IsEndTag(short code) {
-    return code == 0 ? 1 : 0;
+    return code == tag_code::End ? 1 : 0;
 }
 unsigned char CHalvane::IsSpriteTag(short code) {
-    return code == 39 ? 1 : 0;
+    return code == tag_code::DefineSprite ? 1 : 0;
 }
 
 unsigned char CHalvane::IsSkippedTag(unsigned short id) {
@@ -381,7 +390,7 @@ unsigned int CHalvane::GetConvertedDataSize(TagVector* list, unsigned int* count
             if (!tag || !tag->convertedLength || !tag->convertedBody)
                 continue;
             ++records;
-            size += tag->convertedLength + (tag->convertedLength > 62 ? 6u : 2u);
+            size += tag->convertedLength + tag_header::SizeForLength(tag->convertedLength);
         }
     }
     if (count)
@@ -417,12 +426,13 @@ void CHalvane::FreeAllUnusableTagsList() {
 
 unsigned char CHalvane::IsUnUsableTag(unsigned short code) {
     if ((outputHeader.fileType & kFileTypeFormatMask) == kFileTypeQXF) {
-        if (code == 6 || code == 8) {
+        if (code == tag_code::DefineBits || code == tag_code::JPEGTables) {
             // DefineBits and JPEGTables have no device form at all.
             ++droppedTagCount;
             return 1;
         }
-        if (code == 18 || code == 19 || code == 45) {
+        if (code == tag_code::SoundStreamHead || code == tag_code::SoundStreamBlock ||
+            code == tag_code::SoundStreamHead2) {
             if (outputEngineFeatures & kKeepStreamSound)
                 return 0;
             AddIgnoredTag(code);

@@ -5,6 +5,7 @@
 #include "CHalvane.h"
 #include "ObjectControl.h"
 #include "records/clip_action_forms.h"
+#include "records/tag_codes.h"
 #include "tag_writer_constants.h"
 
 #include <cassert>
@@ -46,16 +47,16 @@ bool CHalvane::ReserveOutput(const unsigned char* out, unsigned int bytes) {
 unsigned char* CHalvane::WriteTagHeader(unsigned char* out, unsigned short code,
                                         unsigned int length) {
     const bool longForm = IsLongTag(code, length) != 0;
-    if (!ReserveOutput(out, longForm ? kLongHeaderSize : kShortHeaderSize))
+    if (!ReserveOutput(out, longForm ? tag_header::kLongSize : tag_header::kShortSize))
         return out;
     if (!longForm)
         return WriteUInt16(out, static_cast<uint16_t>((code << 6) | length));
-    out = WriteUInt16(out, static_cast<uint16_t>((code << 6) | kLongLengthMark));
+    out = WriteUInt16(out, static_cast<uint16_t>((code << 6) | tag_header::kLongLengthMark));
     return WriteUInt32(out, length);
 }
 
 unsigned char* CHalvane::WriteSimpleTag(unsigned char* out, unsigned short code) {
-    if (!ReserveOutput(out, kShortHeaderSize))
+    if (!ReserveOutput(out, tag_header::kShortSize))
         return out;
     return WriteUInt16(out, static_cast<uint16_t>(code << 6));
 }
@@ -108,7 +109,7 @@ int CHalvane::LoadedBodyVersion(const tag_data_s* tag) {
 }
 
 unsigned int CHalvane::GetLoadedBodyLengthForOutput(const tag_data_s* tag, int bodyVersion) {
-    if (tag->code != clip_action_forms::kPlaceObject2Code)
+    if (tag->code != tag_code::PlaceObject2)
         return tag->length;
     const uint32_t converted = clip_action_forms::ConvertedLength(
         tag->body, tag->length, bodyVersion, outputHeader.version);
@@ -166,9 +167,9 @@ unsigned int CHalvane::GetExportRecordLength(unsigned short characterId) {
     unsigned int total = 0;
     unsigned int body = 0;
     if (IsExistExportAsset(characterId, &body))
-        total += GetTagLength(kExportAssetsCode, body);
+        total += GetTagLength(tag_code::ExportAssets, body);
     if (IsExistSymbolClass(characterId, &body))
-        total += GetTagLength(kSymbolClassCode, body);
+        total += GetTagLength(tag_code::SymbolClass, body);
     return total;
 }
 
@@ -176,8 +177,8 @@ unsigned char* CHalvane::WriteExportRecordFor(unsigned char* out, unsigned short
     const unsigned int length = GetExportRecordLength(characterId);
     if (length == 0 || !ReserveOutput(out, length))
         return out;
-    out = WriteExportSymbol(out, kExportAssetsCode, characterId, exportAssets, nullptr);
-    return WriteExportSymbol(out, kSymbolClassCode, characterId, symbolClasses, nullptr);
+    out = WriteExportSymbol(out, tag_code::ExportAssets, characterId, exportAssets, nullptr);
+    return WriteExportSymbol(out, tag_code::SymbolClass, characterId, symbolClasses, nullptr);
 }
 
 unsigned char* CHalvane::WriteCtrlTagsBounded(unsigned char* out, unsigned short timelineId,
@@ -245,7 +246,7 @@ tag_data_s* CHalvane::ConvertExportSymbols(unsigned short code, SymbolNameMap* n
         return nullptr;
     }
     TagTakeBody(tag, body, bodySize);
-    tag->headerSize = IsLongTag(code, bodySize) ? kLongHeaderSize : kShortHeaderSize;
+    tag->headerSize = tag_header::SizeFor(code, bodySize);
     if (list)
         list->push_back(tag);
     if (size)

@@ -1,30 +1,16 @@
 #pragma once
 
-// Tag codes and record bits shared by the tag writer, sprite packing and the write pipeline.
+// Record bits shared by the tag writer, sprite packing and the write pipeline.
+
+#include "records/tag_codes.h"
 
 #include <cstdint>
 
 namespace tag_writer {
 
-constexpr uint16_t kEndCode = 0;
-constexpr uint16_t kShowFrameCode = 1;
-constexpr uint16_t kSetBackgroundColorCode = 9;
-constexpr uint16_t kStartSoundCode = 15;
-constexpr uint16_t kDefineButtonSoundCode = 17;
-constexpr uint16_t kDefineSpriteCode = 39;
-constexpr uint16_t kExportAssetsCode = 56;
-constexpr uint16_t kFileAttributesCode = 69;
-constexpr uint16_t kSymbolClassCode = 76;
-constexpr uint16_t kVibrationStartCode = 562;
-constexpr uint16_t kVibrationStopCode = 563;
-
-// A record header: the long form adds a u32 length to the u16 word.
-constexpr unsigned kShortHeaderSize = 2;
-constexpr unsigned kLongHeaderSize = 6;
-constexpr unsigned kLongLengthMark = 63;
 // A post-area placeholder: header, character id, payload offset and payload length.
 constexpr unsigned kPlaceholderBodySize = 10;
-constexpr unsigned kPlaceholderSize = kShortHeaderSize + kPlaceholderBodySize;
+constexpr unsigned kPlaceholderSize = tag_header::kShortSize + kPlaceholderBodySize;
 
 // tag_data_s::writeState bits.
 constexpr uint8_t kWriteSkip = 0x01;
@@ -46,7 +32,8 @@ constexpr int kAuthoredBodyVersion = 8;
 
 // StartSound and the vibration tags come from the frame control records, never from a list.
 inline bool IsControlRecordCode(uint16_t code) {
-    return code == kStartSoundCode || code == kVibrationStartCode || code == kVibrationStopCode;
+    return code == tag_code::StartSound || code == tag_code::VibrationStart ||
+           code == tag_code::VibrationStop;
 }
 
 } // namespace tag_writer

@@ -2,6 +2,7 @@
 // write buffer sized from them always holds the movie.
 
 #include "CHalvane.h"
+#include "records/tag_codes.h"
 #include "sprite_children.h"
 #include "tag_writer_constants.h"
 
@@ -10,7 +11,7 @@
 using namespace tag_writer;
 
 unsigned int CHalvane::GetTagLength(unsigned short code, unsigned int length) {
-    return length + (IsLongTag(code, length) ? kLongHeaderSize : kShortHeaderSize);
+    return length + tag_header::SizeFor(code, length);
 }
 
 // The record writer falls back to the loaded body when the converted one is not marked for
@@ -45,7 +46,7 @@ unsigned int CHalvane::GetWrittenRecordLength(tag_data_s* tag, unsigned char pos
     const unsigned int copied = postArea && IsPostTag(static_cast<int16_t>(code))
                                     ? kPlaceholderSize
                                     : GetTagLength(code, length);
-    if (tag->code != kDefineSpriteCode)
+    if (tag->code != tag_code::DefineSprite)
         return copied;
     // The timeline writer rewrites a sprite's body; the writer of the other lists copies it.
     const uint64_t rewritten =

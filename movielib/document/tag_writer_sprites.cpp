@@ -2,6 +2,7 @@
 // the sprite's own frame control records; and sprite bodies read into movie clips.
 
 #include "CHalvane.h"
+#include "records/tag_codes.h"
 #include "sprite_children.h"
 #include "tag_writer_constants.h"
 
@@ -24,7 +25,7 @@ sprite_tag_s* NewMovieClip(const SpriteHead& head) {
     auto* clip = static_cast<sprite_tag_s*>(std::calloc(1, sizeof(sprite_tag_s)));
     if (!clip)
         return nullptr;
-    clip->code = kDefineSpriteCode;
+    clip->code = tag_code::DefineSprite;
     clip->id = head.id;
     clip->frameCount = head.frameCount;
     clip->displayList = new CHalvane::TagVector();
@@ -37,7 +38,7 @@ sprite_tag_s* NewMovieClip(const SpriteHead& head) {
 // The header is written in the form of the loaded length; when the rewritten body needs the
 // other form, the body moves behind the new header.
 unsigned char* CHalvane::WriteDefineSprite(unsigned char* out, tag_data_s* sprite) {
-    unsigned char* bodyStart = WriteTagHeader(out, kDefineSpriteCode, sprite->length);
+    unsigned char* bodyStart = WriteTagHeader(out, tag_code::DefineSprite, sprite->length);
     if (bodyStart == out)
         return out;
     unsigned int newLength = 0;
@@ -49,15 +50,14 @@ unsigned char* CHalvane::WriteDefineSprite(unsigned char* out, tag_data_s* sprit
     if (newLength == sprite->length)
         return end;
     const unsigned int oldHeader = static_cast<unsigned int>(bodyStart - out);
-    const unsigned int newHeader =
-        IsLongTag(kDefineSpriteCode, newLength) ? kLongHeaderSize : kShortHeaderSize;
+    const unsigned int newHeader = tag_header::SizeFor(tag_code::DefineSprite, newLength);
     if (newHeader > oldHeader && !ReserveOutput(end, newHeader - oldHeader))
         return end;
     if (newHeader != oldHeader)
         std::memmove(out + newHeader, bodyStart, newLength);
-    WriteTagHeader(out, kDefineSpriteCode, newLength);
+    WriteTagHeader(out, tag_code::DefineSprite, newLength);
     sprite->headerSize = static_cast<uint8_t>(newHeader);
-    sprite->longHeader = newHeader == kLongHeaderSize ? 1 : 0;
+    sprite->longHeader = newHeader == tag_header::kLongSize ? 1 : 0;
     return out + newHeader + newLength;
 }
 
@@ -78,10 +78,10 @@ unsigned char* CHalvane::WriteSpriteChildren(unsigned char* body, unsigned int l
     }
     unsigned int frames = 0;
     ForEachChild(body, length, [&](tag_data_s* child) {
-        if (IsDroppedChild(*this, child) || child->code == kDefineSpriteCode)
+        if (IsDroppedChild(*this, child) || child->code == tag_code::DefineSprite)
             return false;
         child->parentSpriteId = spriteId;
-        if (child->code == kShowFrameCode) {
+        if (child->code == tag_code::ShowFrame) {
             ++frames;
             out = WriteCtrlTagsBounded(out, spriteId, 0, frames, frames == head.frameCount);
         }
@@ -91,7 +91,7 @@ unsigned char* CHalvane::WriteSpriteChildren(unsigned char* body, unsigned int l
             out = WriteCtrlTagsBounded(out, spriteId, child->characterId, frames + 1, 0);
         return false;
     });
-    out = WriteSimpleTag(out, kEndCode);
+    out = WriteSimpleTag(out, tag_code::End);
     if (newLength)
         *newLength = static_cast<unsigned int>(out - start);
     return out;
@@ -114,12 +114,12 @@ unsigned char* CHalvane::ParseSprites(std::vector<sprite_tag_s*>* sprites, unsig
         ForEachChild(spriteBody, spriteLength, [&](tag_data_s* child) {
             if (IsDroppedChild(*this, child))
                 return false;
-            if (child->code == kDefineSpriteCode) {
+            if (child->code == tag_code::DefineSprite) {
                 if (nesting < kMaxClipNesting)
                     self(self, child->body, child->length, ReadHead(child->body, child->length).id,
                          nesting + 1);
             } else {
-                if (child->code == kShowFrameCode) {
+                if (child->code == tag_code::ShowFrame) {
                     ++frames;
                     out =
                         WriteCtrlTagsBounded(out, timeline, 0, frames, frames == clip->frameCount);

@@ -2,6 +2,7 @@
 // at fixed points of each frame, and the ShowFrames that complete the main movie's frame count.
 
 #include "CHalvane.h"
+#include "records/tag_codes.h"
 #include "tag_writer_constants.h"
 
 using namespace tag_writer;
@@ -30,12 +31,12 @@ unsigned char* CHalvane::WriteAllTagsToBuffer(TagVector* list, unsigned char* ou
                 continue;
             if (IsNotWritableTag(tag, nullptr, nullptr))
                 continue;
-            if (mainTimeline && tag->code == kEndCode)
+            if (mainTimeline && tag->code == tag_code::End)
                 continue;
             unsigned char* start = out;
-            if (tag->code == kDefineSpriteCode) {
+            if (tag->code == tag_code::DefineSprite) {
                 out = WriteDefineSprite(out, tag);
-            } else if (tag->code == kShowFrameCode) {
+            } else if (tag->code == tag_code::ShowFrame) {
                 if (mainTimeline) {
                     ++frames;
                     out = WriteCtrlTagsBounded(out, 0, 0, frames, frames == outputFrameCount);
@@ -62,10 +63,10 @@ unsigned char* CHalvane::WriteAllTagsToBuffer(TagVector* list, unsigned char* ou
     if (mainTimeline) {
         for (unsigned int f = frameCount + 1u; f <= outputFrameCount; ++f) {
             out = WriteCtrlTagsBounded(out, 0, 0, f, f == outputFrameCount);
-            out = WriteSimpleTag(out, kShowFrameCode);
+            out = WriteSimpleTag(out, tag_code::ShowFrame);
         }
         if (frameCount < outputFrameCount)
             frameCount = outputFrameCount;
     }
-    return WriteSimpleTag(out, kEndCode);
+    return WriteSimpleTag(out, tag_code::End);
 }

@@ -5,6 +5,7 @@
 #include "CFlashParser.h"
 #include "CHalvane.h"
 #include "CImageConverter.h"
+#include "records/tag_codes.h"
 #include "tag_writer_constants.h"
 
 #include <cstdio>
@@ -80,7 +81,7 @@ int CHalvane::ConvertImages(int quality, unsigned char encodeType, unsigned char
                                   encodeType, imageFormat, static_cast<uint8_t>(outputImageFormat));
         if (result > 0) {
             ++count;
-            imageConvertedSize += result + (result > 62 ? kLongHeaderSize : kShortHeaderSize);
+            imageConvertedSize += result + tag_header::SizeForLength(result);
             if (keep == 0)
                 tag->apiFlags &= static_cast<uint8_t>(~kApiKeepConverted);
             else if (keep == 1)
@@ -169,7 +170,7 @@ unsigned char CHalvane::ConvertAllButtonSoundTags() {
             continue;
         }
         // No sound of the button is written: the record is left out of this write.
-        AddIgnoredTag(kDefineButtonSoundCode);
+        AddIgnoredTag(tag_code::DefineButtonSound);
         tag->writeState |= kWriteSkipOnce;
         TagReleaseConvertedBody(tag);
         tag->flags &= static_cast<uint8_t>(~kTagWriteConverted);

@@ -5,6 +5,7 @@
 #include "CSWFOutput.h"
 #include "action_dialect.h"
 #include "exact_frame.h"
+#include "records/tag_codes.h"
 #include "tag_writer_constants.h"
 
 #include <algorithm>
@@ -32,9 +33,9 @@ _VyRect ToTwips(const _VyRect& pixels, double factor) {
 // high-quality action.
 tag_data_s* FirstFrameFileAttributes(CHalvane& document, CHalvane::TagVector* tags) {
     for (tag_data_s* tag : *tags) {
-        if (tag->code == kShowFrameCode)
+        if (tag->code == tag_code::ShowFrame)
             break;
-        if (tag->code == kFileAttributesCode && !(tag->writeState & kWriteSkipMask) &&
+        if (tag->code == tag_code::FileAttributes && !(tag->writeState & kWriteSkipMask) &&
             !document.IsNotWritableTag(tag, nullptr, nullptr))
             return tag;
     }
@@ -192,9 +193,9 @@ unsigned int CHalvane::WriteToBuffer(unsigned char** out, signed char toQXF, sig
             // The timeline writer passes it over once, clearing the mark.
             attributes->writeState |= kWriteSkipOnce;
         }
-        if (insertBackground && !IsUnUsableTag(kSetBackgroundColorCode) &&
+        if (insertBackground && !IsUnUsableTag(tag_code::SetBackgroundColor) &&
             ReserveOutput(p, kSetBackgroundColorSize)) {
-            p = WriteUInt16(p, static_cast<uint16_t>((kSetBackgroundColorCode << 6) | 3));
+            p = WriteUInt16(p, static_cast<uint16_t>((tag_code::SetBackgroundColor << 6) | 3));
             *p++ = bgColor.r;
             *p++ = bgColor.g;
             *p++ = bgColor.b;

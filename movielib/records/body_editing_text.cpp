@@ -77,15 +77,15 @@ uint8_t CFlashParser::ParseTextTag(tag_data_s* tag, char** variableName, char** 
     if (!tag)
         return 0;
     switch (tag->code) {
-    case 11: // DefineText
-    case 33: // DefineText2
+    case tag_code::DefineText:
+    case tag_code::DefineText2:
         if (text)
             *text = nullptr;
         if (textLength)
             *textLength = 0;
-        ParseDefineText(tag, tag->code == 11 ? 1 : 2, remap);
+        ParseDefineText(tag, tag->code == tag_code::DefineText ? 1 : 2, remap);
         return 1;
-    case kDefineEditText:
+    case tag_code::DefineEditText:
         ParseDefineTextField(tag, variableName, text, textLength, remap);
         return 1;
     default:

@@ -1,3 +1,4 @@
+#include "records/tag_codes.h"
 #pragma once
 
 // The clip actions of a loaded PlaceObject2 body in the form of another version: the event
@@ -7,8 +8,6 @@
 #include <cstdint>
 
 namespace clip_action_forms {
-
-constexpr uint16_t kPlaceObject2Code = 26;
 
 // Whether bodies written for fromVersion need a new form to be read at toVersion.
 inline bool FormsDiffer(int fromVersion, int toVersion) {

@@ -1,5 +1,6 @@
 // CBitStreamBase: the bit-packed RECT, MATRIX and CXFORM writers.
 #include "CBitStreamBase.h"
+#include "records/tag_codes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -116,7 +117,7 @@ void CBitStreamBase::WriteMatrix(_VyMatrix* m) {
 // The alpha terms belong to the record only for PlaceObject2 and PlaceObject3
 // (CXFORMWITHALPHA); both presence flags still look at all four terms of a group.
 int CBitStreamBase::WriteCXform(_VyCxform* c, uint16_t tagCode) {
-    const bool withAlpha = tagCode == 26 || tagCode == 70;
+    const bool withAlpha = tagCode == tag_code::PlaceObject2 || tagCode == tag_code::PlaceObject3;
     const bool hasAdd = c->addR || c->addG || c->addB || c->addA;
     const bool hasMult = c->multR != 256 || c->multG != 256 || c->multB != 256 || c->multA != 256;
     const int count = withAlpha ? 4 : 3;

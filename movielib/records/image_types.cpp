@@ -3,6 +3,7 @@
 #include "CSWFInput.h"
 
 #include "records/byte_order.h"
+#include "records/tag_codes.h"
 
 #include <cstring>
 
@@ -194,16 +195,16 @@ uint16_t CSWFInput::ParseBitmapTagHeader(tag_data_s* tag, uint16_t code, uint16_
     store(subHeaderSize, 2u);
     store(alphaOffset, 0u);
     switch (code) {
-    case 6:
-    case 21:
+    case tag_code::DefineBits:
+    case tag_code::DefineBitsJPEG2:
         tag->mediaType = kTypeLossySWF;
         break;
-    case 35:
+    case tag_code::DefineBitsJPEG3:
         tag->mediaType = kTypeLossySWF;
         store(alphaOffset, unsigned{GetDWord()});
         break;
-    case 20:
-    case 36: {
+    case tag_code::DefineBitsLossless:
+    case tag_code::DefineBitsLossless2: {
         tag->mediaType = kTypeLosslessSWF;
         const uint8_t bitmapFormat = GetByte();
         store(format, bitmapFormat);
@@ -215,8 +216,8 @@ uint16_t CSWFInput::ParseBitmapTagHeader(tag_data_s* tag, uint16_t code, uint16_
         store(subHeaderSize, mapped ? 8u : 7u);
         break;
     }
-    case 512:
-    case 513: {
+    case tag_code::DeviceLossyImage2:
+    case tag_code::DeviceLossyImage: {
         // Device image data: magic, a byte, then width and height big-endian. Data shorter
         // than this header reads as zero fields.
         uint8_t header[8] = {};
@@ -232,7 +233,7 @@ uint16_t CSWFInput::ParseBitmapTagHeader(tag_data_s* tag, uint16_t code, uint16_
         store(subHeaderSize, 10u);
         break;
     }
-    case 570: {
+    case tag_code::DeviceLosslessImage: {
         uint8_t header[5] = {};
         if (GetRemainBytes() >= 5)
             ReadBytes(header, 5);
@@ -247,7 +248,7 @@ uint16_t CSWFInput::ParseBitmapTagHeader(tag_data_s* tag, uint16_t code, uint16_
         store(format, GetByte()); // palette entries - 1, 0 for direct colour
         break;
     }
-    case 571:
+    case tag_code::DeviceLosslessImage2:
         store(width, GetWord());
         store(height, GetWord());
         store(subHeaderSize, 6u);

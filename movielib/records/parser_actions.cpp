@@ -1,3 +1,4 @@
+#include "records/action_codes.h"
 #include "records/parser_internal.h"
 
 #include <cstdlib>
@@ -10,13 +11,6 @@ using namespace parser;
 // replaces, and a GetURL "fscommand:SetHighQuality" sets the movie's quality.
 
 namespace {
-
-enum ActionCode : uint8_t {
-    kActionWithLength = 0x80, // codes from here on carry a u16 length
-    kActionGotoFrame = 0x81,
-    kActionGetURL = 0x83,
-    kActionGotoLabel = 0x8C,
-};
 
 constexpr char kSetHighQuality[] = "fscommand:SetHighQuality";
 
@@ -75,7 +69,7 @@ uint16_t CFlashParser::ParseFirstAction(tag_data_s* tag, uint8_t* sizeField,
     if (text2)
         *text2 = nullptr;
     const uint8_t code = GetByte();
-    if (code < kActionWithLength)
+    if (code < action_code::FirstWithLength)
         return 1;
     uint8_t* lengthField = GetInputBufferCurPtr();
     const uint16_t actionLength = GetWord();
@@ -92,10 +86,10 @@ uint16_t CFlashParser::ParseFirstAction(tag_data_s* tag, uint8_t* sizeField,
         s.terminated = after > reinterpret_cast<uint8_t*>(s.text) + s.length;
     };
     switch (code) {
-    case kActionGotoFrame:
+    case action_code::GotoFrame:
         GetWord();
         return 1;
-    case kActionGetURL:
+    case action_code::GetURL:
         readString();
         readString();
         if (text1)
@@ -106,10 +100,10 @@ uint16_t CFlashParser::ParseFirstAction(tag_data_s* tag, uint8_t* sizeField,
             if (quality)
                 *quality = DecimalValue(strings[1].text, strings[1].length);
             if (extraCategory)
-                *extraCategory = kHighQualityCategory;
+                *extraCategory = tag_category::kHighQuality;
         }
         break;
-    case kActionGotoLabel:
+    case action_code::GotoLabel:
         readString();
         if (text1)
             *text1 = strings[0].text;

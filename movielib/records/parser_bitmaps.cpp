@@ -24,10 +24,10 @@ uint16_t CFlashParser::ParseBitmaps(tag_data_s* tag, uint16_t code, uint16_t* wi
 
 // SWF bitmaps (6, 20, 21, 35, 36) and QXF device bitmaps (512, 513, 570, 571).
 void CFlashParser::ParseBitmapTag(tag_data_s* tag, TagNotice& notice) {
-    if (tag->code == kDeviceLosslessImage)
-        tag->pairedCode = kDeviceLosslessReference;
-    else if (tag->code == kDeviceLosslessImage2)
-        tag->pairedCode = kDeviceLosslessReference2;
+    if (tag->code == tag_code::DeviceLosslessImage)
+        tag->pairedCode = tag_code::DeviceLosslessReference;
+    else if (tag->code == tag_code::DeviceLosslessImage2)
+        tag->pairedCode = tag_code::DeviceLosslessReference2;
     else if (tag->code < 512)
         tag->quality = 100;
     unsigned alphaOffset = 0;

@@ -110,165 +110,166 @@ void CFlashParser::ParseTagFields(tag_data_s* tag, uint16_t* frame, uint16_t fra
                                   uint16_t spriteId, TagNotice& notice) {
     const uint16_t code = tag->code;
     switch (code) {
-    case kShowFrame:
+    case tag_code::ShowFrame:
         ++*frame;
         break;
-    case kDefineShape:
+    case tag_code::DefineShape:
         ParseShapeTag(tag, 1);
         break;
-    case kDefineShape2:
+    case tag_code::DefineShape2:
         ParseShapeTag(tag, 2);
         break;
-    case kDefineShape3:
+    case tag_code::DefineShape3:
         ParseShapeTag(tag, 3);
         break;
-    case kDefineShape4:
+    case tag_code::DefineShape4:
         ParseShapeTag(tag, 4);
         break;
-    case 521: // device shapes: one byte ahead of a DefineShape, 2 or 3 body
-    case 522:
-    case 523:
+    case tag_code::DeviceShape: // device shapes: one byte ahead of a DefineShape, 2 or 3 body
+    case tag_code::DeviceShape2:
+    case tag_code::DeviceShape3:
         SkipBytes(1);
         ParseShapeTag(tag, code - 520);
         break;
-    case 46:
+    case tag_code::DefineMorphShape:
         ParseMorphShapeTag(tag, 1);
         break;
-    case kDefineMorphShape2:
+    case tag_code::DefineMorphShape2:
         ParseMorphShapeTag(tag, 2);
         break;
     // Tags whose only character id opens the body: definitions and references.
-    case 3:  // FreeCharacter
-    case 10: // DefineFont
-    case 13: // DefineFontInfo
-    case 23: // DefineButtonCxform
-    case 40: // NameCharacter
-    case kDefineFont2:
-    case 60: // DefineVideoStream
-    case 61: // VideoFrame
-    case 62: // DefineFontInfo2
-    case 73: // DefineFontAlignZones
-    case 74: // CSMTextSettings
-    case kDefineFont3:
-    case 78: // DefineScalingGrid
-    case 87: // DefineBinaryData
-    case 88: // DefineFontName
-    case 90: // DefineBitsJPEG4
-    case 91: // DefineFont4
+    case tag_code::FreeCharacter:
+    case tag_code::DefineFont:
+    case tag_code::DefineFontInfo:
+    case tag_code::DefineButtonCxform:
+    case tag_code::NameCharacter:
+    case tag_code::DefineFont2:
+    case tag_code::DefineVideoStream:
+    case tag_code::VideoFrame:
+    case tag_code::DefineFontInfo2:
+    case tag_code::DefineFontAlignZones:
+    case tag_code::CSMTextSettings:
+    case tag_code::DefineFont3:
+    case tag_code::DefineScalingGrid:
+    case tag_code::DefineBinaryData:
+    case tag_code::DefineFontName:
+    case tag_code::DefineBitsJPEG4:
+    case tag_code::DefineFont4:
         ChangeTagId(tag);
         break;
-    case 524: // device fonts: one byte ahead of the id
-    case 525:
+    case tag_code::DeviceFont: // device fonts: one byte ahead of the id
+    case tag_code::DeviceFont2:
         SkipBytes(1);
         ChangeTagId(tag);
         break;
-    case kPlaceObject:
+    case tag_code::PlaceObject:
         ParsePlaceObject(tag, 1, 1);
         break;
-    case kPlaceObject2:
+    case tag_code::PlaceObject2:
         ParsePlaceObject(tag, 2, 1);
         break;
-    case kPlaceObject3:
-    case kPlaceObject4: // a PlaceObject3 with trailing AMF data
+    case tag_code::PlaceObject3:
+    case tag_code::PlaceObject4: // a PlaceObject3 with trailing AMF data
         ParsePlaceObject(tag, 3, 1);
         break;
-    case kRemoveObject:
-    case kRemoveObject2:
+    case tag_code::RemoveObject:
+    case tag_code::RemoveObject2:
         ParseRemoveObject(tag, code, 1);
         break;
-    case 6:  // DefineBits
-    case 20: // DefineBitsLossless
-    case 21: // DefineBitsJPEG2
-    case 35: // DefineBitsJPEG3
-    case 36: // DefineBitsLossless2
+    case tag_code::DefineBits:
+    case tag_code::DefineBitsLossless:
+    case tag_code::DefineBitsJPEG2:
+    case tag_code::DefineBitsJPEG3:
+    case tag_code::DefineBitsLossless2:
         ParseBitmapTag(tag, notice);
         break;
-    case 512:
-    case kDeviceLossyImage:
-    case kDeviceLosslessImage:
-    case kDeviceLosslessImage2:
+    case tag_code::DeviceLossyImage2:
+    case tag_code::DeviceLossyImage:
+    case tag_code::DeviceLosslessImage:
+    case tag_code::DeviceLosslessImage2:
         ParseBitmapTag(tag, notice);
         break;
-    case kDefineButton:
+    case tag_code::DefineButton:
         ParseDefineButton(tag, 1);
         break;
-    case kDefineButton2:
+    case tag_code::DefineButton2:
         ParseDefineButton2(tag, 1);
         break;
-    case 11: // DefineText
+    case tag_code::DefineText:
         ParseDefineText(tag, 1, 1);
         break;
-    case 33: // DefineText2
+    case tag_code::DefineText2:
         ParseDefineText(tag, 2, 1);
         break;
-    case kDefineEditText:
+    case tag_code::DefineEditText:
         ParseTextFieldTag(tag);
         break;
-    case kDoAction:
+    case tag_code::DoAction:
         ParseActionTag(tag, notice);
         break;
-    case kDoInitAction:
+    case tag_code::DoInitAction:
         ChangeTagId(tag);
         tag->subHeaderSize = 2;
         ParseActionTag(tag, notice);
         break;
-    case kDefineSound:
-    case kDeviceSound:
-    case kDeviceSoundReference:
+    case tag_code::DefineSound:
+    case tag_code::DeviceSound:
+    case tag_code::DeviceSoundReference:
         ParseSoundTag(tag, notice);
         break;
-    case kStartSound:
-    case kStartSound2:
+    case tag_code::StartSound:
+    case tag_code::StartSound2:
         ParseStartSoundTag(tag, notice);
         break;
-    case kDefineButtonSound:
+    case tag_code::DefineButtonSound:
         ParseButtonSoundTag(tag, notice);
         break;
-    case kDefineSprite:
+    case tag_code::DefineSprite:
         ParseDefineSprite(tag, 1);
         notice.reportsItself = true;
         break;
-    case kExportAssets:
+    case tag_code::ExportAssets:
         ParseExportAssets(tag, spriteId, *frame, frameCount, nesting, 1);
         notice.reportsItself = true;
         break;
-    case kSymbolClass:
+    case tag_code::SymbolClass:
         ParseSymbolClass(tag, spriteId, *frame, frameCount, nesting, 1);
         notice.reportsItself = true;
         break;
-    case kImportAssets:
-    case kImportAssets2:
+    case tag_code::ImportAssets:
+    case tag_code::ImportAssets2:
         ParseImportAssets(tag, 1);
         break;
-    case kFileAttributes:
+    case tag_code::FileAttributes:
         ParseFileAttributes(tag, nullptr, nullptr, nullptr, nullptr, nullptr);
         break;
-    case kMetadata: {
+    case tag_code::Metadata: {
         unsigned descriptionLength = 0;
         ParseMetaData(tag, nullptr, nullptr, &notice.text, &descriptionLength);
         notice.value = descriptionLength;
         break;
     }
-    case kVibrationStart:
-    case kVibrationStop:
+    case tag_code::VibrationStart:
+    case tag_code::VibrationStop:
         notice.info1 = 100;
-        notice.info3 = code == kVibrationStop ? 1 : 0;
+        notice.info3 = code == tag_code::VibrationStop ? 1 : 0;
         break;
-    case kDeviceLosslessReference:
-    case kDeviceLosslessReference2:
-    case kDeviceResourceReference:
-        tag->pairedCode = code == kDeviceLosslessReference    ? kDeviceLosslessImage
-                          : code == kDeviceLosslessReference2 ? kDeviceLosslessImage2
-                                                              : kDeviceResourceReference;
+    case tag_code::DeviceLosslessReference:
+    case tag_code::DeviceLosslessReference2:
+    case tag_code::DeviceResourceReference:
+        tag->pairedCode = code == tag_code::DeviceLosslessReference ? tag_code::DeviceLosslessImage
+                          : code == tag_code::DeviceLosslessReference2
+                              ? tag_code::DeviceLosslessImage2
+                              : tag_code::DeviceResourceReference;
         ChangeTagId(tag);
         tag->postValue1 = GetDWord();
         tag->postValue2 = GetDWord();
         break;
-    case kDeviceResource:
-        tag->pairedCode = kDeviceResourceReference;
+    case tag_code::DeviceResource:
+        tag->pairedCode = tag_code::DeviceResourceReference;
         ChangeTagId(tag);
         break;
-    case kContentIdentifier:
+    case tag_code::ContentIdentifier:
         ParseCIDInfo(tag, nullptr, nullptr, 1);
         notice.value = 1;
         break;
@@ -308,7 +309,7 @@ void CFlashParser::ParseTextFieldTag(tag_data_s* tag) {
 void CFlashParser::ParseActionTag(tag_data_s* tag, TagNotice& notice) {
     uint8_t quality = 0;
     ParseActionRecord(tag, &notice.extraCategory, &quality, nullptr, nullptr, nullptr, nullptr);
-    if (notice.extraCategory & kHighQualityCategory)
+    if (notice.extraCategory & tag_category::kHighQuality)
         notice.info1 = quality;
 }
 

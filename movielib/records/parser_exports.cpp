@@ -12,12 +12,12 @@ constexpr unsigned kContentIdentifierCapacity = 36;
 
 void CFlashParser::ParseExportAssets(tag_data_s* tag, uint16_t spriteId, uint16_t frame,
                                      uint16_t frameCount, uint16_t tagNesting, uint8_t remap) {
-    ParseEntries(tag, kExportAssets, spriteId, frame, frameCount, tagNesting, remap);
+    ParseEntries(tag, tag_code::ExportAssets, spriteId, frame, frameCount, tagNesting, remap);
 }
 
 void CFlashParser::ParseSymbolClass(tag_data_s* tag, uint16_t spriteId, uint16_t frame,
                                     uint16_t frameCount, uint16_t tagNesting, uint8_t remap) {
-    ParseEntries(tag, kSymbolClass, spriteId, frame, frameCount, tagNesting, remap);
+    ParseEntries(tag, tag_code::SymbolClass, spriteId, frame, frameCount, tagNesting, remap);
 }
 
 // Entries of an ExportAssets or SymbolClass body, each reported on its own. The walk ends with
@@ -32,7 +32,7 @@ void CFlashParser::ParseEntries(tag_data_s* tag, uint16_t code, uint16_t spriteI
         uint16_t ids[1] = {remap ? ChangeTagId(tag) : GetWord()};
         unsigned length = 0;
         char* name = GetString(&length);
-        if (code == kExportAssets) {
+        if (code == tag_code::ExportAssets) {
             TagLendName(tag, name);
             tag->nameLength = length;
         }
@@ -46,7 +46,7 @@ void CFlashParser::ParseImportAssets(tag_data_s* tag, uint8_t remap) {
     if (!tag)
         return;
     GetString(nullptr);
-    if (tag->code == kImportAssets2)
+    if (tag->code == tag_code::ImportAssets2)
         SkipBytes(2);
     const uint16_t count = GetWord();
     for (unsigned i = 0; i < count && GetRemainBytes() >= 2; ++i) {

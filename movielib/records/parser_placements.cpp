@@ -110,7 +110,7 @@ uint8_t CFlashParser::ParseFilterList() {
 void CFlashParser::ParseRemoveObject(tag_data_s* tag, uint16_t code, uint8_t remap) {
     if (!tag)
         return;
-    if (code == kRemoveObject)
+    if (code == tag_code::RemoveObject)
         TakeCharacterId(tag, remap);
     tag->depth = GetWord();
 }

@@ -25,7 +25,6 @@ bool IsBitmapFill(uint8_t type) {
     return type >= kFillRepeatingBitmap && type <= kFillClippedBitmapHard;
 }
 
-constexpr uint16_t kDefineMorphShape2Code = 84;
 constexpr int kSmallestLineStyle = 4; // a LINESTYLE2 without fill: width and flags
 constexpr int kMorphEdgeVersion = 3;  // the edges of a morph shape carry RGBA styles
 
@@ -236,7 +235,7 @@ void CFlashParser::ParseMorphGradient(tag_data_s*) {
 void CFlashParser::ParseMorphLineStyle2(tag_data_s* tag, SWFShape_s* shape, uint8_t remap) {
     if (GetRemainBytes() < 4)
         return;
-    const bool morph = tag->code == kDefineMorphShape2Code;
+    const bool morph = tag->code == tag_code::DefineMorphShape2;
     shape->startWidth = GetWord();
     if (morph)
         shape->endWidth = GetWord();

@@ -33,11 +33,11 @@ struct SoundHeader {
 
 // Reads the header after the id.
 void ReadSoundHeader(CSWFInput& in, uint16_t code, SoundHeader& header) {
-    if (code == kDeviceSoundReference) {
+    if (code == tag_code::DeviceSoundReference) {
         header.isDevice = 1;
         return;
     }
-    if (code == kDeviceSound) {
+    if (code == tag_code::DeviceSound) {
         header.deviceCode = in.GetByte();
         header.formatByte = in.GetByte();
         header.soundType = CSWFInput::GetSoundType(header.deviceCode, 1);
@@ -68,13 +68,13 @@ unsigned CFlashParser::ParseDefineSound(tag_data_s* tag, uint16_t code, uint8_t*
     Store(formatByte, header.formatByte);
     Store(deviceCode, header.deviceCode);
     tag->placeFlags2 = 0;
-    if (code == kDeviceSoundReference) {
+    if (code == tag_code::DeviceSoundReference) {
         tag->placeFlags = 0;
         return 0;
     }
     tag->subHeaderSize = header.headerSize;
     tag->mediaType = header.soundType;
-    tag->placeFlags = code == kDeviceSound ? header.deviceCode : header.formatByte;
+    tag->placeFlags = code == tag_code::DeviceSound ? header.deviceCode : header.formatByte;
     tag->sampleCount = header.sampleCount;
     return header.sampleCount;
 }
@@ -92,7 +92,7 @@ unsigned CFlashParser::ParseDefineSound(uint8_t* body, unsigned length, uint16_t
     Store(formatByte, header.formatByte);
     Store(deviceCode, header.deviceCode);
     Store(sampleCount, header.sampleCount);
-    if (code == kDeviceSoundReference) {
+    if (code == tag_code::DeviceSoundReference) {
         Store(isDevice, uint8_t(1));
         return 0;
     }
@@ -122,7 +122,7 @@ void CFlashParser::ParseStartSound(tag_data_s* tag, uint8_t* stop, uint16_t* loo
                                    uint8_t* loopInfo, uint8_t remap) {
     if (!tag)
         return;
-    if (tag->code == kStartSound2) {
+    if (tag->code == tag_code::StartSound2) {
         TagReleaseName(tag);
         unsigned length = 0;
         const char* className = GetString(&length);
@@ -172,9 +172,9 @@ void CFlashParser::ParseStartSoundBody(tag_data_s*, uint8_t* stop, uint16_t* loo
 void CFlashParser::ParseSoundTag(tag_data_s* tag, TagNotice& notice) {
     uint8_t formatByte = 0;
     uint8_t deviceCode = 0;
-    if (tag->code == kDeviceSoundReference) {
-        tag->pairedCode = kDeviceSound;
-        ParseDefineSound(tag, kDeviceSoundReference, &formatByte, &deviceCode, 1);
+    if (tag->code == tag_code::DeviceSoundReference) {
+        tag->pairedCode = tag_code::DeviceSound;
+        ParseDefineSound(tag, tag_code::DeviceSoundReference, &formatByte, &deviceCode, 1);
         tag->postValue1 = GetDWord();
         tag->postValue2 = GetDWord();
         return;

@@ -20,7 +20,7 @@ void CFlashParser::ParseDefineSprite(tag_data_s* tag, uint8_t remap) {
 
     uint16_t ids[1] = {tag->characterId};
     SendNotifyWhenTagParsed(tag->parentSpriteId, ids, 1, tag,
-                            GetTagCategory(static_cast<int16_t>(kDefineSprite)), 0,
+                            GetTagCategory(static_cast<int16_t>(tag_code::DefineSprite)), 0,
                             tag->spriteFrameCount, nesting, 0, 0, 0, nullptr, 0, 0);
 
     if (nesting <= kMaxSpriteNesting) {
@@ -43,7 +43,7 @@ void CFlashParser::ParseSpriteChildren(tag_data_s* sprite, uint8_t* start, uint8
         tag_data_s* child = ReadTag(0, 0);
         if (!child)
             break;
-        if (child->code == kEnd) {
+        if (child->code == tag_code::End) {
             FreeTag(child);
             break;
         }

@@ -1,6 +1,7 @@
 #include "CSWFOutput.h"
 #include "SWFPlacementRecords.h"
 #include "records/placement_flags.h"
+#include "records/tag_codes.h"
 
 // PlaceObject2 and PlaceObject3 bodies.
 
@@ -8,7 +9,6 @@ using namespace placement_flags;
 
 namespace {
 
-constexpr uint16_t kPlaceObject3 = 70;
 constexpr int kAbsent = -1; // ratio and clip depth that are not written
 constexpr int kClipActionsVersion = 8;
 constexpr uint8_t kBitmapCacheOn = 1;
@@ -42,7 +42,7 @@ uint8_t* CSWFOutput::WritePlaceObjectTag(uint16_t code, uint16_t characterId, ui
         flags |= kPlaceMove;
     WriteUInt8(flags);
 
-    const bool placeObject3 = code == kPlaceObject3;
+    const bool placeObject3 = code == tag_code::PlaceObject3;
     if (placeObject3) {
         uint8_t flags2 = 0;
         if (cacheAsBitmap)

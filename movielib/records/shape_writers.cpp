@@ -2,17 +2,15 @@
 #include "CSWFOutput.h"
 
 #include "records/output_scope.h"
+#include "records/tag_codes.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 namespace {
 
-constexpr int kDefineShape3 = 32;
-constexpr int kDefineShape4 = 83;
-
 bool stylesCarryAlpha(int code) {
-    return code == kDefineShape3 || code == kDefineShape4;
+    return code == tag_code::DefineShape3 || code == tag_code::DefineShape4;
 }
 
 bool isGradientFill(uint8_t type) {
@@ -184,7 +182,7 @@ void CSWFOutput::WriteGradient(std::vector<unsigned char>* output, SWFGradient_s
 }
 
 void CSWFOutput::WriteGradientOfFill(SWFGradient_s* gradient, int code, uint8_t fillType) {
-    const bool shape4 = code == kDefineShape4;
+    const bool shape4 = code == tag_code::DefineShape4;
     const int stored = gradient ? gradient->count : 0;
     const int count = std::clamp(stored, 0, shape4 ? 15 : 8);
     if (shape4) {
@@ -206,7 +204,7 @@ void CSWFOutput::WriteGradientOfFill(SWFGradient_s* gradient, int code, uint8_t 
 
 void CSWFOutput::WriteLineStyle1(SWFLineStyle_s* style, int code) {
     WriteUInt16(style->width);
-    writeColor(style->r, style->g, style->b, code == kDefineShape3 ? style->a : -1);
+    writeColor(style->r, style->g, style->b, code == tag_code::DefineShape3 ? style->a : -1);
 }
 
 void CSWFOutput::WriteLineStyle1(std::vector<unsigned char>* output, SWFLineStyle_s* style,
@@ -263,7 +261,7 @@ void CSWFOutput::WriteLineStyles(std::vector<SWFLineStyle_s*>* styles, int count
     if (!styles)
         return;
     for (SWFLineStyle_s* style : *styles) {
-        if (code == kDefineShape4)
+        if (code == tag_code::DefineShape4)
             WriteLineStyle2(style, code);
         else
             WriteLineStyle1(style, code);
@@ -280,7 +278,7 @@ void CSWFOutput::AddShapeStyleHeader(SWFShape_s* shape) {
     const int code = static_cast<int>(shape->code);
     WriteUInt16(shape->id);
     WriteRect(&shape->bounds);
-    if (code == kDefineShape4) {
+    if (code == tag_code::DefineShape4) {
         WriteRect(&shape->edgeBounds);
         WriteUInt8(shape->shapeFlags);
     }

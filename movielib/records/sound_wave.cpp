@@ -2,6 +2,7 @@
 #include "CSWFInput.h"
 
 #include "records/byte_order.h"
+#include "records/tag_codes.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -64,7 +65,8 @@ unsigned CSWFInput::GetSoundType(uint8_t formatByte, uint8_t isDevice) {
 uint8_t CSWFInput::ParseSoundFlags(uint16_t code, uint8_t formatByte, uint8_t* bit5,
                                    unsigned* soundType, unsigned* sampleRate,
                                    uint8_t* bytesPerSample, uint8_t* stereo) {
-    const bool deviceSound = code == 514 || code == 515;
+    const bool deviceSound =
+        code == tag_code::DeviceSound || code == tag_code::DeviceSoundReference;
     if (bit5)
         *bit5 = (formatByte >> 5) & 1;
     unsigned type = 0;
@@ -136,7 +138,7 @@ uint8_t* CSWFInput::FillWaveFileBuffer(tag_data_s* tag, uint8_t** buffer, unsign
     SetInputBufferPtr(tag->body, tag->body + tag->length);
     GetWord();
     const uint8_t formatByte = GetByte();
-    if (tag->code == 514)
+    if (tag->code == tag_code::DeviceSound)
         GetByte();
     SkipBytes(4);
     const unsigned dataSize = static_cast<unsigned>(GetRemainBytes());

@@ -1,13 +1,13 @@
 #include "records/swf_button.h"
 
 #include "CSWFOutput.h"
+#include "records/tag_codes.h"
 
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-constexpr uint32_t kDefineButton2 = 34;
 constexpr uint32_t kCondOverDownToOverUp = 8; // the release of a pressed button
 constexpr int kActionOffsetPosition = 3;      // after ButtonId and TrackAsMenu
 constexpr int kFirstVersionWithRecordDepths = 5;
@@ -48,7 +48,7 @@ SWFButton_s* CSWFButton::AllocButton() {
     auto* button = static_cast<SWFButton_s*>(std::calloc(1, sizeof(SWFButton_s)));
     if (!button)
         return nullptr;
-    button->code = kDefineButton2;
+    button->code = tag_code::DefineButton2;
     button->records = new std::vector<SWFButtonRecord_s*>();
     button->conditions = new std::vector<SWFASCodeItem_s*>();
     return button;

@@ -1,13 +1,12 @@
 // CSWFInput: reading one tag record and releasing it.
 #include "CSWFInput.h"
+#include "records/tag_codes.h"
 
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-// A length field of 63 means a 32-bit length follows.
-constexpr uint16_t kLongLengthMark = 63;
 // Lengths from here on are refused outright, whatever the input holds.
 constexpr uint32_t kTagLengthLimit = 0x3FFFFFFF;
 
@@ -34,7 +33,7 @@ tag_data_s* CSWFInput::ReadTag(uint8_t copy, uint8_t skipBody) {
     const uint16_t header = GetWord();
     const uint16_t code = static_cast<uint16_t>(header >> 6);
     uint32_t length = header & 0x3Fu;
-    const bool longForm = length == kLongLengthMark;
+    const bool longForm = length == tag_header::kLongLengthMark;
     if (longForm) {
         // A long header cut short is short input like any other.
         if (GetRemainBytes() < 4)
@@ -48,8 +47,8 @@ tag_data_s* CSWFInput::ReadTag(uint8_t copy, uint8_t skipBody) {
         return nullptr;
     tag->code = code;
     tag->length = length;
-    tag->headerSize = longForm ? 6 : 2;
-    tag->longHeader = longForm || length > 62 ? 1 : 0;
+    tag->headerSize = longForm ? tag_header::kLongSize : tag_header::kShortSize;
+    tag->longHeader = longForm || tag_header::LengthNeedsLongForm(length) ? 1 : 0;
     if (length == 0)
         return tag;
     uint8_t* bodyStart = GetInputBufferCurPtr();

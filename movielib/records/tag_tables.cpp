@@ -1,25 +1,23 @@
 // CSWFInput: the tables that classify every tag code of SWF and QXF.
 #include "CSWFInput.h"
 
+#include "records/tag_categories.h"
+#include "records/tag_codes.h"
+
 #include <array>
 
 namespace {
 
-// Kinds (low 24 bits of a category word).
-constexpr uint32_t kOther = 0x1, kSprite = 0x2, kShape = 0x4, kImage = 0x8, kJpegTables = 0x10,
-                   kSound = 0x20, kStreamHead = 0x40, kStreamBlock = 0x80, kButtonSound = 0x100,
-                   kVideoStream = 0x200, kVideoFrame = 0x400, kFont = 0x800, kText = 0x1000,
-                   kButton = 0x2000, kExportImport = 0x4000, kSymbolClass = 0x8000,
-                   kAction = 0x10000, kRequiredVersion = 0x80000;
-// Marks (high bits).
-constexpr uint32_t D = 0x01000000; // kept in the document's list of defining tags
-constexpr uint32_t P = 0x02000000; // placement
-constexpr uint32_t R = 0x04000000; // removal
-constexpr uint32_t C = 0x08000000; // handled by the parse callback itself
-constexpr uint32_t S = 0x10000000; // sound family
-constexpr uint32_t M = 0x20000000; // carried by 9, 43, 60 and 61; nothing tests it
-constexpr uint32_t V = 0x40000000; // video family
-constexpr uint32_t X = 0x80000000; // reference to a payload in the QXF post area
+using namespace tag_category;
+// The marks, by letter, so that the table below reads as one line per code.
+constexpr uint32_t D = kDefine;
+constexpr uint32_t P = kPlacement;
+constexpr uint32_t R = kRemoval;
+constexpr uint32_t C = kByCallback;
+constexpr uint32_t S = kSoundFamily;
+constexpr uint32_t M = kMarked;
+constexpr uint32_t V = kVideoFamily;
+constexpr uint32_t X = kPostReference;
 
 struct TagClass {
     uint16_t code;
@@ -30,81 +28,84 @@ struct TagClass {
 
 // Every code that any table knows; all others are "other" and in no table.
 constexpr TagClass kKnownTags[] = {
-    {0, kOther, false, true},                   // End
-    {1, kOther, false, true},                   // ShowFrame
-    {2, D | kShape, true, false},               // DefineShape
-    {3, kOther, false, true},                   // FreeCharacter
-    {4, P, false, true},                        // PlaceObject
-    {5, R, false, true},                        // RemoveObject
-    {6, kImage, true, false},                   // DefineBits
-    {7, D | kButton, true, false},              // DefineButton
-    {8, kJpegTables, false, false},             // JPEGTables
-    {9, M | D, false, false},                   // SetBackgroundColor
-    {10, D | kFont, true, false},               // DefineFont
-    {11, D | kText, true, false},               // DefineText
-    {12, kAction, false, true},                 // DoAction
-    {13, D | kFont, true, false},               // DefineFontInfo
-    {14, S | D | kSound, true, false},          // DefineSound
-    {15, S | C, false, true},                   // StartSound
-    {17, S | C | kButtonSound, false, true},    // DefineButtonSound
-    {18, S | C | kStreamHead, false, true},     // SoundStreamHead
-    {19, S | C | kStreamBlock, false, true},    // SoundStreamBlock
-    {20, kImage, true, false},                  // DefineBitsLossless
-    {21, kImage, true, false},                  // DefineBitsJPEG2
-    {22, D | kShape, true, false},              // DefineShape2
-    {23, D, true, false},                       // DefineButtonCxform
-    {26, P, false, true},                       // PlaceObject2
-    {28, R, false, true},                       // RemoveObject2
-    {32, D | kShape, true, false},              // DefineShape3
-    {33, D | kText, true, false},               // DefineText2
-    {34, D | kButton, true, false},             // DefineButton2
-    {35, kImage, true, false},                  // DefineBitsJPEG3
-    {36, kImage, true, false},                  // DefineBitsLossless2
-    {37, D | kText, true, false},               // DefineEditText
-    {39, D | kSprite, true, false},             // DefineSprite
-    {40, kOther, false, true},                  // NameCharacter
-    {43, M | D, false, true},                   // FrameLabel
-    {45, S | C | kStreamHead, false, true},     // SoundStreamHead2
-    {46, D | kShape, true, false},              // DefineMorphShape
-    {48, D | kFont, true, false},               // DefineFont2
-    {56, kExportImport, false, false},          // ExportAssets
-    {57, kExportImport, false, false},          // ImportAssets
-    {59, kAction, false, false},                // DoInitAction
-    {60, V | M | D | kVideoStream, true, true}, // DefineVideoStream
-    {61, V | M | kVideoFrame, false, true},     // VideoFrame
-    {62, D | kFont, true, false},               // DefineFontInfo2
-    {69, kOther, false, false},                 // FileAttributes
-    {70, P, false, true},                       // PlaceObject3
-    {73, D, true, false},                       // DefineFontAlignZones
-    {75, D | kFont, true, false},               // DefineFont3
-    {76, kSymbolClass, false, false},           // SymbolClass
-    {77, C, false, false},                      // Metadata
-    {78, kOther, true, false},                  // DefineScalingGrid
-    {83, D | kShape, true, false},              // DefineShape4
-    {84, D | kShape, true, false},              // DefineMorphShape2
-    {86, kOther, false, false},                 // DefineSceneAndFrameLabelData
-    {87, kOther, false, false},                 // DefineBinaryData
-    {89, kOther, false, true},                  // StartSound2
-    {512, kOther, false, false},                // device lossy image, second code
-    {513, kImage, true, false},                 // device lossy image
-    {514, S | D | kSound, true, false},         // device sound
-    {515, X | S | D | kSound, true, false},     // device sound reference
-    {521, D | kShape, true, false},             // device shape 1
-    {522, D | kShape, true, false},             // device shape 2
-    {523, D | kShape, true, false},             // device shape 3
-    {524, D | kFont, true, false},              // device font 1
-    {525, D | kFont, true, false},              // device font 2
-    {562, C | kOther, false, false},            // vibration start
-    {563, C | kOther, false, false},            // vibration stop
-    {570, kImage, true, false},                 // device lossless image
-    {571, kImage, true, false},                 // device lossless image, second form
-    {573, X | kImage, true, false},             // reference to a device lossless image
-    {574, X | kImage, true, false},             // reference to a second-form lossless image
-    {575, kOther, false, false},                // device post-area resource
-    {576, kOther, false, false},                // reference to a device post-area resource
-    {600, kOther, false, false},                // constant table
-    {700, C | kOther, false, false},            // content identifier
-    {800, kRequiredVersion, false, false},      // required library version
+    {tag_code::End, kOther, false, true},
+    {tag_code::ShowFrame, kOther, false, true},
+    {tag_code::DefineShape, D | kShape, true, false},
+    {tag_code::FreeCharacter, kOther, false, true},
+    {tag_code::PlaceObject, P, false, true},
+    {tag_code::RemoveObject, R, false, true},
+    {tag_code::DefineBits, kImage, true, false},
+    {tag_code::DefineButton, D | kButton, true, false},
+    {tag_code::JPEGTables, kJpegTables, false, false},
+    {tag_code::SetBackgroundColor, M | D, false, false},
+    {tag_code::DefineFont, D | kFont, true, false},
+    {tag_code::DefineText, D | kText, true, false},
+    {tag_code::DoAction, kAction, false, true},
+    {tag_code::DefineFontInfo, D | kFont, true, false},
+    {tag_code::DefineSound, S | D | kSound, true, false},
+    {tag_code::StartSound, S | C, false, true},
+    {tag_code::DefineButtonSound, S | C | kButtonSound, false, true},
+    {tag_code::SoundStreamHead, S | C | kStreamHead, false, true},
+    {tag_code::SoundStreamBlock, S | C | kStreamBlock, false, true},
+    {tag_code::DefineBitsLossless, kImage, true, false},
+    {tag_code::DefineBitsJPEG2, kImage, true, false},
+    {tag_code::DefineShape2, D | kShape, true, false},
+    {tag_code::DefineButtonCxform, D, true, false},
+    {tag_code::PlaceObject2, P, false, true},
+    {tag_code::RemoveObject2, R, false, true},
+    {tag_code::DefineShape3, D | kShape, true, false},
+    {tag_code::DefineText2, D | kText, true, false},
+    {tag_code::DefineButton2, D | kButton, true, false},
+    {tag_code::DefineBitsJPEG3, kImage, true, false},
+    {tag_code::DefineBitsLossless2, kImage, true, false},
+    {tag_code::DefineEditText, D | kText, true, false},
+    {tag_code::DefineSprite, D | kSprite, true, false},
+    {tag_code::NameCharacter, kOther, false, true},
+    {tag_code::FrameLabel, M | D, false, true},
+    {tag_code::SoundStreamHead2, S | C | kStreamHead, false, true},
+    {tag_code::DefineMorphShape, D | kShape, true, false},
+    {tag_code::DefineFont2, D | kFont, true, false},
+    {tag_code::ExportAssets, kExportImport, false, false},
+    {tag_code::ImportAssets, kExportImport, false, false},
+    {tag_code::DoInitAction, kAction, false, false},
+    {tag_code::DefineVideoStream, V | M | D | kVideoStream, true, true},
+    {tag_code::VideoFrame, V | M | kVideoFrame, false, true},
+    {tag_code::DefineFontInfo2, D | kFont, true, false},
+    {tag_code::FileAttributes, kOther, false, false},
+    {tag_code::PlaceObject3, P, false, true},
+    {tag_code::DefineFontAlignZones, D, true, false},
+    {tag_code::DefineFont3, D | kFont, true, false},
+    {tag_code::SymbolClass, kSymbolClass, false, false},
+    {tag_code::Metadata, C, false, false},
+    {tag_code::DefineScalingGrid, kOther, true, false},
+    {tag_code::DefineShape4, D | kShape, true, false},
+    {tag_code::DefineMorphShape2, D | kShape, true, false},
+    {tag_code::DefineSceneAndFrameLabelData, kOther, false, false},
+    {tag_code::DefineBinaryData, kOther, false, false},
+    {tag_code::StartSound2, kOther, false, true},
+    {tag_code::DeviceLossyImage2, kOther, false, false},  // device lossy image, second code
+    {tag_code::DeviceLossyImage, kImage, true, false},    // device lossy image
+    {tag_code::DeviceSound, S | D | kSound, true, false}, // device sound
+    {tag_code::DeviceSoundReference, X | S | D | kSound, true, false}, // device sound reference
+    {tag_code::DeviceShape, D | kShape, true, false},                  // device shape 1
+    {tag_code::DeviceShape2, D | kShape, true, false},                 // device shape 2
+    {tag_code::DeviceShape3, D | kShape, true, false},                 // device shape 3
+    {tag_code::DeviceFont, D | kFont, true, false},                    // device font 1
+    {tag_code::DeviceFont2, D | kFont, true, false},                   // device font 2
+    {tag_code::VibrationStart, C | kOther, false, false},              // vibration start
+    {tag_code::VibrationStop, C | kOther, false, false},               // vibration stop
+    {tag_code::DeviceLosslessImage, kImage, true, false},              // device lossless image
+    {tag_code::DeviceLosslessImage2, kImage, true, false}, // device lossless image, second form
+    {tag_code::DeviceLosslessReference, X | kImage, true,
+     false}, // reference to a device lossless image
+    {tag_code::DeviceLosslessReference2, X | kImage, true,
+     false},                                          // reference to a second-form lossless image
+    {tag_code::DeviceResource, kOther, false, false}, // device post-area resource
+    {tag_code::DeviceResourceReference, kOther, false,
+     false},                                         // reference to a device post-area resource
+    {tag_code::ConstantTable, kOther, false, false}, // constant table
+    {tag_code::ContentIdentifier, C | kOther, false, false},     // content identifier
+    {tag_code::RequiredVersion, kRequiredVersion, false, false}, // required library version
 };
 
 // The record header holds the code in 10 bits.
@@ -150,26 +151,18 @@ uint8_t CSWFInput::IsDisplaylistTag(int16_t code) {
 
 // FileAttributes, Metadata and DefineSceneAndFrameLabelData describe a whole movie.
 uint8_t CSWFInput::IsDropTagOnMerge(int16_t code) {
-    return code == 69 || code == 77 || code == 86 ? 1 : 0;
+    return code == tag_code::FileAttributes || code == tag_code::Metadata ||
+                   code == tag_code::DefineSceneAndFrameLabelData
+               ? 1
+               : 0;
 }
 
-// Flash writes long headers for bitmap tags and stream blocks even when short would do.
 uint8_t CSWFInput::IsLongTag(uint16_t code) {
-    switch (code) {
-    case 6:
-    case 19:
-    case 20:
-    case 21:
-    case 35:
-    case 36:
-        return 1;
-    default:
-        return 0;
-    }
+    return tag_header::IsAlwaysLong(code) ? 1 : 0;
 }
 
 uint8_t CSWFInput::IsLongTag(uint16_t code, uint32_t length) {
-    return IsLongTag(code) || length > 62 ? 1 : 0;
+    return tag_header::TakesLongHeader(code, length) ? 1 : 0;
 }
 
 uint8_t CSWFInput::IsPostTag(int16_t code) {
@@ -181,17 +174,17 @@ uint8_t CSWFInput::IsPostTag(int16_t code) {
 uint8_t CSWFInput::IsPostTag(int16_t code, int16_t* referenceCode) {
     int16_t reference = 0;
     switch (code) {
-    case 514:
-        reference = 515;
+    case tag_code::DeviceSound:
+        reference = tag_code::DeviceSoundReference;
         break;
-    case 570:
-        reference = 573;
+    case tag_code::DeviceLosslessImage:
+        reference = tag_code::DeviceLosslessReference;
         break;
-    case 571:
-        reference = 574;
+    case tag_code::DeviceLosslessImage2:
+        reference = tag_code::DeviceLosslessReference2;
         break;
-    case 575:
-        reference = 576;
+    case tag_code::DeviceResource:
+        reference = tag_code::DeviceResourceReference;
         break;
     default:
         return 0;
@@ -204,26 +197,26 @@ uint8_t CSWFInput::IsPostTag(int16_t code, int16_t* referenceCode) {
 uint8_t CSWFInput::IsLosslessTag(uint16_t code, uint16_t* pairCode, uint8_t* isDeviceCode) {
     *pairCode = 0;
     switch (code) {
-    case 6:
-    case 21:
-    case 35:
-        *pairCode = 513;
+    case tag_code::DefineBits:
+    case tag_code::DefineBitsJPEG2:
+    case tag_code::DefineBitsJPEG3:
+        *pairCode = tag_code::DeviceLossyImage;
         *isDeviceCode = 0;
         return 0;
-    case 20:
-    case 36:
-        *pairCode = 570;
+    case tag_code::DefineBitsLossless:
+    case tag_code::DefineBitsLossless2:
+        *pairCode = tag_code::DeviceLosslessImage;
         *isDeviceCode = 0;
         return 1;
-    case 512:
-    case 513:
-        *pairCode = 21;
+    case tag_code::DeviceLossyImage2:
+    case tag_code::DeviceLossyImage:
+        *pairCode = tag_code::DefineBitsJPEG2;
         *isDeviceCode = 1;
         return 0;
-    case 570:
-    case 571:
-    case 573:
-        *pairCode = 20;
+    case tag_code::DeviceLosslessImage:
+    case tag_code::DeviceLosslessImage2:
+    case tag_code::DeviceLosslessReference:
+        *pairCode = tag_code::DefineBitsLossless;
         *isDeviceCode = 1;
         return 1;
     default:

@@ -15,7 +15,7 @@ template <typename T> T* allocate(size_t count) {
 // 120 twips; the pair A V kerned twice, where the later entry counts.
 SWFFontDefinition_s* makeDefinition(bool wide) {
     auto* definition = allocate<SWFFontDefinition_s>(1);
-    definition->head.tagCode = kDefineFont2Code;
+    definition->head.tagCode = tag_code::DefineFont2;
     definition->name = strdup("Face");
     definition->flags = wide ? kFontWideCodes : 0;
     definition->advances = allocate<uint16_t>(3);

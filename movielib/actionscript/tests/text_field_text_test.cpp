@@ -13,7 +13,7 @@ protected:
     void SetUp() override {
         UserLocaleTest::SetUp();
         useLocale("C.UTF-8");
-        collecting_.head.tagCode = kDefineFont2Code;
+        collecting_.head.tagCode = tag_code::DefineFont2;
         collecting_.flags = kFontWideCodes | kFontCollectsCodes;
     }
 

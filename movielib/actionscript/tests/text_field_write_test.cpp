@@ -133,7 +133,7 @@ TEST(TextFieldWrite, ReaderAgreesWithARealMovie) {
         tarvo::test::readFile(tarvo::test::corpusDir() / "swf-tags" / "DefineEditText-MX.swf");
     Bytes body;
     for (const tarvo::test::MovieTag& tag : tarvo::test::movieTags(movie)) {
-        if (tag.code == kDefineEditTextCode) {
+        if (tag.code == tag_code::DefineEditText) {
             body = tag.body;
             break;
         }

@@ -4,6 +4,7 @@
 #include "CHalvane.h"
 #include "authoring_tags.h"
 #include "records/swf_button.h"
+#include "records/tag_codes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr uint16_t kDefineButton2Code = 34;
 constexpr int kAbsent = -1;
 
 // User units to twips, truncated toward zero; values past the 32-bit range stop at its ends.
@@ -83,7 +83,7 @@ unsigned short CHalvane::EndButton(sprite_tag_s* clip, SWFButton_s* button, _VyM
     uint16_t depth = 0;
     if (length > 0 && authoring::TakeNext(lastDepth, 0, &depth)) {
         const uint16_t id = button->id;
-        if (authoring::AddRecord(*this, clip, kDefineButton2Code, id, depth, body,
+        if (authoring::AddRecord(*this, clip, tag_code::DefineButton2, id, depth, body,
                                  static_cast<uint32_t>(length)))
             WritePlaceObjectTagToMovieClip(clip, id, depth, 0, m, cx, name, nullptr, nullptr,
                                            kAbsent, kAbsent);

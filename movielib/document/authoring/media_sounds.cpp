@@ -10,6 +10,7 @@
 #include "media/sounds/mp3_search.h"
 #include "media/sounds/mpeg_audio_header.h"
 #include "records/byte_order.h"
+#include "records/tag_codes.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -19,8 +20,6 @@
 
 namespace {
 
-constexpr uint16_t kDefineSound = 14;
-constexpr uint16_t kDeviceSound = 514;
 constexpr uint32_t kTypePCM = 8;
 constexpr uint32_t kTypeADPCM = 16;
 constexpr uint32_t kTypeMP3 = 32;
@@ -48,7 +47,7 @@ struct SoundTarget {
 
 // The coded sound before its record is written.
 struct SoundPayload {
-    uint16_t code = kDefineSound;
+    uint16_t code = tag_code::DefineSound;
     uint32_t headerSize = kDefineSoundHeader;
     uint32_t type = 0;
     uint8_t swfFlags = 0;
@@ -68,7 +67,7 @@ struct SoundPayload {
 
 void ChooseCode(SoundPayload& sound, uint8_t device, uint32_t type) {
     sound.type = type;
-    sound.code = device ? kDeviceSound : kDefineSound;
+    sound.code = device ? tag_code::DeviceSound : tag_code::DefineSound;
     sound.headerSize = device ? kDeviceSoundHeader : kDefineSoundHeader;
     if (type == kTypeMP3)
         sound.headerSize += kSeekSamplesField;
@@ -191,7 +190,7 @@ Block BuildSoundBody(const SoundPayload& sound, uint16_t id, uint32_t* size) {
     if (!body)
         return nullptr;
     uint8_t* out = byte_order::storeLittleEndian(body.get(), id, 2);
-    if (sound.code == kDeviceSound)
+    if (sound.code == tag_code::DeviceSound)
         *out++ = sound.deviceCode;
     *out++ = sound.swfFlags;
     out = byte_order::storeLittleEndian(out, sound.sampleCount, 4);
@@ -221,7 +220,7 @@ void PutLoadedBody(tag_data_s* tag, const SoundPayload& sound, uint8_t* body, ui
     tag->flags &= static_cast<uint8_t>(~kTagWriteConverted);
     tag->code = sound.code;
     tag->mediaType = sound.type;
-    tag->placeFlags = sound.code == kDeviceSound ? sound.deviceCode : sound.swfFlags;
+    tag->placeFlags = sound.code == tag_code::DeviceSound ? sound.deviceCode : sound.swfFlags;
     tag->subHeaderSize = sound.headerSize;
     tag->longHeader = CSWFInput::IsLongTag(tag->code, size);
     tag->headerSize = tag->longHeader ? 6 : 2;
@@ -235,7 +234,7 @@ void PutConvertedBody(tag_data_s* tag, const SoundPayload& sound, uint8_t* body,
     tag->convertedCode = sound.code;
     tag->convertedType = sound.type;
     tag->convertedQuality = quality;
-    tag->soundSetting = sound.code == kDeviceSound ? sound.deviceCode : sound.swfFlags;
+    tag->soundSetting = sound.code == tag_code::DeviceSound ? sound.deviceCode : sound.swfFlags;
     tag->convertedPartLength = sound.headerSize;
 }
 
@@ -249,7 +248,7 @@ bool ChooseSoundTarget(CHalvane& document, uint16_t maxId, tag_data_s* tag, cons
     }
     if (id && *id >= 1 && *id <= kLastId) {
         tag_data_s* held = document.FindTag(*id);
-        if (held && held->code != kDefineSound && held->code != kDeviceSound)
+        if (held && held->code != tag_code::DefineSound && held->code != tag_code::DeviceSound)
             return false;
         chosen = SoundTarget{held, *id, held != nullptr};
         return true;

@@ -5,6 +5,7 @@
 
 #include "CSWFSound.h"
 #include "records/byte_order.h"
+#include "records/tag_codes.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,8 +13,6 @@
 
 namespace {
 
-constexpr uint16_t kSoundStreamHead2 = 45;
-constexpr uint16_t kSoundStreamBlock = 19;
 constexpr uint32_t kStreamMp3 = 1;
 constexpr uint32_t kStreamFlv = 2;
 constexpr uint8_t kPlaybackBits = 0x0F;
@@ -43,7 +42,7 @@ unsigned int CHalvane::AddSoundStreamHead(FILE* file, unsigned int streamType, f
         byte_order::storeLittleEndian(body + 2, ClampToU16(swfSound->GetSamplesPerFrame()), 2);
     if (streamType == kStreamMp3)
         end = byte_order::storeLittleEndian(end, static_cast<uint16_t>(kStreamLatencySeek), 2);
-    AddTag(kSoundStreamHead2, 0, 0, body, static_cast<unsigned int>(end - body), 0);
+    AddTag(tag_code::SoundStreamHead2, 0, 0, body, static_cast<unsigned int>(end - body), 0);
     return 1;
 }
 
@@ -62,7 +61,7 @@ unsigned int CHalvane::AddSoundStreamBlock() {
     if (length > std::numeric_limits<uint32_t>::max() - kBlockHeader)
         return 0;
     tag_data_s* block =
-        AllocTag(kSoundStreamBlock, 0, 0, nullptr, length + kBlockHeader, 0, nullptr, 0);
+        AllocTag(tag_code::SoundStreamBlock, 0, 0, nullptr, length + kBlockHeader, 0, nullptr, 0);
     if (!block || !block->body) {
         FreeTag(block);
         return 0;
@@ -71,8 +70,8 @@ unsigned int CHalvane::AddSoundStreamBlock() {
         byte_order::storeLittleEndian(block->body, ClampToU16(swfSound->GetNumSamples()), 2);
     at = byte_order::storeLittleEndian(at, ClampToU16(seekSamples), 2);
     swfSound->WriteMP3(at, length);
-    AddTagToMainList(block, GetTagCategory(static_cast<int16_t>(kSoundStreamBlock)));
-    ClassifyTag(nullptr, block, GetTagCategory(static_cast<int16_t>(kSoundStreamBlock)));
+    AddTagToMainList(block, GetTagCategory(static_cast<int16_t>(tag_code::SoundStreamBlock)));
+    ClassifyTag(nullptr, block, GetTagCategory(static_cast<int16_t>(tag_code::SoundStreamBlock)));
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "CSWFOutput.h"
 #include "CxUTF8.h"
 #include "SWFTextRecords.h"
+#include "records/tag_codes.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -13,8 +14,6 @@
 
 namespace {
 
-constexpr uint16_t kDefineFont2 = 48;
-constexpr uint16_t kDefineEditText = 37;
 constexpr uint8_t kWideCodes = 0x04;
 constexpr uint8_t kFirstWideCodesVersion = 6;
 constexpr uint8_t kFirstUtf8Version = 6;
@@ -69,7 +68,7 @@ unsigned short CHalvane::AddBrowserFont(char* name) {
     out.WriteUInt8(0);
     out.WriteUInt16(0); // glyphs
     out.WriteUInt16(kNoGlyphsCodeTableOffset);
-    AddTag(kDefineFont2, id, 0, out.GetBuffer(), out.GetBufferSize(), 0);
+    AddTag(tag_code::DefineFont2, id, 0, out.GetBuffer(), out.GetBufferSize(), 0);
     return id;
 }
 
@@ -109,7 +108,8 @@ unsigned short CHalvane::AddTextField(char* text, char* fontName, int fontHeight
         WriteInitialText(out, text, outputHeader.version);
 
     const uint16_t depth = ++lastDepth;
-    tag_data_s* field = AddTag(kDefineEditText, id, depth, out.GetBuffer(), out.GetBufferSize(), 0);
+    tag_data_s* field =
+        AddTag(tag_code::DefineEditText, id, depth, out.GetBuffer(), out.GetBufferSize(), 0);
     if (field)
         field->fileVersion = outputHeader.version;
     _VyMatrix identity{1.0f, 0.0f, 0.0f, 1.0f, 0, 0};

@@ -4,17 +4,16 @@
 #include "CHalvane.h"
 
 #include "CFlashParser.h"
+#include "records/tag_codes.h"
 #include "resources_index.h"
 
 #include <cstring>
 
 namespace {
 
-constexpr uint16_t kDefineFont2 = 48;
-
 // The font name of a DefineFont2 body, pointing into it; null when it holds none.
 char* FontNameOf(CFlashParser* parser, tag_data_s* font) {
-    if (font->code != kDefineFont2 || !font->body)
+    if (font->code != tag_code::DefineFont2 || !font->body)
         return nullptr;
     parser->SetInputBufferPtr(font->body, font->body + font->length);
     char* name = nullptr;

@@ -4,17 +4,14 @@
 #include "CHalvane.h"
 
 #include "ObjectControl.h"
+#include "records/tag_categories.h"
+#include "records/tag_codes.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
-constexpr uint32_t kKindMask = 0x00FFFFFF;
-constexpr uint32_t kHighQualityMark = 0x00100000;
-constexpr uint32_t kDefineMark = 0x01000000;
-constexpr uint32_t kPlacementMark = 0x02000000;
-constexpr uint16_t kDoAction = 12;
 constexpr uint8_t kSkipControls = 1;
 // The URL of a DoAction that opens with a GetURL: action code, u16 length, then the URL.
 constexpr size_t kGetUrlTextOffset = 3;
@@ -31,7 +28,7 @@ bool Erase(CHalvane::TagVector* list, const tag_data_s* tag) {
 
 // The class list that files records of the category's kind; null for kinds filed in none.
 CHalvane::TagVector* ClassListOf(CHalvane& document, uint32_t category) {
-    switch (category & kKindMask & ~kHighQualityMark) {
+    switch (category & tag_category::kKindMask & ~tag_category::kHighQuality) {
     case 0x2:
         return document.GetSpritesTagsPtr();
     case 0x4:
@@ -99,9 +96,9 @@ unsigned char CHalvane::RemoveRealTag(unsigned short id, unsigned char removeExp
     if (tag) {
         const uint32_t category = GetTagCategory(static_cast<int16_t>(tag->code));
         Erase(ClassListOf(*this, category), tag);
-        if (category & kDefineMark)
+        if (category & tag_category::kDefine)
             Erase(defineTags, tag);
-        if (category & kPlacementMark)
+        if (category & tag_category::kPlacement)
             Erase(displayItemTags, tag);
         // Every pointer to the record that the document keeps besides its lists.
         ForgetRecord(imageDispList, tag);
@@ -146,7 +143,7 @@ unsigned char CHalvane::RemoveRealTag(TagVector* list, unsigned short id, tag_da
 unsigned char CHalvane::RemoveRealTagByType(TagVector* list, unsigned short code, char* urlPrefix) {
     if (!list)
         return 0;
-    const bool byUrl = code == kDoAction && urlPrefix;
+    const bool byUrl = code == tag_code::DoAction && urlPrefix;
     auto kept = std::remove_if(list->begin(), list->end(), [&](tag_data_s* tag) {
         if (!tag || tag->code != code || (byUrl && !StartsWithUrl(tag, urlPrefix)))
             return false;

@@ -57,21 +57,18 @@ struct FontIndex {
 };
 
 struct Index {
+    Index(const TagList* imageList, const TagList* fontList) : images(imageList), fonts(fontList) {}
+
     const TagList* images;
     const TagList* fonts;
     ImageIndex imageIndex;
     FontIndex fontIndex;
 };
 
-// The index lives in the document's reserved slot map, since its data members are binary
-// interface; the timeline indexes, the constant table's and the export names' take slots 0 to 2.
-constexpr unsigned short kResourceIndexSlot = 18;
+constexpr reserved_slots::Slot<Index> kIndexSlot{reserved_slots::kResourceIndex};
 
 Index* IndexIn(ReservedSlots* slots) {
-    if (!slots)
-        return nullptr;
-    auto found = slots->find(kResourceIndexSlot);
-    return found == slots->end() ? nullptr : static_cast<Index*>(found->second);
+    return reserved_slots::Find(slots, kIndexSlot);
 }
 
 } // namespace
@@ -79,14 +76,13 @@ Index* IndexIn(ReservedSlots* slots) {
 MergeScope::MergeScope(ReservedSlots* slots, const TagList* images, const TagList* fonts)
     : slots_(slots), owner_(slots && !IndexIn(slots)) {
     if (owner_)
-        (*slots_)[kResourceIndexSlot] = new Index{images, fonts, {}, {}};
+        reserved_slots::Ensure(slots_, kIndexSlot, images, fonts);
 }
 
 MergeScope::~MergeScope() {
     if (!owner_)
         return;
-    delete IndexIn(slots_);
-    slots_->erase(kResourceIndexSlot);
+    reserved_slots::Drop(slots_, kIndexSlot);
 }
 
 bool ImageDataOf(const tag_data_s* image, const uint8_t** data, uint32_t* size) {

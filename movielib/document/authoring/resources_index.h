@@ -8,6 +8,7 @@
 // changed by anyone holding them, and the single lookups made there scan the list.
 
 #include "SWFTagData.h"
+#include "document/reserved_slots.h"
 
 #include <cstdint>
 #include <functional>
@@ -17,7 +18,7 @@
 
 namespace resource_index {
 
-using ReservedSlots = std::map<unsigned short, void*>;
+using reserved_slots::ReservedSlots;
 using TagList = std::vector<tag_data_s*>;
 // The font name of a font record, or null when it has none.
 using FontNameOf = std::function<const char*(tag_data_s*)>;

@@ -6,6 +6,7 @@
 
 #include "CFlashParser.h"
 #include "CSoundConverter.h"
+#include "records/tag_codes.h"
 #include "resources_index.h"
 
 #include <zlib.h>
@@ -18,8 +19,6 @@
 namespace {
 
 constexpr uint8_t kApiMade = 0x01;
-constexpr uint16_t kDeviceSound = 514;
-constexpr uint16_t kDeviceSoundReference = 515;
 constexpr uint8_t kMaskLossy = 0x01;
 constexpr uint8_t kMaskLossless = 0x02;
 
@@ -244,7 +243,8 @@ const char* CHalvane::GetSoundTypeName(tag_data_s* sound) {
     if (!sound || !sound->body || sound->length < 3)
         return nullptr;
     const uint8_t flag = sound->body[2];
-    const bool device = sound->code == kDeviceSound || sound->code == kDeviceSoundReference;
+    const bool device =
+        sound->code == tag_code::DeviceSound || sound->code == tag_code::DeviceSoundReference;
     return device ? GetSoundTypeNameByQXFFlag(flag) : GetSoundTypeNameBySWFFlag(flag);
 }
 

@@ -4,6 +4,7 @@
 #include "CHalvane.h"
 
 #include "CFlashParser.h"
+#include "records/tag_codes.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +17,6 @@ constexpr uint32_t kReplaceInButtons = 0x2000;
 constexpr uint32_t kReplaceInExportNames = 0x4000;
 constexpr uint32_t kReplaceInSymbolClasses = 0x8000;
 constexpr uint32_t kReplaceInActions = 0x10000;
-constexpr uint16_t kDefineButton2 = 34;
 
 void ReadBody(CFlashParser& reader, unsigned char* body, unsigned int length) {
     reader.SetInputBufferPtr(body, body ? body + length : nullptr);
@@ -139,7 +139,7 @@ unsigned int CHalvane::ReplaceTexts(char* find, char* replacement, unsigned int 
             // Only a DefineButton2 with condition actions holds them after its sub-header.
             unsigned int size = 0;
             unsigned char* data = GetImageData(button, &size);
-            if (data && button->code == kDefineButton2 && button->subHeaderSize > 0)
+            if (data && button->code == tag_code::DefineButton2 && button->subHeaderSize > 0)
                 editor.ParseButtonCondAction(button, data, size, nullptr, nullptr, nullptr, nullptr,
                                              find, replacement);
             ++count;

@@ -4,6 +4,7 @@
 #include "CHalvane.h"
 
 #include "document/authoring/shape_builder_internal.h"
+#include "records/tag_codes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +14,6 @@ using namespace shape_builder;
 
 namespace {
 
-constexpr uint32_t kDefineShape3 = 32;
 constexpr int kNoLineType = 5;
 constexpr int kStyleChangeFlags =
     kStyleChangeMoveTo | kStyleChangeFillStyle0 | kStyleChangeFillStyle1 | kStyleChangeLineStyle;
@@ -89,7 +89,7 @@ SWFShape_s* CHalvane::StartShapeX(int lineType, unsigned short lineWidth, unsign
     if (!shape)
         return nullptr;
     InitShapesMemberVars(shape);
-    shape->code = kDefineShape3;
+    shape->code = tag_code::DefineShape3;
     shape->id = ++maxId;
     int line = 0;
     if (lineType != kNoLineType)

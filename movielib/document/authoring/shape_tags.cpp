@@ -5,6 +5,7 @@
 
 #include "CSWFOutput.h"
 #include "document/authoring/shape_builder_internal.h"
+#include "records/tag_codes.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +16,6 @@ using namespace shape_builder;
 namespace {
 
 constexpr uint8_t kShapeOutputVersion = 8;
-constexpr uint32_t kDefineShape4 = 83;
 constexpr unsigned short kLastDepth = 0xFFFF;
 // A RECT's NBits field is 5 bits wide; a style index count's NumBits a nibble.
 constexpr int kMostRectBits = 31;
@@ -34,7 +34,8 @@ bool rectFits(const _VyRect& rect) {
 bool encodeShapeBody(SWFShape_s* shape, CSWFOutput& out) {
     const int fillBits = CBitStreamBase::GetBitsSize(shape->fillStyleCount);
     const int lineBits = CBitStreamBase::GetBitsSize(shape->lineStyleCount);
-    if (!rectFits(shape->bounds) || (shape->code == kDefineShape4 && !rectFits(shape->edgeBounds)))
+    if (!rectFits(shape->bounds) ||
+        (shape->code == tag_code::DefineShape4 && !rectFits(shape->edgeBounds)))
         return false;
     if (fillBits > kMostStyleIndexBits || lineBits > kMostStyleIndexBits)
         return false;

@@ -3,6 +3,7 @@
 #include "document/authoring/shape_tags_style_reader.h"
 
 #include "SWFTagData.h"
+#include "records/tag_codes.h"
 
 #include <cstdlib>
 
@@ -10,22 +11,18 @@ namespace shape_style_reader {
 
 namespace {
 
-constexpr uint16_t kDefineShape = 2;
-constexpr uint16_t kDefineShape2 = 22;
-constexpr uint16_t kDefineShape3 = 32;
-constexpr uint16_t kDefineShape4 = 83;
 constexpr uint8_t kExtendedCount = 0xFF;
 constexpr uint16_t kFocalGradient = 0x13;
 
 int shapeVersion(uint16_t code) {
     switch (code) {
-    case kDefineShape2:
+    case tag_code::DefineShape2:
         return 2;
-    case kDefineShape3:
+    case tag_code::DefineShape3:
         return 3;
-    case kDefineShape4:
+    case tag_code::DefineShape4:
         return 4;
-    case kDefineShape:
+    case tag_code::DefineShape:
     default:
         return 1;
     }

@@ -8,20 +8,12 @@
 #include "authoring_tags.h"
 #include "document/sound_info.h"
 #include "document/tag_writer_constants.h"
+#include "records/tag_codes.h"
 
 #include <algorithm>
 #include <cstring>
 
-using tag_writer::kExportAssetsCode;
-using tag_writer::kSetBackgroundColorCode;
-using tag_writer::kShowFrameCode;
-using tag_writer::kStartSoundCode;
-
 namespace {
-
-constexpr uint16_t kDoActionCode = 12;
-constexpr uint16_t kFrameLabelCode = 43;
-constexpr uint16_t kDoInitActionCode = 59;
 
 // A timeline's frame count is 16 bits.
 constexpr unsigned int kMaxFrames = UINT16_MAX;
@@ -45,7 +37,7 @@ void CHalvane::AddShowFrameTag(sprite_tag_s* clip, unsigned int count) {
     const unsigned int room = clip ? kMaxFrames : kMaxFrames - frameCount;
     count = std::min(count, room);
     for (unsigned int i = 0; i < count; ++i) {
-        if (!authoring::AddRecord(*this, clip, kShowFrameCode, 0, 0, nullptr, 0))
+        if (!authoring::AddRecord(*this, clip, tag_code::ShowFrame, 0, 0, nullptr, 0))
             return;
         if (!clip)
             ++frameCount;
@@ -60,14 +52,15 @@ unsigned char CHalvane::AddFrameLabelTag(sprite_tag_s* clip, const char* label) 
     body.WriteUInt8(0);
     if (outputHeader.version >= kFirstVersionWithAnchors)
         body.WriteUInt8(kNamedAnchor);
-    return AddWrittenRecord(*this, clip, kFrameLabelCode, 0, body) ? 1 : 0;
+    return AddWrittenRecord(*this, clip, tag_code::FrameLabel, 0, body) ? 1 : 0;
 }
 
 unsigned char CHalvane::AddSetBgColorTag(tagRGB* color) {
     if (!color)
         return 0;
     const uint8_t body[] = {color->r, color->g, color->b};
-    return authoring::AddRecord(*this, nullptr, kSetBackgroundColorCode, 0, 0, body, sizeof body)
+    return authoring::AddRecord(*this, nullptr, tag_code::SetBackgroundColor, 0, 0, body,
+                                sizeof body)
                ? 1
                : 0;
 }
@@ -86,7 +79,7 @@ unsigned char CHalvane::AddSoundControlTag(unsigned short soundId, unsigned int,
     uint8_t body[3 + 4 + 4 + 2 + 1 + 8 * UINT8_MAX];
     sound_info::WriteBody(body, soundId, flags, loops, inPoint, outPoint, envCount, env);
     tag_data_s* tag =
-        authoring::AddRecord(*this, nullptr, kStartSoundCode, soundId, 0, body, length);
+        authoring::AddRecord(*this, nullptr, tag_code::StartSound, soundId, 0, body, length);
     if (!tag)
         return 0;
     const int frame = frameCount + 1;
@@ -126,8 +119,8 @@ tag_data_s* CHalvane::AddCompiledActionScript(sprite_tag_s* clip, unsigned short
     if (spriteId != 0)
         body.WriteUInt16(spriteId);
     body.WriteBuffer(code, static_cast<int>(size));
-    return AddWrittenRecord(*this, clip, spriteId != 0 ? kDoInitActionCode : kDoActionCode,
-                            spriteId, body);
+    return AddWrittenRecord(
+        *this, clip, spriteId != 0 ? tag_code::DoInitAction : tag_code::DoAction, spriteId, body);
 }
 
 unsigned char CHalvane::AddExportAssets(SWFExport_s* entries, int count) {
@@ -143,7 +136,7 @@ unsigned char CHalvane::AddExportAssets(SWFExport_s* entries, int count) {
                          static_cast<int>(std::strlen(entries[i].name)));
         body.WriteUInt8(0);
     }
-    return AddWrittenRecord(*this, nullptr, kExportAssetsCode, 0, body) ? 1 : 0;
+    return AddWrittenRecord(*this, nullptr, tag_code::ExportAssets, 0, body) ? 1 : 0;
 }
 
 // Names of placed movie clips live in their placements; there is nothing to rename here.

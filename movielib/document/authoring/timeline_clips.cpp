@@ -4,34 +4,31 @@
 #include "CHalvane.h"
 #include "authoring_tags.h"
 #include "document/tag_writer_constants.h"
+#include "records/tag_categories.h"
+#include "records/tag_codes.h"
 
 #include <cstdlib>
 #include <new>
 
-using tag_writer::kDefineSpriteCode;
-using tag_writer::kShowFrameCode;
-
 namespace {
 
-constexpr uint16_t kRemoveObjectCode = 5;
-constexpr uint16_t kRemoveObject2Code = 28;
-constexpr uint32_t kPlacementMark = 0x02000000;
 // Set in a placement's flags byte by AddRemoveTags (without erase) once it has its removal.
 constexpr uint8_t kRemovalMade = 0x02;
 
 bool IsRemovalCode(uint16_t code) {
-    return code == kRemoveObjectCode || code == kRemoveObject2Code;
+    return code == tag_code::RemoveObject || code == tag_code::RemoveObject2;
 }
 
 bool IsPlacement(const tag_data_s* tag) {
-    return tag && (CSWFInput::GetTagCategory(static_cast<int16_t>(tag->code)) & kPlacementMark);
+    return tag &&
+           (CSWFInput::GetTagCategory(static_cast<int16_t>(tag->code)) & tag_category::kPlacement);
 }
 
 // The frame, counted from 1, that the next tag of the clip's timeline belongs to.
 unsigned short FrameBeingBuilt(const CHalvane::TagVector& timeline) {
     unsigned int shown = 0;
     for (const tag_data_s* tag : timeline)
-        if (tag && tag->code == kShowFrameCode)
+        if (tag && tag->code == tag_code::ShowFrame)
             ++shown;
     return static_cast<unsigned short>(shown + 1);
 }
@@ -53,7 +50,7 @@ sprite_tag_s* CHalvane::StartMovieClip(unsigned short id, unsigned short depth) 
         std::free(clip);
         return nullptr;
     }
-    clip->code = kDefineSpriteCode;
+    clip->code = tag_code::DefineSprite;
     authoring::TakeNext(maxId, id, &clip->id);
     authoring::TakeNext(lastDepth, depth, &clip->depth);
     return clip;
@@ -85,7 +82,7 @@ unsigned char CHalvane::AddRemoveTag(sprite_tag_s* clip, unsigned short code, un
         return 0;
     uint8_t body[4];
     uint8_t* end = body;
-    if (code == kRemoveObjectCode)
+    if (code == tag_code::RemoveObject)
         end = WriteUInt16(end, id);
     end = WriteUInt16(end, depth);
     if (!authoring::AddRecord(*this, clip, code, id, depth, body,
@@ -103,7 +100,7 @@ unsigned char CHalvane::AddRemoveTag(sprite_tag_s* clip, unsigned short code, un
 
 unsigned char CHalvane::AddRemoveTag2(sprite_tag_s* clip, unsigned short depth,
                                       unsigned char updateDisplay) {
-    return AddRemoveTag(clip, kRemoveObject2Code, 0, depth, updateDisplay);
+    return AddRemoveTag(clip, tag_code::RemoveObject2, 0, depth, updateDisplay);
 }
 
 // The placements of a clip are the placement records of its own timeline, in order; those of

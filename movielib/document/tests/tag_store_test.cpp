@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -264,6 +265,25 @@ TEST(TagStore, RollbackReleasesConvertedDataExceptWhatIsKept) {
     EXPECT_EQ(kept->convertedQuality, 3);
     EXPECT_EQ(doc.GetConvertedDataSize(nullptr, &count), 0u);
     EXPECT_EQ(count, 0u);
+}
+
+// The converted size counts each record's header as the writer writes it: the short form holds
+// a body of up to 62 bytes, anything longer takes the 6-byte form.
+TEST(TagStore, ConvertedDataSizeCountsTheHeaderFormOfEachLength) {
+    struct Case {
+        uint32_t length;
+        unsigned header;
+    };
+    for (const Case& c : {Case{1, 2}, Case{61, 2}, Case{62, 2}, Case{63, 6}, Case{64, 6},
+                          Case{300, 6}}) {
+        SCOPED_TRACE("converted length " + std::to_string(c.length));
+        CHalvane doc;
+        tag_data_s* image = doc.AddTag(20, 1, 0, nullptr, 4, 2);
+        TagTakeConvertedBody(image, static_cast<uint8_t*>(std::calloc(c.length, 1)), c.length);
+        unsigned int count = 0;
+        EXPECT_EQ(doc.GetConvertedDataSize(doc.GetImageTagsPtr(), &count), c.length + c.header);
+        EXPECT_EQ(count, 1u);
+    }
 }
 
 TEST(TagStore, ListLookups) {

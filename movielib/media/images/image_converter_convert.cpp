@@ -7,6 +7,7 @@
 #include "image_converter_records.h"
 #include "jpeg_glue.h"
 #include "lossless_encoder.h"
+#include "records/tag_codes.h"
 
 #include <zlib.h>
 
@@ -20,15 +21,6 @@ namespace {
 // Bits of the output encode-type mask that the converter reads itself.
 constexpr uint8_t kMaskKeepOnlySmaller = 0x04; // keep an SWF result only when it is smaller
 constexpr uint8_t kMaskForce = 0x08;           // convert even when the type already matches
-
-enum : uint16_t {
-    kDefineBitsLossless = 20,
-    kDefineBitsJPEG2 = 21,
-    kDefineBitsJPEG3 = 35,
-    kDefineBitsLossless2 = 36,
-    kDeviceLosslessImage = 570,
-    kDeviceLosslessReference = 573,
-};
 
 constexpr uint8_t kSwfLosslessFormat32 = 5;
 constexpr uint32_t kSwfLosslessHeader = 5; // format, width, height
@@ -62,9 +54,9 @@ unsigned CImageConverter::encodeLosslessDevice(tag_data_s* rec, unsigned target,
     encoder.Encode();
     if (encoder.outputSize() > 0) {
         const uint32_t size = uint32_t(encoder.outputSize());
-        StoreConvertedImage(rec, encoder.takeOutput(), size, kDeviceLosslessImage);
+        StoreConvertedImage(rec, encoder.takeOutput(), size, tag_code::DeviceLosslessImage);
         if (rec->pairedCode == 0)
-            rec->pairedCode = kDeviceLosslessReference;
+            rec->pairedCode = tag_code::DeviceLosslessReference;
     }
     return rec->convertedLength;
 }
@@ -104,10 +96,11 @@ unsigned CImageConverter::encodeJpeg(tag_data_s* rec, uint16_t consideredCode, i
         WriteLE32(body.get(), jpegSize);
         std::memcpy(body.get() + 4, jpeg.get(), jpegSize);
         std::memcpy(body.get() + 4 + jpegSize, alpha.get(), alphaSize);
-        StoreConvertedImage(rec, body.release(), uint32_t(convertedLength), kDefineBitsJPEG3);
+        StoreConvertedImage(rec, body.release(), uint32_t(convertedLength),
+                            tag_code::DefineBitsJPEG3);
         rec->convertedPartLength = jpegSize;
     } else {
-        StoreConvertedImage(rec, jpeg.release(), jpegSize, kDefineBitsJPEG2);
+        StoreConvertedImage(rec, jpeg.release(), jpegSize, tag_code::DefineBitsJPEG2);
     }
     m_quality = uint8_t(quality);
     rec->convertedQuality = uint8_t(quality);
@@ -140,7 +133,7 @@ unsigned CImageConverter::encodeSwfLossless(tag_data_s* rec, uint16_t considered
     WriteLE16(&body[3], m_height);
     std::memcpy(&body[kSwfLosslessHeader], compressed.get(), compressedSize);
     StoreConvertedImage(rec, body.release(), uint32_t(convertedLength),
-                        m_alpha ? kDefineBitsLossless2 : kDefineBitsLossless);
+                        m_alpha ? tag_code::DefineBitsLossless2 : tag_code::DefineBitsLossless);
     return rec->convertedLength;
 }
 

@@ -6,24 +6,13 @@
 
 #include "image_converter_planes.h"
 #include "image_converter_records.h"
+#include "records/tag_codes.h"
 
 #include <cstring>
 
 using namespace halvane::images;
 
 namespace {
-
-enum : uint16_t {
-    kDefineBits = 6,
-    kDefineBitsLossless = 20,
-    kDefineBitsJPEG2 = 21,
-    kDefineBitsJPEG3 = 35,
-    kDefineBitsLossless2 = 36,
-    kDeviceLossyImage = 512,
-    kDeviceImage = 513,
-    kDeviceLosslessImage = 570,
-    kDeviceLosslessImage2 = 571,
-};
 
 constexpr uint32_t kImageTypeLossySwf = 101;
 constexpr uint32_t kImageTypeLosslessSwf = 102;
@@ -51,7 +40,7 @@ uint8_t CImageConverter::decodeDevice(short code, uint32_t* imageType, uint8_t* 
                                       uint8_t** r, uint8_t** g, uint8_t** b, uint8_t** a,
                                       uint8_t headerOnly) {
     CxImageDecoder decoder;
-    if (code == kDeviceLosslessImage) {
+    if (code == tag_code::DeviceLosslessImage) {
         unsigned type = *imageType;
         const uint8_t result = decoder.DecodeKXLosslessImage(data, length, &type, w, h, nullptr, r,
                                                              g, b, a, headerOnly);
@@ -83,24 +72,24 @@ uint8_t CImageConverter::Decode(short code, uint32_t* imageType, uint8_t* lossle
     if (!data || (hasId && length < 2))
         return 0;
     switch (code) {
-    case kDefineBits:
-    case kDefineBitsJPEG2:
-    case kDefineBitsJPEG3:
+    case tag_code::DefineBits:
+    case tag_code::DefineBitsJPEG2:
+    case tag_code::DefineBitsJPEG3:
         *imageType = kImageTypeLossySwf;
         *lossless = 0;
         *quality = kNoConvertedQuality;
         // The JPEG decoders always answer 1; a decode that failed reports no size.
         DecodeJPEG(uint16_t(code), hasId, data, length, w, h, r, g, b, a, headerOnly);
         return *w > 0 && *h > 0 ? 1 : 0;
-    case kDefineBitsLossless:
-    case kDefineBitsLossless2:
+    case tag_code::DefineBitsLossless:
+    case tag_code::DefineBitsLossless2:
         *imageType = kImageTypeLosslessSwf;
         *lossless = 1;
         *quality = kNoConvertedQuality;
         return DecodeLossless(code, hasId, data, length, w, h, r, g, b, a, headerOnly);
-    case kDeviceImage:
-    case kDeviceLosslessImage:
-        *lossless = code == kDeviceLosslessImage ? 1 : 0;
+    case tag_code::DeviceLossyImage:
+    case tag_code::DeviceLosslessImage:
+        *lossless = code == tag_code::DeviceLosslessImage ? 1 : 0;
         if (hasId) {
             m_id = uint16_t(data[0] | data[1] << 8);
             data += 2;
@@ -152,22 +141,22 @@ uint8_t CImageConverter::ParseImageTagHeader(tag_data_s* rec) {
     if (!rec->body)
         return 0;
     switch (rec->code) {
-    case kDefineBits:
-    case kDefineBitsJPEG2:
-    case kDefineBitsJPEG3:
+    case tag_code::DefineBits:
+    case tag_code::DefineBitsJPEG2:
+    case tag_code::DefineBitsJPEG3:
         return DecodeJPEG(rec, &m_width, &m_height, nullptr, nullptr, nullptr, nullptr, 1);
-    case kDefineBitsLossless:
-    case kDefineBitsLossless2:
+    case tag_code::DefineBitsLossless:
+    case tag_code::DefineBitsLossless2:
         SetInputBufferPtr(rec->body, rec->body + rec->length);
         m_id = GetWord();
         GetByte();
         m_width = GetWord();
         m_height = GetWord();
         return 0;
-    case kDeviceLossyImage:
-    case kDeviceImage:
-    case kDeviceLosslessImage:
-    case kDeviceLosslessImage2: {
+    case tag_code::DeviceLossyImage2:
+    case tag_code::DeviceLossyImage:
+    case tag_code::DeviceLosslessImage:
+    case tag_code::DeviceLosslessImage2: {
         uint8_t format = 0;
         uint8_t colourTableSize = 0;
         unsigned subHeaderSize = 0;

@@ -5,6 +5,7 @@
 
 #include "image_converter_planes.h"
 #include "jpeg_glue.h"
+#include "records/tag_codes.h"
 
 #include <cstring>
 #include <limits>
@@ -12,9 +13,6 @@
 using namespace halvane::images;
 
 namespace {
-
-constexpr uint16_t kDefineBits = 6;
-constexpr uint16_t kDefineBitsJPEG3 = 35;
 
 void clearSize(uint16_t* w, uint16_t* h) {
     if (w)
@@ -35,7 +33,7 @@ uint8_t CImageConverter::DecodeJPEG(uint16_t code, uint8_t hasId, uint8_t* data,
     SetInputBufferPtr(data, data + length);
     if (hasId)
         m_id = GetWord();
-    const unsigned alphaOffset = code == kDefineBitsJPEG3 ? GetDWord() : 0;
+    const unsigned alphaOffset = code == tag_code::DefineBitsJPEG3 ? GetDWord() : 0;
     uint8_t* jpeg = GetInputBufferCurPtr();
     return DecodeJPEG(code, 0, w, h, jpeg, GetRemainBytes(), r, g, b, a, headerOnly, alphaOffset);
 }
@@ -50,7 +48,7 @@ uint8_t CImageConverter::DecodeJPEG(uint16_t code, uint8_t, uint16_t* w, uint16_
         return 1;
     jpeg::SwapLeadingEoiSoi(jpeg, size_t(length));
     jpeg::JpegInput input{nullptr, 0, jpeg, alphaOffset ? alphaOffset : size_t(length)};
-    if (code == kDefineBits && m_jpegTable && m_jpegTableSize > 0) {
+    if (code == tag_code::DefineBits && m_jpegTable && m_jpegTableSize > 0) {
         input.tables = m_jpegTable;
         input.tablesSize = size_t(m_jpegTableSize);
     }
@@ -93,13 +91,13 @@ uint16_t CImageConverter::ScanJpegHeader(tag_data_s* rec, uint16_t* w, uint16_t*
         return 0;
     SetInputBufferPtr(rec->body, rec->body + rec->length);
     const uint16_t id = GetWord();
-    if (rec->code == kDefineBitsJPEG3)
+    if (rec->code == tag_code::DefineBitsJPEG3)
         GetDWord();
     uint8_t* jpeg = GetInputBufferCurPtr();
     const size_t length = size_t(GetRemainBytes());
     jpeg::SwapLeadingEoiSoi(jpeg, length);
     jpeg::JpegInput input{nullptr, 0, jpeg, length};
-    if (rec->code == kDefineBits && table && tableSize > 0) {
+    if (rec->code == tag_code::DefineBits && table && tableSize > 0) {
         input.tables = table;
         input.tablesSize = tableSize;
     }

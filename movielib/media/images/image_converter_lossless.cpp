@@ -6,14 +6,13 @@
 
 #include "image_converter_planes.h"
 #include "lossless_format.h"
+#include "records/tag_codes.h"
 
 #include <cstring>
 
 using namespace halvane::images;
 
 namespace {
-
-constexpr uint16_t kDefineBitsLossless2 = 36;
 
 // Deflate codes a 258-byte match in no fewer than 2 bits, so a zlib stream cannot inflate to
 // more than 1032 times its length; the constant covers the stream header, the block headers
@@ -150,7 +149,7 @@ uint8_t CImageConverter::DecodeLossless(short code, uint8_t hasId, uint8_t* data
     if (headerOnly || format < 3 || format > 5)
         return 0;
     return DecodeLossless(width, height, GetInputBufferCurPtr(), unsigned(GetRemainBytes()), r, g,
-                          b, a, format, code == kDefineBitsLossless2, colourCount);
+                          b, a, format, code == tag_code::DefineBitsLossless2, colourCount);
 }
 
 uint8_t CImageConverter::DecodeLossless(tag_data_s* rec, uint16_t* w, uint16_t* h, uint8_t** r,

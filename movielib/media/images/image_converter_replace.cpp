@@ -5,6 +5,7 @@
 
 #include "image_converter_planes.h"
 #include "image_converter_records.h"
+#include "records/tag_codes.h"
 
 #include <zlib.h>
 
@@ -14,15 +15,6 @@
 using namespace halvane::images;
 
 namespace {
-
-enum : uint16_t {
-    kDefineBits = 6,
-    kJPEGTables = 8,
-    kDefineBitsLossless = 20,
-    kDefineBitsJPEG2 = 21,
-    kDefineBitsJPEG3 = 35,
-    kDefineBitsLossless2 = 36,
-};
 
 constexpr uint8_t kApiReplacedImage = 0x40;
 constexpr uint8_t kApiKeepConverted = 0x80;
@@ -45,13 +37,13 @@ MallocBlock compressAlpha(const uint8_t* alpha, uint32_t alphaSize, uint32_t* co
 // Bytes of the new body after the character id; 0 for a code that holds no image.
 uint64_t payloadLength(uint16_t code, uint32_t size, uint8_t format, uint32_t alphaSize) {
     switch (code) {
-    case kJPEGTables:
-    case kDefineBitsJPEG2:
+    case tag_code::JPEGTables:
+    case tag_code::DefineBitsJPEG2:
         return size;
-    case kDefineBitsLossless:
-    case kDefineBitsLossless2:
+    case tag_code::DefineBitsLossless:
+    case tag_code::DefineBitsLossless2:
         return uint64_t{size} + 5 + (format == kColourMappedFormat ? 1 : 0);
-    case kDefineBitsJPEG3:
+    case tag_code::DefineBitsJPEG3:
         return uint64_t{size} + 4 + alphaSize;
     default:
         return 0;
@@ -71,10 +63,11 @@ struct NewImage {
 };
 
 void writePayload(uint8_t* out, const NewImage& image) {
-    if (image.code == kDefineBitsJPEG3) {
+    if (image.code == tag_code::DefineBitsJPEG3) {
         WriteLE32(out, image.size);
         out += 4;
-    } else if (image.code == kDefineBitsLossless || image.code == kDefineBitsLossless2) {
+    } else if (image.code == tag_code::DefineBitsLossless ||
+               image.code == tag_code::DefineBitsLossless2) {
         *out++ = image.format;
         WriteLE16(out, image.width);
         WriteLE16(out + 2, image.height);
@@ -93,13 +86,13 @@ void CImageConverter::readReplacedImageSize(tag_data_s* rec, uint16_t* w, uint16
     *w = 0;
     *h = 0;
     switch (rec->code) {
-    case kDefineBits:
-    case kDefineBitsJPEG2:
-    case kDefineBitsJPEG3:
+    case tag_code::DefineBits:
+    case tag_code::DefineBitsJPEG2:
+    case tag_code::DefineBitsJPEG3:
         m_id = ScanJpegHeader(rec, w, h, m_jpegTable, unsigned(m_jpegTableSize));
         return;
-    case kDefineBitsLossless:
-    case kDefineBitsLossless2: {
+    case tag_code::DefineBitsLossless:
+    case tag_code::DefineBitsLossless2: {
         uint8_t format = 0;
         uint8_t colourTableSize = 0;
         unsigned subHeaderSize = 0;
@@ -133,11 +126,11 @@ uint8_t CImageConverter::ReplaceImageData(tag_data_s* rec, uint16_t* w, uint16_t
         *h = oldHeight;
     uint32_t compressedAlphaSize = 0;
     MallocBlock compressedAlpha;
-    if (newCode == kDefineBitsJPEG3)
+    if (newCode == tag_code::DefineBitsJPEG3)
         compressedAlpha = compressAlpha(alpha, alphaSize, &compressedAlphaSize);
     const uint64_t payload = payloadLength(newCode, size, format, compressedAlphaSize);
     // A JPEGTables body has no character id.
-    const uint32_t idBytes = toLoaded && newCode != kJPEGTables ? 2 : 0;
+    const uint32_t idBytes = toLoaded && newCode != tag_code::JPEGTables ? 2 : 0;
     if (payload == 0 || payload + idBytes >= std::numeric_limits<uint32_t>::max())
         return 0;
     const uint32_t bodyLength = uint32_t(payload) + idBytes;
@@ -165,7 +158,7 @@ uint8_t CImageConverter::ReplaceImageData(tag_data_s* rec, uint16_t* w, uint16_t
         return 1;
     }
     ReleaseConvertedImage(rec);
-    if (newCode == kJPEGTables) {
+    if (newCode == tag_code::JPEGTables) {
         ReleaseConvertedPrefix(rec);
     } else {
         MallocBlock prefix = allocateZeroed(2);

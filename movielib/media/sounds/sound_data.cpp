@@ -5,13 +5,11 @@
 #include "CSoundConverter.h"
 #include "media/sounds/CWavADPcm.h"
 #include "media/sounds/sound_types.h"
+#include "records/tag_codes.h"
 
 using namespace halvane::sounds;
 
 namespace {
-
-constexpr uint16_t kDeviceSoundCode = 514;
-constexpr uint16_t kDeviceSoundReferenceCode = 515;
 
 uint32_t Saturated(uint64_t value) {
     return static_cast<uint32_t>(std::min<uint64_t>(value, UINT32_MAX));
@@ -134,7 +132,7 @@ void* CSoundConverter::GetPCMData(tag_data_s* tag, uint32_t* size, uint8_t* isPC
     view.length = chosen.length;
     view.subHeaderSize = chosen.headerSize;
     const bool isDevice =
-        chosen.code == kDeviceSoundCode || chosen.code == kDeviceSoundReferenceCode;
+        chosen.code == tag_code::DeviceSound || chosen.code == tag_code::DeviceSoundReference;
     sound_data_s sound = ParseSoundData(&view, isDevice);
     // The record's own format byte decides the coding, as the record layer reads it.
     uint8_t bit5 = 0;
