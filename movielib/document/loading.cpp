@@ -22,6 +22,12 @@ constexpr uint16_t kSetBackgroundColor = 9;
 
 enum OpenMode : unsigned char { kOpen = 0, kMerge = 1, kMergeAsSprite = 2, kMergeWithAction = 3 };
 
+// The reader refuses a record it has no memory for by standing still at its start; at the end
+// of the data or before a record cut short it stops elsewhere or with too little left.
+bool RecordRefusedAt(CSWFInput& reader, const uint8_t* recordStart) {
+    return reader.GetInputBufferCurPtr() == recordStart && reader.GetRemainBytes() >= 2;
+}
+
 // Releases what a header parse allocated when the caller keeps none of it.
 struct ParsedMovie {
     unsigned char* movie = nullptr;
@@ -121,9 +127,10 @@ unsigned int CHalvane::OpenBuffer(unsigned char* data, unsigned int size, FlashF
         skipTagTypes = 0;
         if (stateFlags & kStateDeferredParsing) {
             stateFlags = static_cast<uint8_t>((stateFlags | kStateFileOpened) & ~kStateTagsParsed);
-        } else {
-            LoadFlashTags(target->frameCount, importLib, streamed.body.get());
+        } else if (LoadFlashTags(target->frameCount, importLib, streamed.body.get())) {
             stateFlags |= kStateFileOpened | kStateTagsParsed;
+        } else {
+            opened = 0;
         }
         loadedImageCompFactor = IsQXF() ? 3 : 100;
     } else if (!LoadMergedMovie(target, existingSpriteId, mode, importLib)) {
@@ -189,7 +196,10 @@ unsigned int CHalvane::LoadFlashTags(unsigned short headerFrameCount, unsigned c
     for (;;) {
         if (stream)
             movie_inflate::ExtendOverNextRecord(*this, *stream);
+        uint8_t* const recordStart = GetInputBufferCurPtr();
         tag_data_s* tag = ReadTag(1, 1);
+        if (!tag && RecordRefusedAt(*this, recordStart))
+            return 0;
         if (!tag)
             break;
         if (tag->code == kSetBackgroundColor && frameCount == 0)
@@ -209,10 +219,10 @@ unsigned int CHalvane::LoadFlashTags(unsigned short headerFrameCount, unsigned c
     }
     if (stream)
         movie_inflate::ExtendOverWholeBody(*this, *stream);
-    ReadPostTags();
+    const unsigned char postTagsRead = ReadPostTags();
     FreeAllPostTags();
     maxId = parser->GetMaxId();
-    return 1;
+    return postTagsRead;
 }
 
 // A caller's buffer comes without its length, so nothing of it can be read safely: the reader

@@ -276,6 +276,8 @@ tag_data_s* CHalvane::UpdateHighQualityTag(signed char level) {
     } else {
         FreeQualityTag();
         highQualityTag = AllocActionTag(kActionGetURL, const_cast<char*>(kHighQualityURL), target);
+        if (!highQualityTag)
+            return nullptr;
         highQualityTag->flags |= kTagHeldOutsideList;
     }
     highQualityTag->writeState = 0;

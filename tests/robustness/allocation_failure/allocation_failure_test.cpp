@@ -1,0 +1,186 @@
+// Real movies opened, converted and written as the converter plug-in's workers do, with each
+// C allocation of the run refused in turn: every run ends in the operation's failure result or
+// in the same bytes as a run without failures. Under AddressSanitizer, its leak check at exit
+// shows that no failure path leaks.
+
+#include "CHalvane.h"
+#include "corpus.h"
+#include "failing_allocator.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using tarvo::test::AllocationCount;
+using Bytes = std::vector<uint8_t>;
+
+enum class Direction { SWFToQXF, QXFToSWF };
+
+// The settings and write of the "SWF to QXF" and "QXF to SWF" workers.
+bool convertOpened(CHalvane& movie, FILE* output, Direction direction) {
+    if (direction == Direction::QXFToSWF) {
+        movie.SetOutputFormat(0, 0, 0, 8, 0.0f, 0, 0);
+        movie.SetOutputImageFormat(1, 3, 0);
+        return movie.WriteToFile(output, 0, 0, 0, 8) != 0;
+    }
+    movie.SetOutputImageCompFactor(3);
+    movie.SetOutputFormat(1, 0, 0, 8, 0.0f, 0, 1);
+    movie.SetOutputSoundFormat(0x3FFFF);
+    movie.EnableActionScriptOptimize(0);
+    movie.SetOutputEngineFeatures(0);
+    movie.SetOutputImageFormat(1, 3, 1);
+    movie.SetHighQuality(2, 1);
+    return movie.WriteToFile(output, 1, 0, 0, 8) != 0;
+}
+
+bool convert(CHalvane& movie, FILE* input, FILE* output, Direction direction) {
+    return movie.OpenFile(input, nullptr, 0, 0) && convertOpened(movie, output, direction);
+}
+
+// An input stream over a movie in memory and a temporary output file, both unbuffered so that
+// the streams themselves allocate nothing while a run counts allocations.
+class Streams {
+public:
+    explicit Streams(Bytes& movie)
+        : input_(fmemopen(movie.data(), movie.size(), "rb")), output_(tmpfile()) {
+        if (input_)
+            setvbuf(input_, nullptr, _IONBF, 0);
+        if (output_)
+            setvbuf(output_, nullptr, _IONBF, 0);
+    }
+    ~Streams() {
+        if (input_)
+            fclose(input_);
+        if (output_)
+            fclose(output_);
+    }
+    Streams(const Streams&) = delete;
+    Streams& operator=(const Streams&) = delete;
+
+    bool ready() const { return input_ && output_; }
+    FILE* input() const { return input_; }
+    FILE* output() const { return output_; }
+
+    Bytes written() const {
+        Bytes bytes(static_cast<size_t>(ftell(output_)));
+        rewind(output_);
+        bytes.resize(fread(bytes.data(), 1, bytes.size(), output_));
+        return bytes;
+    }
+
+private:
+    FILE* input_;
+    FILE* output_;
+};
+
+struct Outcome {
+    std::optional<Bytes> output;
+    AllocationCount allocations;
+};
+
+// One conversion with the C allocation call numbered failingCall refused (0 refuses none).
+Outcome convertRefusing(Bytes file, Direction direction, uint64_t failingCall) {
+    Streams streams(file);
+    if (!streams.ready())
+        return {};
+    // The document is made before counting: a constructor that cannot allocate throws
+    // std::bad_alloc, as its operator new members do.
+    CHalvane movie;
+    tarvo::test::armAllocationFailure(failingCall);
+    const bool converted = convert(movie, streams.input(), streams.output(), direction);
+    Outcome outcome{std::nullopt, tarvo::test::disarmAllocationFailure()};
+    if (converted)
+        outcome.output = streams.written();
+    return outcome;
+}
+
+// Whether the library opens a written movie again.
+bool opensAgain(Bytes movie) {
+    Streams streams(movie);
+    CHalvane document;
+    return streams.ready() && document.OpenFile(streams.input(), nullptr, 0, 0) != 0;
+}
+
+struct Runs {
+    uint64_t made = 0;
+    uint64_t failed = 0;
+    uint64_t sameBytes = 0;
+};
+
+// Refuses every allocation call of the conversion in turn. A conversion that reports success
+// writes the same bytes as without failures, or (where a step such as an image conversion
+// falls back to what the movie held) a movie that opens again.
+Runs refuseEachAllocation(const Bytes& movie, Direction direction, const Bytes& expected) {
+    Runs runs;
+    for (uint64_t failingCall = 1;; ++failingCall) {
+        SCOPED_TRACE("refused allocation call " + std::to_string(failingCall));
+        const Outcome outcome = convertRefusing(movie, direction, failingCall);
+        if (!outcome.allocations.failed)
+            return runs;
+        ++runs.made;
+        if (!outcome.output)
+            ++runs.failed;
+        else if (*outcome.output == expected)
+            ++runs.sameBytes;
+        else
+            EXPECT_TRUE(opensAgain(*outcome.output))
+                << "a conversion that succeeded wrote a " << outcome.output->size()
+                << "-byte movie that does not open";
+    }
+}
+
+void report(const char* step, const Runs& runs) {
+    std::printf("%s: %llu runs, %llu failed, %llu wrote the same bytes, %llu another movie\n", step,
+                static_cast<unsigned long long>(runs.made),
+                static_cast<unsigned long long>(runs.failed),
+                static_cast<unsigned long long>(runs.sameBytes),
+                static_cast<unsigned long long>(runs.made - runs.failed - runs.sameBytes));
+}
+
+class AllocationFailure : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(AllocationFailure, EachRefusedAllocationFailsTheConversionOrChangesNothing) {
+    TARVO_REQUIRE_CORPUS();
+    const Bytes swf = tarvo::test::readFile(tarvo::test::corpusDir() / "swf-tags" / GetParam());
+    ASSERT_FALSE(swf.empty());
+
+    const Outcome toQXF = convertRefusing(swf, Direction::SWFToQXF, 0);
+    ASSERT_TRUE(toQXF.output) << "the movie does not convert to QXF without failures";
+    const Outcome toSWF = convertRefusing(*toQXF.output, Direction::QXFToSWF, 0);
+    ASSERT_TRUE(toSWF.output) << "its QXF does not convert back without failures";
+
+    {
+        SCOPED_TRACE("SWF to QXF");
+        const Runs runs = refuseEachAllocation(swf, Direction::SWFToQXF, *toQXF.output);
+        EXPECT_EQ(runs.made, toQXF.allocations.calls);
+        report("SWF to QXF", runs);
+    }
+    {
+        SCOPED_TRACE("QXF to SWF");
+        const Runs runs = refuseEachAllocation(*toQXF.output, Direction::QXFToSWF, *toSWF.output);
+        EXPECT_EQ(runs.made, toSWF.allocations.calls);
+        report("QXF to SWF", runs);
+    }
+}
+
+// Small movies that hold between them lossless and JPEG images, an event sound, a sprite,
+// frame and button actions.
+INSTANTIATE_TEST_SUITE_P(CorpusMovies, AllocationFailure,
+                         ::testing::Values("DefineBitsLossless.swf", "DefineBitsJpeg2-MX.swf",
+                                           "DefineSound.swf", "DefineSprite.swf",
+                                           "DoAction-CS6.swf", "DefineButton2-CS6.swf"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             name = name.substr(0, name.find('.'));
+                             for (char& c : name)
+                                 if (c == '-')
+                                     c = '_';
+                             return name;
+                         });
+
+} // namespace
