@@ -69,8 +69,7 @@ unsigned short CHalvane::AddBrowserFont(char* name) {
     out.WriteUInt8(0);
     out.WriteUInt16(0); // glyphs
     out.WriteUInt16(kNoGlyphsCodeTableOffset);
-    AddTag(kDefineFont2, id, 0, out.GetBuffer(), out.GetBufferSize(), 0);
-    return id;
+    return AddTag(kDefineFont2, id, 0, out.GetBuffer(), out.GetBufferSize(), 0) ? id : 0;
 }
 
 unsigned short CHalvane::AddFont(char* name, unsigned char deviceFont) {
@@ -110,8 +109,9 @@ unsigned short CHalvane::AddTextField(char* text, char* fontName, int fontHeight
 
     const uint16_t depth = ++lastDepth;
     tag_data_s* field = AddTag(kDefineEditText, id, depth, out.GetBuffer(), out.GetBufferSize(), 0);
-    if (field)
-        field->fileVersion = outputHeader.version;
+    if (!field)
+        return 0;
+    field->fileVersion = outputHeader.version;
     _VyMatrix identity{1.0f, 0.0f, 0.0f, 1.0f, 0, 0};
     WritePlaceObjectTagToMovieClip(static_cast<TagVector*>(nullptr), nullptr, id, depth, 0,
                                    matrix ? matrix : &identity, nullptr, instanceName, actions,

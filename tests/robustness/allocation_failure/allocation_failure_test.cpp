@@ -173,7 +173,8 @@ TEST_P(AllocationFailure, EachRefusedAllocationFailsTheConversionOrChangesNothin
 INSTANTIATE_TEST_SUITE_P(CorpusMovies, AllocationFailure,
                          ::testing::Values("DefineBitsLossless.swf", "DefineBitsJpeg2-MX.swf",
                                            "DefineSound.swf", "DefineSprite.swf",
-                                           "DoAction-CS6.swf", "DefineButton2-CS6.swf"),
+                                           "DoAction-CS6.swf", "DefineButton2-CS6.swf", "zlib.swf",
+                                           "PlaceObject3-Image.swf"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              std::string name = info.param;
                              name = name.substr(0, name.find('.'));
