@@ -4,6 +4,7 @@
 // shows that no failure path leaks.
 
 #include "CHalvane.h"
+#include "conversion_settings.h"
 #include "corpus.h"
 #include "failing_allocator.h"
 
@@ -24,17 +25,10 @@ enum class Direction { SWFToQXF, QXFToSWF };
 // The settings and write of the "SWF to QXF" and "QXF to SWF" workers.
 bool convertOpened(CHalvane& movie, FILE* output, Direction direction) {
     if (direction == Direction::QXFToSWF) {
-        movie.SetOutputFormat(0, 0, 0, 8, 0.0f, 0, 0);
-        movie.SetOutputImageFormat(1, 3, 0);
+        sornel::chooseSWFOutput(movie);
         return movie.WriteToFile(output, 0, 0, 0, 8) != 0;
     }
-    movie.SetOutputImageCompFactor(3);
-    movie.SetOutputFormat(1, 0, 0, 8, 0.0f, 0, 1);
-    movie.SetOutputSoundFormat(0x3FFFF);
-    movie.EnableActionScriptOptimize(0);
-    movie.SetOutputEngineFeatures(0);
-    movie.SetOutputImageFormat(1, 3, 1);
-    movie.SetHighQuality(2, 1);
+    sornel::chooseQXFOutput(movie);
     return movie.WriteToFile(output, 1, 0, 0, 8) != 0;
 }
 
