@@ -217,8 +217,11 @@ unsigned int CHalvane::LoadFlashTags(unsigned short headerFrameCount, unsigned c
         if (IsEndTag(static_cast<short>(code)))
             break;
     }
-    if (stream)
+    if (stream) {
         movie_inflate::ExtendOverWholeBody(*this, *stream);
+        if (stream->OutOfMemory())
+            return 0;
+    }
     const unsigned char postTagsRead = ReadPostTags();
     FreeAllPostTags();
     maxId = parser->GetMaxId();

@@ -10,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -106,12 +109,13 @@ struct Runs {
     uint64_t sameBytes = 0;
 };
 
-// Refuses every allocation call of the conversion in turn. A conversion that reports success
-// writes the same bytes as without failures, or (where a step such as an image conversion
-// falls back to what the movie held) a movie that opens again.
-Runs refuseEachAllocation(const Bytes& movie, Direction direction, const Bytes& expected) {
+// Refuses allocation calls 1, 1 + step, 1 + 2 step ... of the conversion in turn. A conversion
+// that reports success writes the same bytes as without failures, or (where a step such as an
+// image conversion falls back to what the movie held) a movie that opens again.
+Runs refuseAllocations(const Bytes& movie, Direction direction, const Bytes& expected,
+                       uint64_t step) {
     Runs runs;
-    for (uint64_t failingCall = 1;; ++failingCall) {
+    for (uint64_t failingCall = 1;; failingCall += step) {
         SCOPED_TRACE("refused allocation call " + std::to_string(failingCall));
         const Outcome outcome = convertRefusing(movie, direction, failingCall);
         if (!outcome.allocations.failed)
@@ -136,11 +140,21 @@ void report(const char* step, const Runs& runs) {
                 static_cast<unsigned long long>(runs.made - runs.failed - runs.sameBytes));
 }
 
-class AllocationFailure : public ::testing::TestWithParam<const char*> {};
+struct CorpusMovie {
+    const char* path; // below the corpus folder
+    uint64_t step;    // 1 refuses every allocation call; larger movies take every step-th
+};
+
+void PrintTo(const CorpusMovie& movie, std::ostream* out) {
+    *out << movie.path << " every " << movie.step << " calls";
+}
+
+class AllocationFailure : public ::testing::TestWithParam<CorpusMovie> {};
 
 TEST_P(AllocationFailure, EachRefusedAllocationFailsTheConversionOrChangesNothing) {
     TARVO_REQUIRE_CORPUS();
-    const Bytes swf = tarvo::test::readFile(tarvo::test::corpusDir() / "swf-tags" / GetParam());
+    const Bytes swf = tarvo::test::readFile(tarvo::test::corpusDir() / GetParam().path);
+    const uint64_t step = GetParam().step;
     ASSERT_FALSE(swf.empty());
 
     const Outcome toQXF = convertRefusing(swf, Direction::SWFToQXF, 0);
@@ -150,32 +164,39 @@ TEST_P(AllocationFailure, EachRefusedAllocationFailsTheConversionOrChangesNothin
 
     {
         SCOPED_TRACE("SWF to QXF");
-        const Runs runs = refuseEachAllocation(swf, Direction::SWFToQXF, *toQXF.output);
-        EXPECT_EQ(runs.made, toQXF.allocations.calls);
+        const Runs runs = refuseAllocations(swf, Direction::SWFToQXF, *toQXF.output, step);
+        EXPECT_EQ(runs.made, (toQXF.allocations.calls + step - 1) / step);
         report("SWF to QXF", runs);
     }
     {
         SCOPED_TRACE("QXF to SWF");
-        const Runs runs = refuseEachAllocation(*toQXF.output, Direction::QXFToSWF, *toSWF.output);
-        EXPECT_EQ(runs.made, toSWF.allocations.calls);
+        const Runs runs =
+            refuseAllocations(*toQXF.output, Direction::QXFToSWF, *toSWF.output, step);
+        EXPECT_EQ(runs.made, (toSWF.allocations.calls + step - 1) / step);
         report("QXF to SWF", runs);
     }
 }
 
 // Small movies that hold between them lossless and JPEG images, an event sound, a sprite,
-// frame and button actions.
-INSTANTIATE_TEST_SUITE_P(CorpusMovies, AllocationFailure,
-                         ::testing::Values("DefineBitsLossless.swf", "DefineBitsJpeg2-MX.swf",
-                                           "DefineSound.swf", "DefineSprite.swf",
-                                           "DoAction-CS6.swf", "DefineButton2-CS6.swf", "zlib.swf",
-                                           "PlaceObject3-Image.swf"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
-                             name = name.substr(0, name.find('.'));
-                             for (char& c : name)
-                                 if (c == '-')
-                                     c = '_';
-                             return name;
-                         });
+// frame and button actions, and compressed movies, the last one large enough that its body
+// inflates in several steps while its tags are read.
+INSTANTIATE_TEST_SUITE_P(
+    CorpusMovies, AllocationFailure,
+    ::testing::Values(CorpusMovie{"swf-tags/DefineBitsLossless.swf", 1},
+                      CorpusMovie{"swf-tags/DefineBitsJpeg2-MX.swf", 1},
+                      CorpusMovie{"swf-tags/DefineSound.swf", 1},
+                      CorpusMovie{"swf-tags/DefineSprite.swf", 1},
+                      CorpusMovie{"swf-tags/DoAction-CS6.swf", 1},
+                      CorpusMovie{"swf-tags/DefineButton2-CS6.swf", 1},
+                      CorpusMovie{"swf-tags/zlib.swf", 1},
+                      CorpusMovie{"swf-tags/PlaceObject3-Image.swf", 1},
+                      CorpusMovie{"avm1/movieclip_invalid_get_bounds_6__BoundsChild8.swf", 31}),
+    [](const ::testing::TestParamInfo<CorpusMovie>& info) {
+        std::string name = std::filesystem::path(info.param.path).stem().string();
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
 
 } // namespace
