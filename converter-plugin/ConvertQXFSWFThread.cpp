@@ -2,6 +2,7 @@
 
 #include "CHalvane.h"
 #include "ConversionFiles.h"
+#include "conversion_settings.h"
 #include "cut_off_movie.h"
 #include "log_lines.h"
 
@@ -25,10 +26,8 @@ void ConvertQXFSWFThread::run() {
         if (!movie.OpenFile(files.input(), nullptr, 0, 0) ||
             sornel::endsBeforeItsDeclaredLength(movie))
             throw tr("Reading Error.");
-        // Images converted to SWF's own forms; the write makes an uncompressed SWF 8 without a
-        // post area, at the opened movie's frame rate and count.
-        movie.SetOutputFormat(0, 0, 0, 8, 0.0f, 0, 0);
-        movie.SetOutputImageFormat(1, 3, 0);
+        // The write makes an uncompressed SWF 8 without a post area.
+        sornel::chooseSWFOutput(movie);
         if (!movie.WriteToFile(files.output(), 0, 0, 0, 8) || !files.commit())
             throw tr("Writing Error.");
     } catch (const QString& text) {

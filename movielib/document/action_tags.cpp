@@ -102,11 +102,17 @@ unsigned char CHalvane::AddConstantPoolTag() {
     for (const char* text : constantTable)
         length += std::strlen(text) + 1;
     auto* body = static_cast<uint8_t*>(std::calloc(length + 1, 1));
+    if (!body)
+        return 0;
     uint8_t* out = WriteUInt16(body, static_cast<uint16_t>(constantTable.size()));
     for (const char* text : constantTable)
         out = WriteString(out, text);
     if (!constantPoolTag) {
         constantPoolTag = AllocTag(tag_code::ConstantTable, 0, 0, nullptr, 0, 0, nullptr, 0);
+        if (!constantPoolTag) {
+            std::free(body);
+            return 0;
+        }
         constantPoolTag->flags |= kTagHeldOutsideList;
     }
     TagTakeBody(constantPoolTag, body, static_cast<uint32_t>(length));
@@ -168,6 +174,8 @@ tag_data_s* CHalvane::AllocActionTag(unsigned char actionCode, char* url, char* 
 SWFActionCompiledList_s* CHalvane::AllocActionList() {
     auto* list =
         static_cast<SWFActionCompiledList_s*>(std::calloc(1, sizeof(SWFActionCompiledList_s)));
+    if (!list)
+        return nullptr;
     list->items = new std::vector<SWFASCodeItem_s*>();
     return list;
 }
@@ -188,7 +196,8 @@ void CHalvane::FreeActionList(SWFActionCompiledList_s* list, unsigned char freeL
 
 SWFActionCompiledList_s* CHalvane::CompileActionScript(char*, unsigned int) {
     SWFActionCompiledList_s* list = AllocActionList();
-    list->allEventFlags = 1;
+    if (list)
+        list->allEventFlags = 1;
     return list;
 }
 

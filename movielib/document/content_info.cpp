@@ -142,17 +142,19 @@ tag_data_s* CHalvane::UpdateMetaDataTag(tag_data_s* tag, char* project, char* au
     if (!tag && !metaDataTag) {
         const unsigned int nameLength =
             applicationName ? static_cast<unsigned int>(std::strlen(applicationName)) : 0;
-        metaDataTag =
-            AllocTag(tag_code::Metadata, 0, 0, body, length, 0, applicationName, nameLength);
-        metaDataTag->flags |= kTagHeldOutsideList;
+        metaDataTag = AllocTag(tag_code::Metadata, 0, 0, body, length, 0, applicationName, nameLength);
+        if (metaDataTag)
+            metaDataTag->flags |= kTagHeldOutsideList;
         return metaDataTag;
     }
     if (!tag)
         tag = metaDataTag;
     // A borrowed body is never written into: it may lie in the opened file's buffer.
     if (tag->length != length || !TagOwns(tag, kTagOwnsBody)) {
-        TagTakeBody(tag, static_cast<uint8_t*>(std::calloc(static_cast<size_t>(length) + 1, 1)),
-                    length);
+        auto* fresh = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(length) + 1, 1));
+        if (!fresh)
+            return nullptr;
+        TagTakeBody(tag, fresh, length);
         tag->longHeader = IsLongTag(tag->code, length);
         tag->headerSize = tag->longHeader ? 6 : 2;
     }
@@ -212,7 +214,13 @@ unsigned char CHalvane::AddContentModuleInfo(char* name, lib_version_s version,
     if (!name || !*name || !contentsInfo)
         return 0;
     auto* module = static_cast<module_info_s*>(std::calloc(1, sizeof(module_info_s)));
+    if (!module)
+        return 0;
     module->name = CopyOrNull(name);
+    if (!module->name) {
+        std::free(module);
+        return 0;
+    }
     module->version = version;
     contentsInfo->modules->push_back(module);
     return 1;

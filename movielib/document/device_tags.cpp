@@ -19,6 +19,8 @@ constexpr unsigned char kFirstVersionWithRequiredVersion = 3;
 
 cidInfo_s* NewCidRecord(const char* id, size_t idLength, const char* text) {
     auto* record = static_cast<cidInfo_s*>(std::calloc(1, sizeof(cidInfo_s)));
+    if (!record)
+        return nullptr;
     if (idLength)
         std::memcpy(record->id, id, std::min(idLength, kCidLength));
     if (text)
@@ -32,17 +34,24 @@ tag_data_s* FindTag(CHalvane::TagVector* list, unsigned short code) {
     return found == list->end() ? nullptr : *found;
 }
 
-// Stores body as the only tag of this code among the initial tags, updating one made before.
-void StoreInitialTag(CHalvane::TagVector* initialTags, unsigned short code, const uint8_t* body,
+// Stores body as the only tag of this code among the initial tags, updating one made before;
+// false when there is no memory for it.
+bool StoreInitialTag(CHalvane::TagVector* initialTags, unsigned short code, const uint8_t* body,
                      uint32_t length) {
     if (tag_data_s* tag = FindTag(initialTags, code)) {
         auto* copy = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(length) + 1, 1));
+        if (!copy)
+            return false;
         std::memcpy(copy, body, length);
         TagTakeBody(tag, copy, length);
-        return;
+        return true;
     }
-    initialTags->push_back(
-        CHalvane::AllocTag(code, 0, 0, const_cast<uint8_t*>(body), length, 0, nullptr, 0));
+    tag_data_s* tag =
+        CHalvane::AllocTag(code, 0, 0, const_cast<uint8_t*>(body), length, 0, nullptr, 0);
+    if (!tag)
+        return false;
+    initialTags->push_back(tag);
+    return true;
 }
 
 } // namespace
@@ -56,7 +65,10 @@ void CHalvane::FreeCIDInfoList() {
 int CHalvane::AddCIDInfo(char* id, char* text, unsigned char replace) {
     if (replace)
         FreeCIDInfoList();
-    cidList->push_back(NewCidRecord(id, id ? strnlen(id, kCidLength) : 0, text));
+    cidInfo_s* record = NewCidRecord(id, id ? strnlen(id, kCidLength) : 0, text);
+    if (!record)
+        return 0;
+    cidList->push_back(record);
     return 1;
 }
 
@@ -72,7 +84,10 @@ int CHalvane::AddCIDInfo(tag_data_s* tag) {
     size_t available = tag->body ? std::min<size_t>(tag->length, kCidLength) : 0;
     const void* nul = available ? std::memchr(tag->body, 0, available) : nullptr;
     size_t idLength = nul ? static_cast<const uint8_t*>(nul) - tag->body : available;
-    cidList->push_back(NewCidRecord(reinterpret_cast<const char*>(tag->body), idLength, nullptr));
+    cidInfo_s* record = NewCidRecord(reinterpret_cast<const char*>(tag->body), idLength, nullptr);
+    if (!record)
+        return 0;
+    cidList->push_back(record);
     return 1;
 }
 
@@ -115,7 +130,10 @@ unsigned char CHalvane::ConvertAllAddedCtrlTags(unsigned char toQXF) {
         return 1;
     const unsigned char version = outputHeader.version;
     ConvertCIDInfoToBuffer(nullptr, version);
-    if (version >= kFirstVersionWithRequiredVersion && requiredVersionWrite)
+    bool stored = ::FindTag(initialTags, tag_code::ContentIdentifier) != nullptr;
+    if (version >= kFirstVersionWithRequiredVersion && requiredVersionWrite) {
         ConvertRequiredLibVersionToBuffer(nullptr);
-    return 1;
+        stored = stored && ::FindTag(initialTags, tag_code::RequiredVersion) != nullptr;
+    }
+    return stored ? 1 : 0;
 }

@@ -164,23 +164,29 @@ InflatedBody InflateBody(const uint8_t* src, uint64_t srcLength, uint64_t prefix
     if (!movie_inflate::BeginBody(stream, src, srcLength))
         return result;
     uint64_t room = 0;
+    // A body cut short by a refused allocation is no body: only the stream's own end or damage
+    // ends it early.
+    bool outOfMemory = false;
     for (;;) {
         const uint64_t grown = std::min(capacity, std::max(kFirstInflateRoom, 2 * room));
         auto* block = static_cast<uint8_t*>(std::realloc(result.block, prefix + grown + 1));
-        if (!block)
+        if (!block) {
+            outOfMemory = true;
             break;
+        }
         result.block = block;
         room = grown;
         stream.next_out = block + prefix + stream.total_out;
         stream.avail_out = static_cast<uInt>(room - stream.total_out);
         const int status = inflate(&stream, Z_FINISH);
+        outOfMemory = status == Z_MEM_ERROR;
         const bool wantsRoom = (status == Z_OK || status == Z_BUF_ERROR) && stream.avail_out == 0;
         if (!wantsRoom || room == capacity)
             break;
     }
     result.produced = stream.total_out;
     inflateEnd(&stream);
-    if (result.produced == 0 || !result.block) {
+    if (result.produced == 0 || !result.block || outOfMemory) {
         std::free(result.block);
         return {};
     }

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -35,8 +36,11 @@ void ForgetBorrowedRecord(tag_data_s*& member) {
         member = nullptr;
 }
 
+// Refused like the constructor's other members, which operator new allocates.
 contents_info_s* NewContentsInfo() {
     auto* info = static_cast<contents_info_s*>(std::calloc(1, sizeof(contents_info_s)));
+    if (!info)
+        throw std::bad_alloc();
     info->modules = new std::vector<module_info_s*>();
     return info;
 }

@@ -33,6 +33,12 @@ bool IsCutOff(uint64_t heldBytes, uint32_t declaredLength, bool endTagRead) {
     return heldBytes < declaredLength && !endTagRead;
 }
 
+// The reader refuses a record it has no memory for by standing still at its start; at the end
+// of the data or before a record cut short it stops elsewhere or with too little left.
+bool RecordRefusedAt(CSWFInput& reader, const uint8_t* recordStart) {
+    return reader.GetInputBufferCurPtr() == recordStart && reader.GetRemainBytes() >= 2;
+}
+
 // Releases what a header parse allocated when the caller keeps none of it.
 struct ParsedMovie {
     unsigned char* movie = nullptr;
@@ -136,14 +142,17 @@ unsigned int CHalvane::OpenBuffer(unsigned char* data, unsigned int size, FlashF
             // Read before the load: the post area's images move the reader elsewhere.
             const uint64_t readerBytes =
                 static_cast<uint64_t>(GetInputBufferEndPtr() - GetInputBufferStartPtr());
-            LoadFlashTags(target->frameCount, importLib, streamed.body.get());
-            stateFlags |= kStateFileOpened | kStateTagsParsed;
-            const uint64_t held =
-                kFixedHeaderSize + (streamed.body ? streamed.body->Finish() : readerBytes);
-            const bool endTagRead =
-                !tags->empty() && IsEndTag(static_cast<short>(tags->back()->code));
-            if (IsCutOff(held, declared, endTagRead))
-                lastErrorCode = kMovieCutOff;
+            if (LoadFlashTags(target->frameCount, importLib, streamed.body.get())) {
+                stateFlags |= kStateFileOpened | kStateTagsParsed;
+                const uint64_t held =
+                    kFixedHeaderSize + (streamed.body ? streamed.body->Finish() : readerBytes);
+                const bool endTagRead =
+                    !tags->empty() && IsEndTag(static_cast<short>(tags->back()->code));
+                if (IsCutOff(held, declared, endTagRead))
+                    lastErrorCode = kMovieCutOff;
+            } else {
+                opened = 0;
+            }
         }
         loadedImageCompFactor = IsQXF() ? 3 : 100;
     } else if (!LoadMergedMovie(target, existingSpriteId, mode, importLib)) {
@@ -209,7 +218,10 @@ unsigned int CHalvane::LoadFlashTags(unsigned short headerFrameCount, unsigned c
     for (;;) {
         if (stream)
             movie_inflate::ExtendOverNextRecord(*this, *stream);
+        uint8_t* const recordStart = GetInputBufferCurPtr();
         tag_data_s* tag = ReadTag(1, 1);
+        if (!tag && RecordRefusedAt(*this, recordStart))
+            return 0;
         if (!tag)
             break;
         if (tag->code == tag_code::SetBackgroundColor && frameCount == 0)
@@ -227,12 +239,15 @@ unsigned int CHalvane::LoadFlashTags(unsigned short headerFrameCount, unsigned c
         if (IsEndTag(static_cast<short>(code)))
             break;
     }
-    if (stream)
+    if (stream) {
         movie_inflate::ExtendOverWholeBody(*this, *stream);
-    ReadPostTags();
+        if (stream->OutOfMemory())
+            return 0;
+    }
+    const unsigned char postTagsRead = ReadPostTags();
     FreeAllPostTags();
     maxId = parser->GetMaxId();
-    return 1;
+    return postTagsRead;
 }
 
 // A caller's buffer comes without its length, so nothing of it can be read safely: the reader

@@ -163,9 +163,11 @@ void CHalvane::OnActionParsed(tag_data_s* tag, unsigned int category, unsigned s
         unsigned short firstId = (idCount > 0 && ids) ? ids[0] : 0;
         tag_data_s* copy = AllocTag(tag->code, firstId, tag->depth, tag->body, tag->length,
                                     tag->subHeaderSize, nullptr, 0);
-        copy->parentSpriteId = tag->parentSpriteId;
-        copy->flags |= kTagSpriteActionCopy;
-        ClassifyTag(nullptr, copy, category);
+        if (copy) {
+            copy->parentSpriteId = tag->parentSpriteId;
+            copy->flags |= kTagSpriteActionCopy;
+            ClassifyTag(nullptr, copy, category);
+        }
     }
     if (category & tag_category::kHighQuality) {
         if (timelineId == 0)

@@ -350,6 +350,10 @@ unsigned int CHalvane::ParseAllModulesVersion(char* text, unsigned int length,
         if (lineLength && ParseVersionText(text + start, static_cast<unsigned int>(lineLength),
                                            &name, &version)) {
             auto* module = static_cast<module_info_s*>(std::calloc(1, sizeof(module_info_s)));
+            if (!module) {
+                std::free(name);
+                return added;
+            }
             module->name = name;
             module->version = version;
             modules->push_back(module);

@@ -274,8 +274,9 @@ tag_data_s* CHalvane::UpdateHighQualityTag(signed char level) {
         patch[0] = static_cast<uint8_t>(target[0]);
     } else {
         FreeQualityTag();
-        highQualityTag =
-            AllocActionTag(action_code::GetURL, const_cast<char*>(kHighQualityURL), target);
+        highQualityTag = AllocActionTag(action_code::GetURL, const_cast<char*>(kHighQualityURL), target);
+        if (!highQualityTag)
+            return nullptr;
         highQualityTag->flags |= kTagHeldOutsideList;
     }
     highQualityTag->writeState = 0;

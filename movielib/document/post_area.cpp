@@ -50,14 +50,16 @@ unsigned char CHalvane::ReadPostTags() {
         const uint32_t payloadLength = tag->postValue2;
         if (offset > areaSize || payloadLength > areaSize - offset)
             break;
-        std::swap(tag->code, tag->pairedCode);
         uint8_t* payload = nullptr;
         if (payloadLength) {
             // One zero byte past the payload keeps strings read in place terminated.
             payload = static_cast<uint8_t*>(std::calloc(payloadLength + 1u, 1));
+            if (!payload)
+                return 0;
             SetInputBufferCurPtr(area + offset);
             ReadBytes(payload, payloadLength);
         }
+        std::swap(tag->code, tag->pairedCode);
         TagTakeBody(tag, payload, payloadLength);
         if (tag->code == tag_code::DeviceLosslessImage)
             ReadImageSize(tag);

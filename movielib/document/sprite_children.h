@@ -37,16 +37,18 @@ inline SpriteHead ReadHead(unsigned char* body, unsigned int length) {
 
 // Hands each child record after the head up to the End tag to visit, read in place (its body
 // points into body). visit returns whether it keeps the record; one it does not keep is freed.
-template <typename Visit> void ForEachChild(unsigned char* body, unsigned int length, Visit visit) {
+template <typename Visit> bool ForEachChild(unsigned char* body, unsigned int length, Visit visit) {
     constexpr unsigned int kHeadSize = 4;
     if (!body || length < kHeadSize)
-        return;
+        return true;
     CSWFInput reader;
     reader.SetInputBufferPtr(body + kHeadSize, body + length);
     while (reader.GetRemainBytes() >= 2) {
+        uint8_t* const recordStart = reader.GetInputBufferCurPtr();
         tag_data_s* child = reader.ReadTag(0, 1);
+        // The reader stands still at a record it has no memory for.
         if (!child)
-            break;
+            return reader.GetInputBufferCurPtr() != recordStart;
         if (child->code == tag_code::End) {
             CSWFInput::FreeTag(child);
             break;
@@ -54,6 +56,7 @@ template <typename Visit> void ForEachChild(unsigned char* body, unsigned int le
         if (!visit(child))
             CSWFInput::FreeTag(child);
     }
+    return true;
 }
 
 // What the sprite writer writes for a DefineSprite record besides its frame control records

@@ -109,6 +109,8 @@ void StreamedInflate::Run() {
             stream.avail_out = static_cast<uInt>(std::min(kChunkBytes, capacity_ - produced));
             const int status = inflate(&stream, Z_NO_FLUSH);
             produced = stream.total_out;
+            if (status == Z_MEM_ERROR)
+                outOfMemory_.store(true, std::memory_order_release);
             if (status != Z_OK)
                 break;
             Publish(produced, false);

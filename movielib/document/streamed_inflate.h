@@ -33,6 +33,9 @@ public:
     uint64_t WaitFor(uint64_t bytes);
     // The bytes produced once the stream has ended.
     uint64_t Finish();
+    // Whether zlib ran out of memory, so that the body ends before the stream does. Meaningful
+    // once the stream has ended.
+    bool OutOfMemory() const { return outOfMemory_.load(std::memory_order_acquire); }
 
 private:
     StreamedInflate(const uint8_t* src, uint64_t srcLength, uint8_t* body, uint64_t capacity,
@@ -47,6 +50,7 @@ private:
     uint64_t mapped_;
     std::atomic<uint64_t> produced_{0};
     std::atomic<bool> ended_{false};
+    std::atomic<bool> outOfMemory_{false};
     std::atomic<bool> stopRequested_{false};
     std::mutex mutex_;
     std::condition_variable progress_;

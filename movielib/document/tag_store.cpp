@@ -108,8 +108,10 @@ tag_data_s* CHalvane::AllocTag(unsigned short code, unsigned short characterId,
         if (body)
             std::memcpy(copy, body, length);
         TagTakeBody(tag, copy, length);
-        if (nameLength)
-            UpdateTagName(tag, name, nameLength);
+        if (nameLength && !UpdateTagName(tag, name, nameLength)) {
+            FreeTag(tag);
+            return nullptr;
+        }
     }
     return tag;
 }
@@ -117,6 +119,8 @@ tag_data_s* CHalvane::AllocTag(unsigned short code, unsigned short characterId,
 tag_data_s* CHalvane::CopyTag(tag_data_s* source, unsigned char writeState) {
     tag_data_s* copy = AllocTag(source->code, source->characterId, source->depth, source->body,
                                 source->length, source->subHeaderSize, nullptr, 0);
+    if (!copy)
+        return nullptr;
     copy->parentSpriteId = source->parentSpriteId;
     copy->sourceId = source->sourceId;
     copy->frame = source->frame;
@@ -130,8 +134,14 @@ tag_data_s* CHalvane::CopyTag(tag_data_s* source, unsigned char writeState) {
     copy->apiFlags = source->apiFlags;
     copy->fileVersion = source->fileVersion;
     copy->writeState = writeState;
-    if (source->name)
-        TagTakeName(copy, StrDup(source->name), 0);
+    if (source->name) {
+        char* name = StrDup(source->name);
+        if (!name) {
+            FreeTag(copy);
+            return nullptr;
+        }
+        TagTakeName(copy, name, 0);
+    }
     return copy;
 }
 
@@ -141,7 +151,13 @@ aux_tag_data_s* CHalvane::AllocAuxTag(unsigned short code, unsigned short auxCod
                                       unsigned char* body, unsigned int length,
                                       unsigned int subHeaderSize) {
     auto* aux = static_cast<aux_tag_data_s*>(std::calloc(1, sizeof(aux_tag_data_s)));
+    if (!aux)
+        return nullptr;
     aux->tag = AllocTag(code, characterId, depth, body, length, subHeaderSize, nullptr, 0);
+    if (!aux->tag) {
+        std::free(aux);
+        return nullptr;
+    }
     aux->auxValue = auxValue;
     aux->auxCode = auxCode;
     aux->auxFlag = auxFlag;
@@ -152,6 +168,8 @@ unsigned char CHalvane::UpdateTagName(tag_data_s* tag, char* name, unsigned int 
     TagReleaseName(tag);
     if (nameLength) {
         auto* copy = static_cast<char*>(std::calloc(static_cast<size_t>(nameLength) + 1, 1));
+        if (!copy)
+            return 0;
         if (name)
             std::memcpy(copy, name, strnlen(name, nameLength));
         TagTakeName(tag, copy, nameLength);
@@ -162,6 +180,8 @@ unsigned char CHalvane::UpdateTagName(tag_data_s* tag, char* name, unsigned int 
 tag_data_s* CHalvane::AddTag(unsigned short code, unsigned short characterId, unsigned short depth,
                              unsigned char* body, unsigned int length, unsigned int subHeaderSize) {
     tag_data_s* tag = AllocTag(code, characterId, depth, body, length, subHeaderSize, nullptr, 0);
+    if (!tag)
+        return nullptr;
     uint32_t category = GetTagCategory(static_cast<int16_t>(code));
     AddTagToMainList(tag, category);
     ClassifyTag(nullptr, tag, category);

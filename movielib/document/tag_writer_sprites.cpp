@@ -77,7 +77,7 @@ unsigned char* CHalvane::WriteSpriteChildren(unsigned char* body, unsigned int l
         out = WriteUInt16(out, head.frameCount);
     }
     unsigned int frames = 0;
-    ForEachChild(body, length, [&](tag_data_s* child) {
+    const bool walked = ForEachChild(body, length, [&](tag_data_s* child) {
         if (IsDroppedChild(*this, child) || child->code == tag_code::DefineSprite)
             return false;
         child->parentSpriteId = spriteId;
@@ -91,6 +91,9 @@ unsigned char* CHalvane::WriteSpriteChildren(unsigned char* body, unsigned int l
             out = WriteCtrlTagsBounded(out, spriteId, child->characterId, frames + 1, 0);
         return false;
     });
+    // A sprite missing children fails the write as an output overrun does.
+    if (!walked)
+        writeOverrun = 1;
     out = WriteSimpleTag(out, tag_code::End);
     if (newLength)
         *newLength = static_cast<unsigned int>(out - start);

@@ -133,7 +133,8 @@ unsigned int CHalvane::WriteToBuffer(unsigned char** out, signed char toQXF, sig
     int value = 10;
     ReportProgress(value, "Start file writing(convert control tags)");
     ConvertAllObjectCtrlTags();
-    ConvertAllAddedCtrlTags(static_cast<unsigned char>(toQXF));
+    // A record the output needs but could not be made fails the write.
+    const bool prepared = ConvertAllAddedCtrlTags(static_cast<unsigned char>(toQXF)) != 0;
     UpdateHighQualityTag(highQuality);
     if (toQXF && IsActionOptimizeEnabled())
         AddConstantPoolTag();
@@ -151,6 +152,10 @@ unsigned int CHalvane::WriteToBuffer(unsigned char** out, signed char toQXF, sig
     }
     if (IsStopRequested()) {
         ReportProgress(++value, "<File writing is canceled.>");
+        RestoreAfterWrite(value);
+        return 0;
+    }
+    if (!prepared) {
         RestoreAfterWrite(value);
         return 0;
     }

@@ -27,9 +27,12 @@ uint8_t* copyBody(const uint8_t* source, uint32_t length) {
 
 } // namespace
 
+// A record that cannot be allocated leaves the reader at its start, where input cut short
+// leaves it past the header: the caller can tell a refused allocation from the end of the data.
 tag_data_s* CSWFInput::ReadTag(uint8_t copy, uint8_t skipBody) {
     if (GetRemainBytes() < 2)
         return nullptr;
+    uint8_t* const recordStart = GetInputBufferCurPtr();
     const uint16_t header = GetWord();
     const uint16_t code = static_cast<uint16_t>(header >> 6);
     uint32_t length = header & 0x3Fu;
@@ -43,8 +46,10 @@ tag_data_s* CSWFInput::ReadTag(uint8_t copy, uint8_t skipBody) {
     if (length >= kTagLengthLimit || length > static_cast<uint32_t>(GetRemainBytes()))
         return nullptr;
     tag_data_s* tag = newTagRecord();
-    if (!tag)
+    if (!tag) {
+        SetInputBufferCurPtr(recordStart);
         return nullptr;
+    }
     tag->code = code;
     tag->length = length;
     tag->headerSize = longForm ? tag_header::kLongSize : tag_header::kShortSize;
@@ -56,6 +61,7 @@ tag_data_s* CSWFInput::ReadTag(uint8_t copy, uint8_t skipBody) {
         uint8_t* body = copyBody(bodyStart, length);
         if (!body) {
             std::free(tag);
+            SetInputBufferCurPtr(recordStart);
             return nullptr;
         }
         TagTakeBody(tag, body, length);

@@ -42,8 +42,7 @@ unsigned int CHalvane::AddSoundStreamHead(FILE* file, unsigned int streamType, f
         byte_order::storeLittleEndian(body + 2, ClampToU16(swfSound->GetSamplesPerFrame()), 2);
     if (streamType == kStreamMp3)
         end = byte_order::storeLittleEndian(end, static_cast<uint16_t>(kStreamLatencySeek), 2);
-    AddTag(tag_code::SoundStreamHead2, 0, 0, body, static_cast<unsigned int>(end - body), 0);
-    return 1;
+    return AddTag(tag_code::SoundStreamHead2, 0, 0, body, static_cast<unsigned int>(end - body), 0) ? 1 : 0;
 }
 
 // The frames the next block takes are counted first, then read into it from where they start.

@@ -68,8 +68,7 @@ unsigned short CHalvane::AddBrowserFont(char* name) {
     out.WriteUInt8(0);
     out.WriteUInt16(0); // glyphs
     out.WriteUInt16(kNoGlyphsCodeTableOffset);
-    AddTag(tag_code::DefineFont2, id, 0, out.GetBuffer(), out.GetBufferSize(), 0);
-    return id;
+    return AddTag(tag_code::DefineFont2, id, 0, out.GetBuffer(), out.GetBufferSize(), 0) ? id : 0;
 }
 
 unsigned short CHalvane::AddFont(char* name, unsigned char deviceFont) {
@@ -108,10 +107,10 @@ unsigned short CHalvane::AddTextField(char* text, char* fontName, int fontHeight
         WriteInitialText(out, text, outputHeader.version);
 
     const uint16_t depth = ++lastDepth;
-    tag_data_s* field =
-        AddTag(tag_code::DefineEditText, id, depth, out.GetBuffer(), out.GetBufferSize(), 0);
-    if (field)
-        field->fileVersion = outputHeader.version;
+    tag_data_s* field = AddTag(tag_code::DefineEditText, id, depth, out.GetBuffer(), out.GetBufferSize(), 0);
+    if (!field)
+        return 0;
+    field->fileVersion = outputHeader.version;
     _VyMatrix identity{1.0f, 0.0f, 0.0f, 1.0f, 0, 0};
     WritePlaceObjectTagToMovieClip(static_cast<TagVector*>(nullptr), nullptr, id, depth, 0,
                                    matrix ? matrix : &identity, nullptr, instanceName, actions,

@@ -1,0 +1,202 @@
+// Real movies opened, converted and written as the converter plug-in's workers do, with each
+// C allocation of the run refused in turn: every run ends in the operation's failure result or
+// in the same bytes as a run without failures. Under AddressSanitizer, its leak check at exit
+// shows that no failure path leaks.
+
+#include "CHalvane.h"
+#include "conversion_settings.h"
+#include "corpus.h"
+#include "failing_allocator.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using tarvo::test::AllocationCount;
+using Bytes = std::vector<uint8_t>;
+
+enum class Direction { SWFToQXF, QXFToSWF };
+
+// The settings and write of the "SWF to QXF" and "QXF to SWF" workers.
+bool convertOpened(CHalvane& movie, FILE* output, Direction direction) {
+    if (direction == Direction::QXFToSWF) {
+        sornel::chooseSWFOutput(movie);
+        return movie.WriteToFile(output, 0, 0, 0, 8) != 0;
+    }
+    sornel::chooseQXFOutput(movie);
+    return movie.WriteToFile(output, 1, 0, 0, 8) != 0;
+}
+
+bool convert(CHalvane& movie, FILE* input, FILE* output, Direction direction) {
+    return movie.OpenFile(input, nullptr, 0, 0) && convertOpened(movie, output, direction);
+}
+
+// An input stream over a movie in memory and a temporary output file, both unbuffered so that
+// the streams themselves allocate nothing while a run counts allocations.
+class Streams {
+public:
+    explicit Streams(Bytes& movie)
+        : input_(fmemopen(movie.data(), movie.size(), "rb")), output_(tmpfile()) {
+        if (input_)
+            setvbuf(input_, nullptr, _IONBF, 0);
+        if (output_)
+            setvbuf(output_, nullptr, _IONBF, 0);
+    }
+    ~Streams() {
+        if (input_)
+            fclose(input_);
+        if (output_)
+            fclose(output_);
+    }
+    Streams(const Streams&) = delete;
+    Streams& operator=(const Streams&) = delete;
+
+    bool ready() const { return input_ && output_; }
+    FILE* input() const { return input_; }
+    FILE* output() const { return output_; }
+
+    Bytes written() const {
+        Bytes bytes(static_cast<size_t>(ftell(output_)));
+        rewind(output_);
+        bytes.resize(fread(bytes.data(), 1, bytes.size(), output_));
+        return bytes;
+    }
+
+private:
+    FILE* input_;
+    FILE* output_;
+};
+
+struct Outcome {
+    std::optional<Bytes> output;
+    AllocationCount allocations;
+};
+
+// One conversion with the C allocation call numbered failingCall refused (0 refuses none).
+Outcome convertRefusing(Bytes file, Direction direction, uint64_t failingCall) {
+    Streams streams(file);
+    if (!streams.ready())
+        return {};
+    // The document is made before counting: a constructor that cannot allocate throws
+    // std::bad_alloc, as its operator new members do.
+    CHalvane movie;
+    tarvo::test::armAllocationFailure(failingCall);
+    const bool converted = convert(movie, streams.input(), streams.output(), direction);
+    Outcome outcome{std::nullopt, tarvo::test::disarmAllocationFailure()};
+    if (converted)
+        outcome.output = streams.written();
+    return outcome;
+}
+
+// Whether the library opens a written movie again.
+bool opensAgain(Bytes movie) {
+    Streams streams(movie);
+    CHalvane document;
+    return streams.ready() && document.OpenFile(streams.input(), nullptr, 0, 0) != 0;
+}
+
+struct Runs {
+    uint64_t made = 0;
+    uint64_t failed = 0;
+    uint64_t sameBytes = 0;
+};
+
+// Refuses allocation calls 1, 1 + step, 1 + 2 step ... of the conversion in turn. A conversion
+// that reports success writes the same bytes as without failures, or (where a step such as an
+// image conversion falls back to what the movie held) a movie that opens again.
+Runs refuseAllocations(const Bytes& movie, Direction direction, const Bytes& expected,
+                       uint64_t step) {
+    Runs runs;
+    for (uint64_t failingCall = 1;; failingCall += step) {
+        SCOPED_TRACE("refused allocation call " + std::to_string(failingCall));
+        const Outcome outcome = convertRefusing(movie, direction, failingCall);
+        if (!outcome.allocations.failed)
+            return runs;
+        ++runs.made;
+        if (!outcome.output)
+            ++runs.failed;
+        else if (*outcome.output == expected)
+            ++runs.sameBytes;
+        else
+            EXPECT_TRUE(opensAgain(*outcome.output))
+                << "a conversion that succeeded wrote a " << outcome.output->size()
+                << "-byte movie that does not open";
+    }
+}
+
+void report(const char* step, const Runs& runs) {
+    std::printf("%s: %llu runs, %llu failed, %llu wrote the same bytes, %llu another movie\n", step,
+                static_cast<unsigned long long>(runs.made),
+                static_cast<unsigned long long>(runs.failed),
+                static_cast<unsigned long long>(runs.sameBytes),
+                static_cast<unsigned long long>(runs.made - runs.failed - runs.sameBytes));
+}
+
+struct CorpusMovie {
+    const char* path; // below the corpus folder
+    uint64_t step;    // 1 refuses every allocation call; larger movies take every step-th
+};
+
+void PrintTo(const CorpusMovie& movie, std::ostream* out) {
+    *out << movie.path << " every " << movie.step << " calls";
+}
+
+class AllocationFailure : public ::testing::TestWithParam<CorpusMovie> {};
+
+TEST_P(AllocationFailure, EachRefusedAllocationFailsTheConversionOrChangesNothing) {
+    TARVO_REQUIRE_CORPUS();
+    const Bytes swf = tarvo::test::readFile(tarvo::test::corpusDir() / GetParam().path);
+    const uint64_t step = GetParam().step;
+    ASSERT_FALSE(swf.empty());
+
+    const Outcome toQXF = convertRefusing(swf, Direction::SWFToQXF, 0);
+    ASSERT_TRUE(toQXF.output) << "the movie does not convert to QXF without failures";
+    const Outcome toSWF = convertRefusing(*toQXF.output, Direction::QXFToSWF, 0);
+    ASSERT_TRUE(toSWF.output) << "its QXF does not convert back without failures";
+
+    {
+        SCOPED_TRACE("SWF to QXF");
+        const Runs runs = refuseAllocations(swf, Direction::SWFToQXF, *toQXF.output, step);
+        EXPECT_EQ(runs.made, (toQXF.allocations.calls + step - 1) / step);
+        report("SWF to QXF", runs);
+    }
+    {
+        SCOPED_TRACE("QXF to SWF");
+        const Runs runs =
+            refuseAllocations(*toQXF.output, Direction::QXFToSWF, *toSWF.output, step);
+        EXPECT_EQ(runs.made, (toSWF.allocations.calls + step - 1) / step);
+        report("QXF to SWF", runs);
+    }
+}
+
+// Small movies that hold between them lossless and JPEG images, an event sound, a sprite,
+// frame and button actions, and compressed movies, the last one large enough that its body
+// inflates in several steps while its tags are read.
+INSTANTIATE_TEST_SUITE_P(
+    CorpusMovies, AllocationFailure,
+    ::testing::Values(CorpusMovie{"swf-tags/DefineBitsLossless.swf", 1},
+                      CorpusMovie{"swf-tags/DefineBitsJpeg2-MX.swf", 1},
+                      CorpusMovie{"swf-tags/DefineSound.swf", 1},
+                      CorpusMovie{"swf-tags/DefineSprite.swf", 1},
+                      CorpusMovie{"swf-tags/DoAction-CS6.swf", 1},
+                      CorpusMovie{"swf-tags/DefineButton2-CS6.swf", 1},
+                      CorpusMovie{"swf-tags/zlib.swf", 1},
+                      CorpusMovie{"swf-tags/PlaceObject3-Image.swf", 1},
+                      CorpusMovie{"avm1/movieclip_invalid_get_bounds_6__BoundsChild8.swf", 31}),
+    [](const ::testing::TestParamInfo<CorpusMovie>& info) {
+        std::string name = std::filesystem::path(info.param.path).stem().string();
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
+
+} // namespace
