@@ -965,13 +965,14 @@ public:
     unsigned int GetStreamSoundLength(unsigned char* buffer);
     unsigned int GetStreamSoundLength(unsigned char* buffer, unsigned int capacity);
     unsigned char IsExistImage(tag_data_s* image, unsigned short* id);
-    // New image data (as a bitmap hands it out: JPEG data, or zlib data with format and
-    // colour-table size) for the image of that id, into its loaded or its converted body.
+    // New image data (as a bitmap hands it out: JPEG data, JPEG data and the zlib stream of the
+    // alpha plane from alphaOffset on, or zlib data with format and colour-table size) for the
+    // image of that id, into its loaded or its converted body.
     unsigned char ReplaceImageData(unsigned short id, unsigned short code, unsigned char* data,
                                    unsigned int size, unsigned short width, unsigned short height,
                                    unsigned char format, unsigned char colourTableSize,
-                                   unsigned char toLoaded, unsigned short* oldWidth,
-                                   unsigned short* oldHeight);
+                                   unsigned int alphaOffset, unsigned char toLoaded,
+                                   unsigned short* oldWidth, unsigned short* oldHeight);
     unsigned char DropReplacedImage(unsigned short id);
     // Font names and texts point into the record's body.
     char* GetFontName(unsigned char* body, unsigned int length);

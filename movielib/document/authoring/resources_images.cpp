@@ -5,10 +5,17 @@
 
 #include "CImageConverter.h"
 
+#include <zlib.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 
 namespace {
 
+constexpr uint16_t kDefineBitsJPEG3 = 35;
+// zlib's deflate expands no stream by more than this factor.
+constexpr uint64_t kMostInflation = 1032;
 constexpr uint8_t kApiReplacedImage = 0x40;
 constexpr uint8_t kApiLowBits = 0x3F;
 constexpr uint8_t kNoConvertedQuality = 255;
@@ -36,6 +43,28 @@ void ReadReplacedImageHeader(tag_data_s* image, uint16_t width, uint16_t height)
     image->headerSize = image->longHeader ? 6 : 2;
 }
 
+struct FreeDeleter {
+    void operator()(void* block) const { std::free(block); }
+};
+using AlphaPlane = std::unique_ptr<uint8_t, FreeDeleter>;
+
+// The alpha plane behind the JPEG data of a DefineBitsJPEG3: a whole zlib stream of exactly
+// width x height samples. Null when the offset leaves no JPEG data or no stream.
+AlphaPlane InflatedAlpha(const uint8_t* data, uint32_t size, uint32_t alphaOffset, uint16_t width,
+                         uint16_t height) {
+    const uint64_t samples = uint64_t{width} * height;
+    const uint64_t streamSize = alphaOffset < size ? size - alphaOffset : 0;
+    if (alphaOffset == 0 || streamSize == 0 || samples == 0 ||
+        samples > streamSize * kMostInflation)
+        return nullptr;
+    AlphaPlane plane(static_cast<uint8_t*>(std::malloc(samples)));
+    uLongf produced = static_cast<uLongf>(samples);
+    if (!plane || uncompress(plane.get(), &produced, data + alphaOffset, streamSize) != Z_OK ||
+        produced != samples)
+        return nullptr;
+    return plane;
+}
+
 } // namespace
 
 // The new image goes into the loaded body or into the converted body kept across writes, as
@@ -44,18 +73,29 @@ unsigned char CHalvane::ReplaceImageData(unsigned short id, unsigned short code,
                                          unsigned char* data, unsigned int size,
                                          unsigned short width, unsigned short height,
                                          unsigned char format, unsigned char colourTableSize,
-                                         unsigned char toLoaded, unsigned short* oldWidth,
-                                         unsigned short* oldHeight) {
+                                         unsigned int alphaOffset, unsigned char toLoaded,
+                                         unsigned short* oldWidth, unsigned short* oldHeight) {
     tag_data_s* image = GetImageTag(id);
     if (!image || !data || size == 0)
         return 0;
+    // The converter writes the JPEG length as the alpha offset and compresses the plane it is
+    // given behind the JPEG data.
+    AlphaPlane alpha;
+    uint32_t alphaSize = 0;
+    if (code == kDefineBitsJPEG3) {
+        alpha = InflatedAlpha(data, size, alphaOffset, width, height);
+        if (!alpha)
+            return 0;
+        size = alphaOffset;
+        alphaSize = uint32_t{width} * height;
+    }
     CImageConverter converter;
     if (jpegTablesTag && jpegTablesTag->body)
         converter.SetJpegTable(jpegTablesTag->body, static_cast<int>(jpegTablesTag->length));
     unsigned short previousWidth = 0, previousHeight = 0;
-    const unsigned char replaced =
-        converter.ReplaceImageData(image, &previousWidth, &previousHeight, toLoaded, code, data,
-                                   size, width, height, format, colourTableSize, nullptr, 0);
+    const unsigned char replaced = converter.ReplaceImageData(
+        image, &previousWidth, &previousHeight, toLoaded, code, data, size, width, height, format,
+        colourTableSize, alpha.get(), alphaSize);
     if (oldWidth)
         *oldWidth = previousWidth;
     if (oldHeight)
