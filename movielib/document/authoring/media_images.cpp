@@ -1,13 +1,43 @@
 // Bitmap characters added through the authoring interface: a ready character body filed as a
-// new image, or shared with an equal image the movie already holds.
+// new image, or shared with an equal image the movie already holds, and a JPEG or PNG file
+// added as a bitmap with the shape that shows it.
 
 #include "CHalvane.h"
+#include "CSWFBitmap.h"
 
+#include "document/authoring/shape_builder_internal.h"
 #include "records/byte_order.h"
 
 namespace {
 
 constexpr uint32_t kIdBytes = 2;
+constexpr uint16_t kLastId = 65535;
+constexpr int kClippedFillType = 65;
+constexpr int kNoLineType = 5;
+
+template <class T> void setOutput(T* out, T value) {
+    if (out)
+        *out = value;
+}
+
+// Alignments 2, 3 and 4 put the image's bottom edge at y.
+bool alignsBottom(uint8_t alignment) {
+    return alignment >= 2 && alignment <= 4;
+}
+
+// The bitmap's character body behind a placeholder id, which AddImageCharacter fills.
+tag_data_s* addBitmapCharacter(CHalvane& document, sprite_tag_s* clip, CSWFBitmap& bitmap,
+                               unsigned short* bitmapId) {
+    CSWFOutput body;
+    body.WriteUInt16(0);
+    uint16_t code = 0;
+    unsigned headerSize = 0;
+    if (!bitmap.GetImageDataForSWF(&code, &headerSize, &body))
+        return nullptr;
+    return document.AddImageCharacter(clip, code, body.GetBuffer(), body.GetBufferSize(),
+                                      headerSize, static_cast<unsigned short>(bitmap.GetWidth()),
+                                      static_cast<unsigned short>(bitmap.GetHeight()), bitmapId);
+}
 
 } // namespace
 
@@ -46,4 +76,53 @@ tag_data_s* CHalvane::AddImageCharacter(sprite_tag_s* clip, unsigned short code,
     if (bitmapId)
         *bitmapId = id;
     return image;
+}
+
+SWFShape_s* CHalvane::AddImage(FILE* file, sprite_tag_s* clip, unsigned char withAlpha,
+                               unsigned short* shapeIdOut, unsigned short* bitmapIdOut,
+                               char* imageType, unsigned short* widthOut, unsigned short* heightOut,
+                               unsigned short* okOut, unsigned char place, unsigned char alignment,
+                               float scaleX, float scaleY, int x, int y) {
+    setOutput<unsigned short>(shapeIdOut, 0);
+    setOutput<unsigned short>(bitmapIdOut, 0);
+    setOutput<unsigned short>(okOut, 0);
+    // The bitmap and the shape that shows it take an id each.
+    if (maxId >= kLastId - 1) {
+        if (file)
+            std::fclose(file);
+        return nullptr;
+    }
+    int8_t type = imageType ? static_cast<int8_t>(*imageType) : int8_t{-1};
+    CSWFBitmap bitmap(static_cast<uint16_t>(maxId + 1), file, withAlpha, &type, 0, 1);
+    setOutput(imageType, static_cast<char>(type));
+    setOutput(okOut, static_cast<unsigned short>(bitmap.GetImageCount()));
+    if (!bitmap.GetImageCount())
+        return nullptr;
+    const int width = bitmap.GetWidth();
+    const int height = bitmap.GetHeight();
+    setOutput(widthOut, static_cast<unsigned short>(width));
+    setOutput(heightOut, static_cast<unsigned short>(height));
+    unsigned short bitmapId = 0;
+    if (!addBitmapCharacter(*this, clip, bitmap, &bitmapId))
+        return nullptr;
+    setOutput(bitmapIdOut, bitmapId);
+    SWFShape_s* shape = AddShapeWithImageFilled(bitmapId, place ? 1 : 0, width, height,
+                                                kClippedFillType, kNoLineType, 0, nullptr);
+    if (!shape)
+        return nullptr;
+    const unsigned short shapeId = shape->id;
+    if (!place) {
+        setOutput(shapeIdOut, shapeId);
+        return shape;
+    }
+    const double top = alignsBottom(alignment) ? static_cast<double>(y) - height : y;
+    _VyMatrix matrix{scaleX,
+                     0.0f,
+                     0.0f,
+                     scaleY,
+                     shape_builder::truncated(x * twipsFactor),
+                     shape_builder::truncated(top * twipsFactor)};
+    if (WriteShapeToMovieClip(clip, shape, 1, &matrix, nullptr, nullptr, nullptr, 0, -1, -1))
+        setOutput(shapeIdOut, shapeId);
+    return nullptr;
 }

@@ -1,9 +1,11 @@
-// Image records of a movie: new image data put into a bitmap character, dropping a replaced
-// image, and writing a record's body to a file.
+// Image records of a movie: new image data put into a bitmap character, from memory or from a
+// JPEG or PNG file, probing an image file, dropping a replaced image, and writing a record's
+// body to a file.
 
 #include "CHalvane.h"
 
 #include "CImageConverter.h"
+#include "CSWFBitmap.h"
 
 #include <zlib.h>
 
@@ -105,6 +107,54 @@ unsigned char CHalvane::ReplaceImageData(unsigned short id, unsigned short code,
     if (toLoaded)
         ReadReplacedImageHeader(image, width, height);
     modified = 1;
+    return 1;
+}
+
+unsigned char CHalvane::GetImageInfo(FILE* file, char* type, unsigned short* width,
+                                     unsigned short* height) {
+    int8_t detected = -1;
+    // The probe closes the file when it goes.
+    CSWFBitmap probe(1, file, 0, &detected, 0, 0);
+    if (type)
+        *type = static_cast<char>(detected);
+    if (width)
+        *width = static_cast<unsigned short>(probe.GetWidth());
+    if (height)
+        *height = static_cast<unsigned short>(probe.GetHeight());
+    return detected != -1 && probe.GetWidth() > 0 && probe.GetHeight() > 0;
+}
+
+unsigned char CHalvane::ReplaceImage(unsigned short id, FILE* file, unsigned short* width,
+                                     unsigned short* height, unsigned char toLoaded,
+                                     unsigned char updateShapes) {
+    if (!GetImageTag(id)) {
+        if (file)
+            std::fclose(file);
+        return 0;
+    }
+    int8_t type = -1;
+    // The bitmap closes the file when it goes.
+    CSWFBitmap bitmap(id, file, 0, &type, 0, 1);
+    const auto newWidth = static_cast<unsigned short>(bitmap.GetWidth());
+    const auto newHeight = static_cast<unsigned short>(bitmap.GetHeight());
+    if (width)
+        *width = newWidth;
+    if (height)
+        *height = newHeight;
+    _SwfTag code{};
+    uint8_t lossless = 0, format = 0, colourTableSize = 0, hasAlpha = 0;
+    int size = 0, alphaOffset = 0;
+    uint8_t* data = bitmap.GetBitmapData(&code, &lossless, &format, &colourTableSize, &hasAlpha,
+                                         &size, &alphaOffset);
+    if (!data || size <= 0)
+        return 0;
+    unsigned short oldWidth = 0, oldHeight = 0;
+    if (!ReplaceImageData(id, code, data, static_cast<unsigned>(size), newWidth, newHeight, format,
+                          colourTableSize, static_cast<unsigned>(alphaOffset), toLoaded, &oldWidth,
+                          &oldHeight))
+        return 0;
+    if (updateShapes && (oldWidth != newWidth || oldHeight != newHeight))
+        UpdateShapeRect(id, newWidth, newHeight);
     return 1;
 }
 
