@@ -44,14 +44,16 @@ tag_data_s* addBitmapCharacter(CHalvane& document, sprite_tag_s* clip, CSWFBitma
 // The body is the whole character body, its id first, as a bitmap writes it behind the id;
 // headerSize counts its bytes before the image data. The character takes the next id, which
 // the body's first two bytes are given. An image whose data equals the data of an image of the
-// movie is not added: that image is handed out instead. The id is taken in both cases.
+// movie is not added: that image is handed out instead. The id is taken in both cases; with the
+// ids used up nothing is added.
 tag_data_s* CHalvane::AddImageCharacter(sprite_tag_s* clip, unsigned short code,
                                         unsigned char* body, unsigned int length,
                                         unsigned int headerSize, unsigned short width,
                                         unsigned short height, unsigned short* bitmapId) {
     if (bitmapId)
         *bitmapId = 0;
-    if (!body || length < kIdBytes || headerSize < kIdBytes || headerSize > length)
+    if (!body || length < kIdBytes || headerSize < kIdBytes || headerSize > length ||
+        maxId == kLastId)
         return nullptr;
     const uint16_t id = static_cast<uint16_t>(maxId + 1);
     unsigned short existing = 0;

@@ -575,6 +575,23 @@ TEST(ImageFiles, TooFewIdsLeftRefuseTheImage) {
     EXPECT_EQ(AddImageFile(doc, OpenFixture(kJpegFile), 0, 1).shapeId, 65535);
 }
 
+// A ready bitmap body under the last id is refused instead of taking id 0 and wrapping the id
+// counter back to the start.
+TEST(ImageFiles, ABitmapBodyAfterTheLastIdIsRefused) {
+    CHalvane doc;
+    Bytes body = {0, 0, 0xFF, 0xD8, 0xFF, 0xD9};
+    doc.SetMaxId(65535);
+    unsigned short id = 9;
+    EXPECT_EQ(doc.AddImageCharacter(nullptr, kDefineBitsJPEG2, body.data(), 6, 2, 1, 1, &id),
+              nullptr);
+    EXPECT_EQ(id, 0);
+    EXPECT_TRUE(doc.GetTagsPtr()->empty());
+    doc.SetMaxId(65534);
+    EXPECT_NE(doc.AddImageCharacter(nullptr, kDefineBitsJPEG2, body.data(), 6, 2, 1, 1, &id),
+              nullptr);
+    EXPECT_EQ(id, 65535);
+}
+
 TEST(ImageInfo, EachKindOfFileAndAFileThatIsNoImage) {
     struct Row {
         const char* name;
