@@ -15,6 +15,7 @@
 #include <vector>
 
 class CFlashParser;
+class CSWFBitmap;
 class CSWFSound;
 namespace movie_inflate {
 class StreamedInflate;
@@ -818,6 +819,12 @@ public:
     SWFShape_s* AddMaskShape(sprite_tag_s* clip, unsigned short* depthOut, unsigned short width,
                              unsigned short height, char* name, unsigned char r, unsigned char g,
                              unsigned char b, unsigned char a);
+    // Bitmap-filled shapes of a bitmap character built from an image file: its id and size.
+    // Null for a bitmap that holds no character.
+    SWFShape_s* AddShapeWithImageFilled(CSWFBitmap* bitmap, unsigned char drawRect, int fillType,
+                                        int lineType, short lineWidth, tagRGBA* lineColor);
+    SWFShape_s* AddNonRectShapeWithImageFilled(CSWFBitmap* bitmap, int fillType, int lineType,
+                                               short lineWidth, tagRGBA* lineColor);
 
     // Timeline and movie-clip authoring (document/authoring/timeline*.cpp). A null clip means
     // the main movie; an id or depth of 0 takes the document's next one. A clip starts with its
@@ -920,6 +927,15 @@ public:
                                   unsigned int length, unsigned int headerSize,
                                   unsigned short width, unsigned short height,
                                   unsigned short* bitmapId);
+    // A JPEG or PNG file as a bitmap character (through AddImageCharacter) and the shape that
+    // shows it: placed at (x, y), or handed out without its outline for the caller to draw and
+    // write. Null when placed, or when the file gives no image; *okOut tells the image apart.
+    // The file is closed on return.
+    SWFShape_s* AddImage(FILE* file, sprite_tag_s* clip, unsigned char withAlpha,
+                         unsigned short* shapeIdOut, unsigned short* bitmapIdOut, char* imageType,
+                         unsigned short* widthOut, unsigned short* heightOut, unsigned short* okOut,
+                         unsigned char place, unsigned char alignment, float scaleX, float scaleY,
+                         int x, int y);
     unsigned short AddBrowserFont(char* name);
     unsigned short AddFont(char* name, unsigned char deviceFont);
     unsigned short AddTextField(char* text, char* fontName, int fontHeight, tagRGBA* colour,
@@ -965,13 +981,23 @@ public:
     unsigned int GetStreamSoundLength(unsigned char* buffer);
     unsigned int GetStreamSoundLength(unsigned char* buffer, unsigned int capacity);
     unsigned char IsExistImage(tag_data_s* image, unsigned short* id);
-    // New image data (as a bitmap hands it out: JPEG data, or zlib data with format and
-    // colour-table size) for the image of that id, into its loaded or its converted body.
+    // New image data (as a bitmap hands it out: JPEG data, JPEG data and the zlib stream of the
+    // alpha plane from alphaOffset on, or zlib data with format and colour-table size) for the
+    // image of that id, into its loaded or its converted body.
     unsigned char ReplaceImageData(unsigned short id, unsigned short code, unsigned char* data,
                                    unsigned int size, unsigned short width, unsigned short height,
                                    unsigned char format, unsigned char colourTableSize,
-                                   unsigned char toLoaded, unsigned short* oldWidth,
-                                   unsigned short* oldHeight);
+                                   unsigned int alphaOffset, unsigned char toLoaded,
+                                   unsigned short* oldWidth, unsigned short* oldHeight);
+    // Image files (document/authoring/resources_images.cpp); each closes the file on return.
+    // GetImageInfo: 1 when the file is a JPEG or PNG image of a size above 0 x 0; *type receives
+    // the detected type (-1 for none). ReplaceImage: the file's image for the image of that id;
+    // with updateShapes, a new size rebuilds the shapes that show it.
+    unsigned char GetImageInfo(FILE* file, char* type, unsigned short* width,
+                               unsigned short* height);
+    unsigned char ReplaceImage(unsigned short id, FILE* file, unsigned short* width,
+                               unsigned short* height, unsigned char toLoaded,
+                               unsigned char updateShapes);
     unsigned char DropReplacedImage(unsigned short id);
     // Font names and texts point into the record's body.
     char* GetFontName(unsigned char* body, unsigned int length);

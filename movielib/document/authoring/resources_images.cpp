@@ -1,14 +1,23 @@
-// Image records of a movie: new image data put into a bitmap character, dropping a replaced
-// image, and writing a record's body to a file.
+// Image records of a movie: new image data put into a bitmap character, from memory or from a
+// JPEG or PNG file, probing an image file, dropping a replaced image, and writing a record's
+// body to a file.
 
 #include "CHalvane.h"
 
 #include "CImageConverter.h"
+#include "CSWFBitmap.h"
+
+#include <zlib.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 
 namespace {
 
+constexpr uint16_t kDefineBitsJPEG3 = 35;
+// zlib's deflate expands no stream by more than this factor.
+constexpr uint64_t kMostInflation = 1032;
 constexpr uint8_t kApiReplacedImage = 0x40;
 constexpr uint8_t kApiLowBits = 0x3F;
 constexpr uint8_t kNoConvertedQuality = 255;
@@ -36,6 +45,28 @@ void ReadReplacedImageHeader(tag_data_s* image, uint16_t width, uint16_t height)
     image->headerSize = image->longHeader ? 6 : 2;
 }
 
+struct FreeDeleter {
+    void operator()(void* block) const { std::free(block); }
+};
+using AlphaPlane = std::unique_ptr<uint8_t, FreeDeleter>;
+
+// The alpha plane behind the JPEG data of a DefineBitsJPEG3: a whole zlib stream of exactly
+// width x height samples. Null when the offset leaves no JPEG data or no stream.
+AlphaPlane InflatedAlpha(const uint8_t* data, uint32_t size, uint32_t alphaOffset, uint16_t width,
+                         uint16_t height) {
+    const uint64_t samples = uint64_t{width} * height;
+    const uint64_t streamSize = alphaOffset < size ? size - alphaOffset : 0;
+    if (alphaOffset == 0 || streamSize == 0 || samples == 0 ||
+        samples > streamSize * kMostInflation)
+        return nullptr;
+    AlphaPlane plane(static_cast<uint8_t*>(std::malloc(samples)));
+    uLongf produced = static_cast<uLongf>(samples);
+    if (!plane || uncompress(plane.get(), &produced, data + alphaOffset, streamSize) != Z_OK ||
+        produced != samples)
+        return nullptr;
+    return plane;
+}
+
 } // namespace
 
 // The new image goes into the loaded body or into the converted body kept across writes, as
@@ -44,18 +75,29 @@ unsigned char CHalvane::ReplaceImageData(unsigned short id, unsigned short code,
                                          unsigned char* data, unsigned int size,
                                          unsigned short width, unsigned short height,
                                          unsigned char format, unsigned char colourTableSize,
-                                         unsigned char toLoaded, unsigned short* oldWidth,
-                                         unsigned short* oldHeight) {
+                                         unsigned int alphaOffset, unsigned char toLoaded,
+                                         unsigned short* oldWidth, unsigned short* oldHeight) {
     tag_data_s* image = GetImageTag(id);
     if (!image || !data || size == 0)
         return 0;
+    // The converter writes the JPEG length as the alpha offset and compresses the plane it is
+    // given behind the JPEG data.
+    AlphaPlane alpha;
+    uint32_t alphaSize = 0;
+    if (code == kDefineBitsJPEG3) {
+        alpha = InflatedAlpha(data, size, alphaOffset, width, height);
+        if (!alpha)
+            return 0;
+        size = alphaOffset;
+        alphaSize = uint32_t{width} * height;
+    }
     CImageConverter converter;
     if (jpegTablesTag && jpegTablesTag->body)
         converter.SetJpegTable(jpegTablesTag->body, static_cast<int>(jpegTablesTag->length));
     unsigned short previousWidth = 0, previousHeight = 0;
-    const unsigned char replaced =
-        converter.ReplaceImageData(image, &previousWidth, &previousHeight, toLoaded, code, data,
-                                   size, width, height, format, colourTableSize, nullptr, 0);
+    const unsigned char replaced = converter.ReplaceImageData(
+        image, &previousWidth, &previousHeight, toLoaded, code, data, size, width, height, format,
+        colourTableSize, alpha.get(), alphaSize);
     if (oldWidth)
         *oldWidth = previousWidth;
     if (oldHeight)
@@ -65,6 +107,54 @@ unsigned char CHalvane::ReplaceImageData(unsigned short id, unsigned short code,
     if (toLoaded)
         ReadReplacedImageHeader(image, width, height);
     modified = 1;
+    return 1;
+}
+
+unsigned char CHalvane::GetImageInfo(FILE* file, char* type, unsigned short* width,
+                                     unsigned short* height) {
+    int8_t detected = -1;
+    // The probe closes the file when it goes.
+    CSWFBitmap probe(1, file, 0, &detected, 0, 0);
+    if (type)
+        *type = static_cast<char>(detected);
+    if (width)
+        *width = static_cast<unsigned short>(probe.GetWidth());
+    if (height)
+        *height = static_cast<unsigned short>(probe.GetHeight());
+    return detected != -1 && probe.GetWidth() > 0 && probe.GetHeight() > 0;
+}
+
+unsigned char CHalvane::ReplaceImage(unsigned short id, FILE* file, unsigned short* width,
+                                     unsigned short* height, unsigned char toLoaded,
+                                     unsigned char updateShapes) {
+    if (!GetImageTag(id)) {
+        if (file)
+            std::fclose(file);
+        return 0;
+    }
+    int8_t type = -1;
+    // The bitmap closes the file when it goes.
+    CSWFBitmap bitmap(id, file, 0, &type, 0, 1);
+    const auto newWidth = static_cast<unsigned short>(bitmap.GetWidth());
+    const auto newHeight = static_cast<unsigned short>(bitmap.GetHeight());
+    if (width)
+        *width = newWidth;
+    if (height)
+        *height = newHeight;
+    _SwfTag code{};
+    uint8_t lossless = 0, format = 0, colourTableSize = 0, hasAlpha = 0;
+    int size = 0, alphaOffset = 0;
+    uint8_t* data = bitmap.GetBitmapData(&code, &lossless, &format, &colourTableSize, &hasAlpha,
+                                         &size, &alphaOffset);
+    if (!data || size <= 0)
+        return 0;
+    unsigned short oldWidth = 0, oldHeight = 0;
+    if (!ReplaceImageData(id, code, data, static_cast<unsigned>(size), newWidth, newHeight, format,
+                          colourTableSize, static_cast<unsigned>(alphaOffset), toLoaded, &oldWidth,
+                          &oldHeight))
+        return 0;
+    if (updateShapes && (oldWidth != newWidth || oldHeight != newHeight))
+        UpdateShapeRect(id, newWidth, newHeight);
     return 1;
 }
 

@@ -1,7 +1,9 @@
-// Shapes that show a bitmap: rectangles filled with a bitmap fill, their rebuild for a new
-// bitmap size, and the rectangular mask shape.
+// Shapes that show a bitmap: rectangles filled with a bitmap fill, of a bitmap id or of a
+// bitmap character built from an image file, their rebuild for a new bitmap size, and the
+// rectangular mask shape.
 
 #include "CHalvane.h"
+#include "CSWFBitmap.h"
 
 #include "document/authoring/shape_builder_internal.h"
 #include "document/authoring/shape_tags_style_reader.h"
@@ -115,6 +117,20 @@ SWFShape_s* CHalvane::AddNonRectShapeWithImageFilled(unsigned short bitmapId, in
                                                      tagRGBA* lineColor) {
     return AddShapeWithImageFilled(bitmapId, 0, width, height, fillType, lineType, lineWidth,
                                    lineColor);
+}
+
+SWFShape_s* CHalvane::AddShapeWithImageFilled(CSWFBitmap* bitmap, unsigned char drawRect,
+                                              int fillType, int lineType, short lineWidth,
+                                              tagRGBA* lineColor) {
+    if (!bitmap || !bitmap->GetBitmapID())
+        return nullptr;
+    return AddShapeWithImageFilled(bitmap->GetBitmapID(), drawRect, bitmap->GetWidth(),
+                                   bitmap->GetHeight(), fillType, lineType, lineWidth, lineColor);
+}
+
+SWFShape_s* CHalvane::AddNonRectShapeWithImageFilled(CSWFBitmap* bitmap, int fillType, int lineType,
+                                                     short lineWidth, tagRGBA* lineColor) {
+    return AddShapeWithImageFilled(bitmap, 0, fillType, lineType, lineWidth, lineColor);
 }
 
 // Each shape is rebuilt from its own styles, filled with the bitmap fill it was found by (a

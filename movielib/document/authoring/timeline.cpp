@@ -55,14 +55,17 @@ unsigned char CHalvane::AddFrameLabelTag(sprite_tag_s* clip, const char* label) 
     return AddWrittenRecord(*this, clip, tag_code::FrameLabel, 0, body) ? 1 : 0;
 }
 
+// A colour set before the first frame is the movie's own, as for an opened movie: the write
+// then inserts no colour of the document ahead of it, which players would take instead.
 unsigned char CHalvane::AddSetBgColorTag(tagRGB* color) {
     if (!color)
         return 0;
     const uint8_t body[] = {color->r, color->g, color->b};
-    return authoring::AddRecord(*this, nullptr, tag_code::SetBackgroundColor, 0, 0, body,
-                                sizeof body)
-               ? 1
-               : 0;
+    if (!authoring::AddRecord(*this, nullptr, tag_code::SetBackgroundColor, 0, 0, body, sizeof body))
+        return 0;
+    if (frameCount == 0)
+        outputHeader.backgroundFlags |= kBackgroundSetByMovie;
+    return 1;
 }
 
 // The body follows the flags alone: the length the caller passes cannot be trusted to match

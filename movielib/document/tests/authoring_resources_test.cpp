@@ -270,7 +270,7 @@ TEST(ResourceReplacement, ReplacedImageSoundAndTextReopenAndNothingElseChanges) 
             tag_data_s* image = document.GetImageTagsPtr()->front();
             ASSERT_EQ(document.ReplaceImageData(image->characterId, 21, newJpeg.data(),
                                                 static_cast<unsigned>(newJpeg.size()), 1, 1, 0, 0,
-                                                1, nullptr, nullptr),
+                                                0, 1, nullptr, nullptr),
                       1);
             expectedBody = concat({u16le(image->characterId), newJpeg});
             replacedCode = 21;
@@ -520,8 +520,9 @@ TEST(ResourceImages, DroppingAReplacedImageReturnsToTheLoadedOne) {
     unsigned size = 0;
     unsigned char* data = document.GetImageData(image, &size);
     Bytes jpeg(data, data + size);
-    ASSERT_EQ(document.ReplaceImageData(id, 21, jpeg.data(), size, 1, 1, 0, 0, 0, nullptr, nullptr),
-              1);
+    ASSERT_EQ(
+        document.ReplaceImageData(id, 21, jpeg.data(), size, 1, 1, 0, 0, 0, 0, nullptr, nullptr),
+        1);
     EXPECT_NE(image->convertedBody, nullptr);
     EXPECT_EQ(document.DropReplacedImage(id), 1);
     EXPECT_EQ(image->convertedBody, nullptr);

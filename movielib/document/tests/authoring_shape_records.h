@@ -1,7 +1,8 @@
 #pragma once
 
-// A DefineShape body read apart from the library: the id, the bounds, the style counts and
-// every shape record, so that a test holds what the builder wrote against the SWF layout.
+// A DefineShape body read apart from the library: the id, the bounds, the style counts, the
+// bitmaps its fills show and every shape record, so that a test holds what the builder wrote
+// against the SWF layout; and the PlaceObject2 that places it.
 
 #include "swf_builder.h"
 
@@ -29,6 +30,7 @@ struct DecodedShape {
     int32_t xmin = 0, xmax = 0, ymin = 0, ymax = 0;
     unsigned fillCount = 0;
     unsigned lineCount = 0;
+    std::vector<uint16_t> bitmapFills; // the bitmap id of each bitmap fill style, in order
     std::vector<DecodedRecord> records;
     bool ended = false;     // the end record was found
     size_t unreadBytes = 0; // bytes after the end record's padding
@@ -75,14 +77,72 @@ private:
     size_t position_ = 0;
 };
 
+// A MATRIX record: scale and rotate-skew terms in 16.16 fixed point, translation in twips.
+struct DecodedMatrix {
+    int32_t scaleX = 0x10000, scaleY = 0x10000;
+    int32_t rotateSkew0 = 0, rotateSkew1 = 0;
+    int32_t translateX = 0, translateY = 0;
+};
+
+inline DecodedMatrix readMatrix(BitReader& in) {
+    DecodedMatrix matrix;
+    in.align();
+    if (in.bits(1)) {
+        const int bits = static_cast<int>(in.bits(5));
+        matrix.scaleX = in.sbits(bits);
+        matrix.scaleY = in.sbits(bits);
+    }
+    if (in.bits(1)) {
+        const int bits = static_cast<int>(in.bits(5));
+        matrix.rotateSkew0 = in.sbits(bits);
+        matrix.rotateSkew1 = in.sbits(bits);
+    }
+    const int bits = static_cast<int>(in.bits(5));
+    matrix.translateX = in.sbits(bits);
+    matrix.translateY = in.sbits(bits);
+    in.align();
+    return matrix;
+}
+
 inline void skipMatrix(BitReader& in) {
-    in.align();
-    if (in.bits(1))
-        in.bits(2 * static_cast<int>(in.bits(5)));
-    if (in.bits(1))
-        in.bits(2 * static_cast<int>(in.bits(5)));
-    in.bits(2 * static_cast<int>(in.bits(5)));
-    in.align();
+    readMatrix(in);
+}
+
+// The fields of a PlaceObject2 body up to its clip depth (clip actions are not read).
+struct DecodedPlacement {
+    uint8_t flags = 0; // 0x01 move, 0x02 character, 0x04 matrix, 0x40 clip depth
+    uint16_t depth = 0;
+    uint16_t id = 0;
+    DecodedMatrix matrix;
+    int ratio = -1;
+    int clipDepth = -1;
+};
+
+inline DecodedPlacement decodePlaceObject2(const Bytes& body) {
+    BitReader in(body);
+    DecodedPlacement out;
+    out.flags = static_cast<uint8_t>(in.byte());
+    out.depth = static_cast<uint16_t>(in.u16());
+    if (out.flags & 0x02)
+        out.id = static_cast<uint16_t>(in.u16());
+    if (out.flags & 0x04)
+        out.matrix = readMatrix(in);
+    if (out.flags & 0x08) {
+        // CXFORMWITHALPHA: add and multiply flags, four terms of each that is present.
+        in.align();
+        const bool add = in.bits(1) != 0;
+        const bool multiply = in.bits(1) != 0;
+        const int bits = static_cast<int>(in.bits(4));
+        in.bits(bits * 4 * ((add ? 1 : 0) + (multiply ? 1 : 0)));
+    }
+    if (out.flags & 0x10)
+        out.ratio = static_cast<int>(in.u16());
+    if (out.flags & 0x20)
+        while (in.byte() != 0 && !in.atEnd()) {
+        }
+    if (out.flags & 0x40)
+        out.clipDepth = static_cast<int>(in.u16());
+    return out;
 }
 
 inline unsigned styleCount(BitReader& in) {
@@ -90,8 +150,8 @@ inline unsigned styleCount(BitReader& in) {
     return count == 0xFF ? in.u16() : count;
 }
 
-// Fill styles of DefineShape3 (colours with alpha).
-inline void skipFillStyles(BitReader& in, unsigned count) {
+// Fill styles of DefineShape3 (colours with alpha); the bitmap fills' ids go to bitmaps.
+inline void skipFillStyles(BitReader& in, unsigned count, std::vector<uint16_t>& bitmaps) {
     for (unsigned i = 0; i < count; ++i) {
         const unsigned type = in.byte();
         if (type == 0x00) {
@@ -101,7 +161,7 @@ inline void skipFillStyles(BitReader& in, unsigned count) {
             const unsigned entries = in.byte() & 0x0F;
             in.skipBytes(5 * entries);
         } else {
-            in.skipBytes(2);
+            bitmaps.push_back(static_cast<uint16_t>(in.u16()));
             skipMatrix(in);
         }
     }
@@ -118,7 +178,7 @@ inline DecodedShape decodeDefineShape3(const Bytes& body) {
     shape.ymin = in.sbits(rectBits);
     shape.ymax = in.sbits(rectBits);
     shape.fillCount = styleCount(in);
-    skipFillStyles(in, shape.fillCount);
+    skipFillStyles(in, shape.fillCount, shape.bitmapFills);
     shape.lineCount = styleCount(in);
     in.skipBytes(6 * shape.lineCount);
     const uint32_t numBits = in.byte();

@@ -16,10 +16,11 @@
 
 namespace {
 
-using authoring_shape_test::BitReader;
 using authoring_shape_test::Bytes;
 using authoring_shape_test::decodeDefineShape3;
 using authoring_shape_test::DecodedShape;
+using authoring_shape_test::decodePlaceObject2;
+using Placement = authoring_shape_test::DecodedPlacement;
 using authoring_shape_test::RecordKind;
 
 constexpr uint16_t kDefineShape3 = 32;
@@ -28,34 +29,6 @@ constexpr int kNoLine = 5;
 
 Bytes bodyOf(const tag_data_s* tag) {
     return Bytes(tag->body, tag->body + tag->length);
-}
-
-// The fields of a PlaceObject2 body that the shape writes set.
-struct Placement {
-    uint8_t flags = 0;
-    uint16_t depth = 0;
-    uint16_t id = 0;
-    int ratio = -1;
-    int clipDepth = -1;
-};
-
-Placement decodePlacement(const Bytes& body) {
-    BitReader in(body);
-    Placement out;
-    out.flags = static_cast<uint8_t>(in.byte());
-    out.depth = static_cast<uint16_t>(in.u16());
-    if (out.flags & 0x02)
-        out.id = static_cast<uint16_t>(in.u16());
-    if (out.flags & 0x04)
-        authoring_shape_test::skipMatrix(in);
-    if (out.flags & 0x10)
-        out.ratio = static_cast<int>(in.u16());
-    if (out.flags & 0x20)
-        while (in.byte() != 0) {
-        }
-    if (out.flags & 0x40)
-        out.clipDepth = static_cast<int>(in.u16());
-    return out;
 }
 
 // A movie clip under construction whose lists, and the records in them, the test owns; it
@@ -106,7 +79,7 @@ TEST_F(ShapeTags, WriteFilesTheDefinitionAndPlacesIt) {
     EXPECT_EQ(doc.GetShapeTag(id), definition);
     EXPECT_EQ(doc.GetTag(id), definition);
     EXPECT_EQ(mainList()[1]->code, kPlaceObject2);
-    const Placement placement = decodePlacement(bodyOf(mainList()[1]));
+    const Placement placement = decodePlaceObject2(bodyOf(mainList()[1]));
     EXPECT_EQ(placement.id, id);
     EXPECT_EQ(placement.depth, 1);
     EXPECT_EQ(placement.flags & 0x04, 0x04);
@@ -147,7 +120,7 @@ TEST_F(ShapeTags, ClipTakesTheDefinitionApartFromItsTimeline) {
     EXPECT_EQ(clip.defineList[0]->code, kDefineShape3);
     ASSERT_EQ(clip.displayList.size(), 1u);
     EXPECT_EQ(clip.displayList[0]->code, kPlaceObject2);
-    EXPECT_EQ(decodePlacement(bodyOf(clip.displayList[0])).id, id);
+    EXPECT_EQ(decodePlaceObject2(bodyOf(clip.displayList[0])).id, id);
     EXPECT_TRUE(mainList().empty());
 }
 
@@ -177,7 +150,7 @@ TEST_F(ShapeTags, MaskShapeInAClipStaysOutOfItsTimeline) {
     EXPECT_EQ(mask.xmax, 2000);
     EXPECT_EQ(mask.ymax, 1000);
     ASSERT_EQ(clip.displayList[0]->code, kPlaceObject2);
-    const Placement placement = decodePlacement(bodyOf(clip.displayList[0]));
+    const Placement placement = decodePlaceObject2(bodyOf(clip.displayList[0]));
     EXPECT_EQ(placement.id, mask.id);
     EXPECT_EQ(placement.depth, 1);
     EXPECT_EQ(placement.ratio, 1);
@@ -291,7 +264,7 @@ TEST_F(ShapeTags, AuthoredMovieReopensWithItsShapes) {
         if (tag.code == kDefineShape3)
             defined.push_back(decodeDefineShape3(tag.body).id);
         if (tag.code == kPlaceObject2) {
-            const uint16_t id = decodePlacement(tag.body).id;
+            const uint16_t id = decodePlaceObject2(tag.body).id;
             EXPECT_NE(std::find(defined.begin(), defined.end(), id), defined.end()) << id;
         }
     }

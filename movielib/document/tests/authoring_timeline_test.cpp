@@ -45,6 +45,35 @@ struct SoundBodyCase {
     Bytes body;
 };
 
+// The colour authored before the first frame is the one the movie starts with: the write puts
+// no colour of the document ahead of it. One authored later follows the document's.
+TEST(AuthoringTimeline, BackgroundAuthoredBeforeTheFirstFrameIsTheMoviesOwn) {
+    for (bool beforeFirstFrame : {true, false}) {
+        SCOPED_TRACE(beforeFirstFrame ? "before the first frame" : "in the second frame");
+        CHalvane doc;
+        if (!beforeFirstFrame)
+            doc.AddShowFrameTag(nullptr, 1);
+        tagRGB colour{0x10, 0x20, 0x30};
+        ASSERT_EQ(doc.AddSetBgColorTag(&colour), 1);
+        doc.AddShowFrameTag(nullptr, 1);
+        unsigned char* out = nullptr;
+        _VyRect frame{0, 0, 100, 80};
+        const unsigned size = doc.WriteToBuffer(&out, 0, 0, 0, 8, frame, 12.0f, 2);
+        ASSERT_GT(size, 0u);
+        std::vector<Bytes> backgrounds;
+        for (const tarvo::test::MovieTag& t : tarvo::test::movieTags(Bytes(out, out + size)))
+            if (t.code == 9)
+                backgrounds.push_back(t.body);
+        std::free(out);
+        if (beforeFirstFrame) {
+            EXPECT_EQ(backgrounds, std::vector<Bytes>{bytes({0x10, 0x20, 0x30})});
+        } else {
+            EXPECT_EQ(backgrounds,
+                      (std::vector<Bytes>{bytes({0xFF, 0xFF, 0xFF}), bytes({0x10, 0x20, 0x30})}));
+        }
+    }
+}
+
 // The size argument never decides the body: the flags do.
 TEST(AuthoringTimeline, SoundStartAndStopBodiesFollowTheirFlags) {
     envPoint envelope[2] = {{0x01020304, 0x0506, 0x0708}, {0x11121314, 0x1516, 0x1718}};

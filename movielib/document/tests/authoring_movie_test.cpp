@@ -1,0 +1,296 @@
+// A movie authored from scratch through the whole authoring interface: shapes of every kind, a
+// gradient and a bitmap fill from a PNG file, a movie clip of two frames, a button with up and
+// hit states, a frame label, a background colour and masks. Written as SWF and as QXF it reopens
+// with the tags and ids it was built with; an independent walk of the SWF finds every placement
+// after the definition of its character and no definition inside the clip.
+
+#include "CHalvane.h"
+#include "SWFPlacementRecords.h"
+#include "authoring_shape_records.h"
+#include "movie_tags.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using authoring_shape_test::BitReader;
+using authoring_shape_test::decodeDefineShape3;
+using authoring_shape_test::decodePlaceObject2;
+using tarvo::test::Bytes;
+using tarvo::test::MovieTag;
+
+constexpr uint16_t kEnd = 0;
+constexpr uint16_t kShowFrame = 1;
+constexpr uint16_t kSetBackgroundColor = 9;
+constexpr uint16_t kPlaceObject2 = 26;
+constexpr uint16_t kDefineShape3 = 32;
+constexpr uint16_t kDefineButton2 = 34;
+constexpr uint16_t kDefineBitsLossless2 = 36;
+constexpr uint16_t kDefineSprite = 39;
+constexpr uint16_t kFrameLabel = 43;
+constexpr int kMaskClipDepth = 12;
+
+std::string ImageFixture(const char* name) {
+    return (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "media" /
+            "images" / "tests" / "data" / name)
+        .string();
+}
+
+uint16_t U16(const Bytes& body, size_t at) {
+    return static_cast<uint16_t>(body[at] | body[at + 1] << 8);
+}
+
+// What the movie was built with: the code of every character by its id.
+struct Built {
+    std::map<uint16_t, uint16_t> codes;
+    uint16_t clip = 0, clipShape = 0, button = 0, bitmap = 0, bitmapShape = 0;
+    uint16_t up = 0, hit = 0;
+    unsigned short clipFrames = 0;
+};
+
+class MovieFromScratch : public testing::Test {
+protected:
+    void SetUp() override { Author(); }
+    void TearDown() override { doc.FreeAllObjectCtrlTags(); }
+
+    SWFShape_s* Outlined() { return doc.StartShape(0, 20, 0, 0, 0, 255, 0.0f, 0.0f, 0); }
+
+    uint16_t Write(SWFShape_s* shape) {
+        const uint16_t id = shape->id;
+        EXPECT_NE(doc.WriteShape(shape, 1, nullptr, nullptr, nullptr, nullptr, 0, -1, -1), 0);
+        built.codes[id] = kDefineShape3;
+        return id;
+    }
+
+    void AuthorShapes() {
+        SWFShape_s* lines = Outlined();
+        doc.MovePenTo(lines, 5.0f, 5.0f);
+        doc.AddLine(lines, 100.0f, 0.0f);
+        doc.AddLineTo(lines, 50.0f, 80.0f);
+        built.up = Write(lines);
+
+        SWFShape_s* curves = Outlined();
+        doc.drawCurve(curves, 20.0f, -20.0f, 20.0f, 20.0f);
+        doc.DrawCurveTo(curves, 100.0f, 0.0f, 120.0f, 40.0f);
+        doc.DrawCubicTo(curves, 200.0f, 0.0f, 150.0f, 150.0f, 250.0f, 150.0f);
+        Write(curves);
+
+        SWFShape_s* arc = Outlined();
+        doc.DrawArc(arc, 50.0f, 50.0f, 40.0f, 0.0f, 90.0f);
+        Write(arc);
+
+        tagRGBA red{255, 0, 0, 255};
+        tagRGBA blue{0, 0, 255, 128};
+        SWFShape_s* circle = Outlined();
+        doc.SetShapeFillWithRadialGradient(circle, 0.0f, red, 1.0f, blue, 0.5f, 0.5f, 50.0f, 50.0f,
+                                           0);
+        doc.DrawCircle(circle, 50.0f, 50.0f, 40.0f);
+        Write(circle);
+
+        SWFShape_s* rectangle = Outlined();
+        doc.SetShapeFillWithLinearGradient(rectangle, 0.0f, blue, 1.0f, red, 1.0f, 1.0f, 0.0f, 0.0f,
+                                           0);
+        doc.AddRect(rectangle, 0.0f, 0.0f, 100.0f, 60.0f);
+        built.hit = Write(rectangle);
+
+        tagRPoint2 points[] = {{0, 0}, {50, 0}, {50, 50}, {0, 50}};
+        char commands[] = {6, 2, 2, 3};
+        SWFShape_s* polyLine = Outlined();
+        doc.AddPolyLine(polyLine, points, commands, 4, 0, 0);
+        Write(polyLine);
+    }
+
+    // The PNG's bitmap and a triangle filled with it.
+    void AuthorBitmapFill() {
+        unsigned short shapeId = 0, width = 0, height = 0, ok = 0;
+        char type = -1;
+        SWFShape_s* shape =
+            doc.AddImage(std::fopen(ImageFixture("rgba-8.png").c_str(), "rb"), nullptr, 0, &shapeId,
+                         &built.bitmap, &type, &width, &height, &ok, 0, 0, 1, 1, 0, 0);
+        ASSERT_NE(shape, nullptr);
+        built.codes[built.bitmap] = kDefineBitsLossless2;
+        doc.AddLineX(shape, width * 20, 0);
+        doc.AddLineX(shape, 0, height * 20);
+        doc.AddLineToX(shape, 0, 0);
+        built.bitmapShape = Write(shape);
+    }
+
+    // A clip that defines a shape, places it and a mask, and moves the shape in its second
+    // frame.
+    void AuthorClip() {
+        sprite_tag_s* clip = doc.StartMovieClip(0, 0);
+        ASSERT_NE(clip, nullptr);
+        built.clip = clip->id;
+        built.codes[built.clip] = kDefineSprite;
+        SWFShape_s* disc = Outlined();
+        doc.SetFillStyleLeft(disc, 0, 200, 0, 255);
+        doc.DrawCircle(disc, 10.0f);
+        built.clipShape = disc->id;
+        built.codes[built.clipShape] = kDefineShape3;
+        EXPECT_EQ(
+            doc.WriteShapeToMovieClip(clip, disc, 0, nullptr, nullptr, nullptr, nullptr, 1, -1, -1),
+            1);
+        doc.WritePlaceObjectTagToMovieClip(clip, built.clipShape, 1, 0, nullptr, nullptr, nullptr,
+                                           nullptr, nullptr, -1, -1);
+        char maskName[] = "clipMask";
+        unsigned short maskDepth = 0;
+        EXPECT_NE(doc.AddMaskShape(clip, &maskDepth, 40, 40, maskName, 0, 0, 0, 255), nullptr);
+        built.codes[static_cast<uint16_t>(built.clipShape + 1)] = kDefineShape3; // the next id
+        doc.AddShowFrameTag(clip, 1);
+        _VyMatrix moved{1.0f, 0.0f, 0.0f, 1.0f, 200, 100};
+        doc.UpdateMatrix(clip, 0, &moved, 1);
+        doc.AddShowFrameTag(clip, 1);
+        EXPECT_NE(doc.EndMovieClip(clip, &built.clipFrames, 1, 0, 0, 0, nullptr, nullptr), nullptr);
+    }
+
+    void Author() {
+        doc.SetOutputVersion(8);
+        tagRGB background{0x10, 0x20, 0x30};
+        doc.AddSetBgColorTag(&background);
+        AuthorShapes();
+        AuthorBitmapFill();
+        char maskName[] = "mask";
+        unsigned short maskDepth = 0;
+        EXPECT_NE(doc.AddMaskShape(nullptr, nullptr, &maskDepth, 100, 50, maskName, 0, 0, 0, 255),
+                  nullptr);
+        built.codes[static_cast<uint16_t>(built.bitmapShape + 1)] = kDefineShape3; // the next id
+        AuthorClip();
+        SWFButton_s* button =
+            doc.AddButton(nullptr, built.up, 0x01, nullptr, nullptr, nullptr, nullptr, 0, 0);
+        ASSERT_NE(button, nullptr);
+        built.button = button->id;
+        built.codes[built.button] = kDefineButton2;
+        doc.DefineButtonShape(button, built.hit, 0x08);
+        char name[] = "go";
+        EXPECT_NE(doc.EndButton(nullptr, button, nullptr, nullptr, name), 0);
+        EXPECT_EQ(doc.AddFrameLabelTag(nullptr, "start"), 1);
+        doc.AddShowFrameTag(nullptr, 1);
+    }
+
+    Bytes WriteMovie(signed char toQXF) {
+        unsigned char* out = nullptr;
+        _VyRect frame{0, 0, 400, 300};
+        const unsigned size = doc.WriteToBuffer(&out, toQXF, 0, 0, 8, frame, 12.0f, 1);
+        Bytes written = size && out ? Bytes(out, out + size) : Bytes{};
+        std::free(out);
+        return written;
+    }
+
+    CHalvane doc;
+    Built built;
+};
+
+// The characters and states of a DefineButton2's records.
+std::map<uint16_t, uint8_t> ButtonRecords(const Bytes& body) {
+    std::map<uint16_t, uint8_t> states;
+    Bytes records(body.begin() + 5, body.end()); // id, flags, action offset
+    BitReader in(records);
+    while (!in.atEnd()) {
+        const uint8_t flags = static_cast<uint8_t>(in.byte());
+        if (flags == 0)
+            break;
+        const uint16_t id = static_cast<uint16_t>(in.u16());
+        in.u16(); // depth
+        authoring_shape_test::readMatrix(in);
+        // CXFORMWITHALPHA
+        const bool add = in.bits(1) != 0;
+        const bool multiply = in.bits(1) != 0;
+        const int bits = static_cast<int>(in.bits(4));
+        for (int i = 0; i < 4 * ((add ? 1 : 0) + (multiply ? 1 : 0)); ++i)
+            in.bits(bits);
+        states[id] |= flags & 0x0F;
+    }
+    return states;
+}
+
+bool IsDefinition(uint16_t code) {
+    return CSWFInput::IsDefineTag(static_cast<int16_t>(code));
+}
+
+TEST_F(MovieFromScratch, WritesAsSWFWithEveryPlacementAfterItsCharacter) {
+    EXPECT_EQ(built.clipFrames, 2);
+    const tarvo::test::MovieTagList list = tarvo::test::readMovieTags(WriteMovie(0));
+    ASSERT_TRUE(list.whole);
+    std::map<uint16_t, uint16_t> defined;
+    std::vector<uint16_t> clipCodes;
+    int masks = 0, clipMasks = 0, backgrounds = 0;
+    bool inClip = false;
+    for (const MovieTag& t : list.tags) {
+        SCOPED_TRACE(t.code);
+        if (inClip) {
+            clipCodes.push_back(t.code);
+            inClip = t.code != kEnd;
+        }
+        if (IsDefinition(t.code) && t.body.size() >= 2) {
+            EXPECT_FALSE(inClip && t.code != kDefineSprite) << "a definition inside the clip";
+            const uint16_t id = U16(t.body, 0);
+            EXPECT_TRUE(defined.emplace(id, t.code).second) << "defined twice: " << id;
+            inClip = inClip || t.code == kDefineSprite;
+        }
+        if (t.code == kPlaceObject2) {
+            const auto placed = decodePlaceObject2(t.body);
+            EXPECT_TRUE(placed.id == 0 || defined.count(placed.id)) << "character " << placed.id;
+            if (placed.clipDepth == kMaskClipDepth)
+                ++(inClip ? clipMasks : masks);
+        }
+        if (t.code == kDefineButton2) {
+            const std::map<uint16_t, uint8_t> states = ButtonRecords(t.body);
+            EXPECT_EQ(states, (std::map<uint16_t, uint8_t>{{built.up, 0x01}, {built.hit, 0x08}}));
+            for (const auto& state : states)
+                EXPECT_TRUE(defined.count(state.first)) << "button state " << state.first;
+        }
+        if (t.code == kSetBackgroundColor) {
+            EXPECT_EQ(t.body, (Bytes{0x10, 0x20, 0x30}));
+            ++backgrounds;
+        }
+        if (t.code == kFrameLabel) {
+            // The label, its NUL and the named-anchor flag of version 6 and later.
+            EXPECT_EQ(std::string(t.body.begin(), t.body.end()), std::string("start\0\1", 7));
+        }
+        if (t.code == kDefineShape3 && U16(t.body, 0) == built.bitmapShape) {
+            EXPECT_EQ(decodeDefineShape3(t.body).bitmapFills, std::vector<uint16_t>{built.bitmap});
+        }
+    }
+    EXPECT_EQ(defined, built.codes);
+    EXPECT_EQ(backgrounds, 1);
+    EXPECT_EQ(masks, 1);
+    EXPECT_EQ(clipMasks, 1);
+    // The clip holds its timeline only: two placements, a frame, a move, a frame, its end.
+    EXPECT_EQ(clipCodes, (std::vector<uint16_t>{kPlaceObject2, kPlaceObject2, kShowFrame,
+                                                kPlaceObject2, kShowFrame, kEnd}));
+}
+
+TEST_F(MovieFromScratch, ReopensAsSWFAndAsQXFWithTheIdsItWasBuiltWith) {
+    for (signed char toQXF : {0, 1}) {
+        SCOPED_TRACE(toQXF ? "QXF" : "SWF");
+        Bytes written = WriteMovie(toQXF);
+        ASSERT_FALSE(written.empty());
+        CHalvane reopened;
+        ASSERT_NE(reopened.OpenBuffer(written.data(), static_cast<unsigned>(written.size()),
+                                      nullptr, nullptr, nullptr, nullptr, 0, 0),
+                  0u);
+        for (const auto& character : built.codes) {
+            SCOPED_TRACE(character.first);
+            tag_data_s* tag = reopened.GetTag(character.first);
+            ASSERT_NE(tag, nullptr);
+            EXPECT_EQ(tag->code, character.second);
+        }
+        EXPECT_EQ(reopened.GetTag(built.clip)->spriteFrameCount, 2);
+        EXPECT_EQ(reopened.GetSpritesTagsPtr()->size(), 1u);
+        EXPECT_EQ(reopened.GetButtonTagsPtr()->size(), 1u);
+        EXPECT_EQ(reopened.GetImageTagsPtr()->size(), 1u);
+        // Every character but the bitmap, the clip and the button is a shape.
+        EXPECT_EQ(reopened.GetShapeTagsPtr()->size(), built.codes.size() - 3);
+        reopened.FreeAllObjectCtrlTags();
+    }
+}
+
+} // namespace
