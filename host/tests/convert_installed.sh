@@ -4,6 +4,7 @@
 # button as a user would, saves a picture of the window and leaves by General > Exit.
 # Usage: convert_installed.sh <build folder> <picture.png> <screen_grab> <movie.swf>
 set -euo pipefail
+source "$(dirname "$(readlink -f "$0")")/installed_host.sh"
 
 # The window's parts, in its own pixels: the menu bar is 20 high, the tree starts 10 below it
 # with the plug-in's row, its two functions below; the page area starts at 300, 10.
@@ -22,15 +23,8 @@ click() {
 
 if [ "${1:-}" = "--on-display" ]; then
     prefix=$2 picture=$3 grabber=$4 movie=$5
-    export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$prefix/.runtime"
-    export LSAN_OPTIONS="suppressions=$(dirname "$(readlink -f "$0")")/xcb_leaks.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-    mkdir -p -m 700 "$XDG_RUNTIME_DIR"
     output="$prefix/converted.qxf"
-    cd "$prefix"
-    ./Tarvo 2>"$prefix/host-errors.txt" &
-    host=$!
-    window=$(timeout 30 xdotool search --sync --name '^Tarvo - 0\.0\.2$' | head -n 1)
-    sleep 1
+    start_installed_host "$prefix"
     click "$function_row_x" "$swf_to_qxf_y"
     click "${input_field[@]}"
     xdotool type --delay 5 "$movie"
@@ -43,39 +37,21 @@ if [ "${1:-}" = "--on-display" ]; then
     done
     sleep 1
     "$grabber" "$picture" "$window"
-    xdotool mousemove --window "$window" 25 10 click 1
-    sleep 0.5
-    xdotool key Down Down Return
-    status=0
-    timeout 30 tail --pid="$host" -f /dev/null || status=$?
-    if [ "$status" -ne 0 ]; then
-        kill "$host"
-        echo "the host did not leave through General > Exit" >&2
-        exit 1
-    fi
-    wait "$host"
+    leave_installed_host
     if [ ! -s "$output" ] || [ "$(head -c 3 "$output")" != "QXF" ]; then
         echo "the conversion through the window wrote no QXF movie to $output" >&2
         exit 1
     fi
-    if [ -s "$prefix/host-errors.txt" ]; then
-        cat "$prefix/host-errors.txt" >&2
-        exit 1
-    fi
+    fail_on_host_errors "$prefix"
     exit 0
 fi
 
 build=$1 picture=$2 grabber=$3 movie=$4
-command -v xvfb-run >/dev/null && command -v xdotool >/dev/null || {
-    echo "xvfb-run or xdotool missing: no conversion through the window" >&2
-    exit 77
-}
 [ -f "$movie" ] || {
     echo "$movie not found: no conversion through the window" >&2
     exit 77
 }
 prefix="$build/convert-install"
-rm -rf "$prefix"
-cmake --install "$build" --prefix "$prefix" >/dev/null
-xvfb-run -a -s "-screen 0 1024x768x24" "$0" --on-display "$prefix" "$picture" "$grabber" "$movie"
+install_host "$build" "$prefix" "no conversion through the window"
+on_virtual_display "$0" "$prefix" "$picture" "$grabber" "$movie"
 echo "picture of the installed host window after a conversion: $picture"
