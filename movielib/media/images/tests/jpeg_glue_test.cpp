@@ -174,7 +174,9 @@ TEST(JpegGlue, SwfStreamLayoutsDecodeAlike) {
 
     const Decoded withTables = decode(streams.image, &streams.tables); // DefineBits + JPEGTables
     const Decoded afterEmpty = decode(emptyFirst);
-    for (const Decoded* out : {&withTables, &afterEmpty}) {
+    for (auto [name, out] : {std::pair{"with tables", &withTables},
+                             std::pair{"after an empty tables stream", &afterEmpty}}) {
+        SCOPED_TRACE(name);
         ASSERT_TRUE(out->ok);
         ASSERT_EQ(out->width, 40);
         ASSERT_EQ(out->height, 24);

@@ -129,7 +129,8 @@ TEST(LossyDecoderObject, CopiesOwnTheirClipTableAndDecodeAlone) {
     assigned = *source;
     const int16_t* sourceTable = source->clipTable();
     source.reset();
-    for (const DecoderProbe* decoder : {&copy, &assigned}) {
+    for (auto [name, decoder] : {std::pair{"copied", &copy}, std::pair{"assigned", &assigned}}) {
+        SCOPED_TRACE(name);
         EXPECT_NE(decoder->clipTable(), sourceTable);
         EXPECT_EQ(decoder->clipCentre(), decoder->clipTable() + 512);
         EXPECT_EQ(decoder->clipCentre()[300], 255);
