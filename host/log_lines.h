@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QString>
+// The host's log lines take the forms that every plug-in's lines take.
+#include "log_line_html.h"
 
-// The HTML forms of the log's lines. The texts are HTML by design; whatever a caller places into
-// them as an argument (a file or function name) is escaped before it gets there.
 namespace tarvo::host {
 
-QString successLine(const QString& text);
-QString warningLine(const QString& text);
-QString errorLine(const QString& text);
+using tarvo::plugin_api::errorLine;
+using tarvo::plugin_api::successLine;
+using tarvo::plugin_api::warningLine;
 
 } // namespace tarvo::host

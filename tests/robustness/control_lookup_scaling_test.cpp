@@ -114,6 +114,10 @@ struct OneFrameCase {
     bool displayItems; // movie clips placed, else sounds started
 };
 
+void PrintTo(const OneFrameCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class OneFrameScaling : public testing::TestWithParam<OneFrameCase> {};
 
 TEST_P(OneFrameScaling, FilesEachRecordInConstantTime) {

@@ -1,6 +1,7 @@
 #include "movie_variants.h"
 
 #include "CSWFInput.h"
+#include "movie_tags.h"
 
 #include <algorithm>
 #include <random>
@@ -48,17 +49,11 @@ std::vector<LengthField> TagLengthFields(const Bytes& movie) {
     // The frame RECT: 5 bits of field width, then four fields of that width.
     const unsigned fieldBits = movie[kFixedHeaderSize] >> 3;
     size_t at = kFixedHeaderSize + (5 + 4 * fieldBits + 7) / 8 + 4;
-    while (at + 2 <= movie.size()) {
-        const unsigned word = movie[at] | (movie[at + 1] << 8);
-        uint64_t length = word & 0x3F;
-        const bool isLong = length == 63;
-        if (isLong) {
-            if (at + 6 > movie.size())
-                break;
-            length = ReadU32(&movie[at + 2]);
-        }
-        fields.push_back({at, isLong});
-        at += (isLong ? 6 : 2) + length;
+    const uint8_t* const end = movie.data() + movie.size();
+    tarvo::test::TagHeader header;
+    while (at + 2 <= movie.size() && tarvo::test::readTagHeader(movie.data() + at, end, header)) {
+        fields.push_back({at, header.headerBytes == 6});
+        at += header.headerBytes + header.length;
     }
     return fields;
 }

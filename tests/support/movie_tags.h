@@ -13,6 +13,46 @@
 // reading of a tag against the bytes another tool wrote.
 namespace tarvo::test {
 
+// One tag record's header as the file holds it.
+struct TagHeader {
+    uint16_t code = 0;
+    uint32_t length = 0;    // bytes of the body
+    size_t headerBytes = 0; // 2, or 6 when the length bits are all ones and a u32 length follows
+};
+
+// One whole tag record in place.
+struct TagRecord {
+    TagHeader header;
+    const uint8_t* body = nullptr;
+    const uint8_t* next() const { return body + header.length; }
+};
+
+// The header of the record at [at, end); false when the header itself is cut short.
+inline bool readTagHeader(const uint8_t* at, const uint8_t* end, TagHeader& header) {
+    if (end - at < 2)
+        return false;
+    const uint16_t word = static_cast<uint16_t>(at[0] | at[1] << 8);
+    header.code = static_cast<uint16_t>(word >> 6);
+    header.length = word & 0x3F;
+    header.headerBytes = 2;
+    if (header.length == 0x3F) {
+        if (end - at < 6)
+            return false;
+        header.length = static_cast<uint32_t>(at[2] | at[3] << 8 | at[4] << 16) |
+                        static_cast<uint32_t>(at[5]) << 24;
+        header.headerBytes = 6;
+    }
+    return true;
+}
+
+// The record at [at, end); false when its header is cut short or its body runs past end.
+inline bool readTagRecord(const uint8_t* at, const uint8_t* end, TagRecord& record) {
+    if (!readTagHeader(at, end, record.header))
+        return false;
+    record.body = at + record.header.headerBytes;
+    return record.header.length <= static_cast<uint64_t>(end - record.body);
+}
+
 struct MovieTag {
     uint16_t code;
     Bytes body;
@@ -31,30 +71,23 @@ inline uint32_t littleEndian(const Bytes& bytes, size_t at, int count) {
     return value;
 }
 
-// Tags from at to end, a sprite's children right after the sprite; stops at the end tag and at
+// Tags of [at, end), a sprite's children right after the sprite; stops at the end tag and at
 // a tag that runs past the end. True when the stream, and every sprite's, ends with its end tag
 // or on its last byte.
-inline bool collectTags(const Bytes& movie, size_t at, size_t end, std::vector<MovieTag>& tags) {
+inline bool collectTags(const uint8_t* at, const uint8_t* end, std::vector<MovieTag>& tags) {
     bool whole = true;
-    while (at + 2 <= end) {
-        const uint32_t head = littleEndian(movie, at, 2);
-        at += 2;
-        uint32_t length = head & 0x3F;
-        if (length == 0x3F) {
-            if (at + 4 > end)
-                return false;
-            length = littleEndian(movie, at, 4);
-            at += 4;
-        }
-        if (length > end - at)
+    TagRecord record;
+    while (end - at >= 2) {
+        if (!readTagRecord(at, end, record))
             return false;
-        const uint16_t code = static_cast<uint16_t>(head >> 6);
-        tags.push_back({code, Bytes(movie.begin() + at, movie.begin() + at + length)});
+        const uint16_t code = record.header.code;
+        const uint32_t length = record.header.length;
+        tags.push_back({code, Bytes(record.body, record.next())});
         if (code == kDefineSprite && length >= kSpriteHeaderBytes)
-            whole = collectTags(movie, at + kSpriteHeaderBytes, at + length, tags) && whole;
+            whole = collectTags(record.body + kSpriteHeaderBytes, record.next(), tags) && whole;
         if (code == kEndTag)
             return whole;
-        at += length;
+        at = record.next();
     }
     return whole && at == end;
 }
@@ -93,7 +126,10 @@ inline MovieTagList readMovieTags(const Bytes& movie) {
         return list;
     const size_t rectBits = 5 + 4 * (plain[8] >> 3);
     const size_t firstTag = 8 + (rectBits + 7) / 8 + 4; // frame rectangle, rate and count
-    list.whole = movie_tags_detail::collectTags(plain, firstTag, plain.size(), list.tags);
+    if (firstTag > plain.size())
+        return list;
+    list.whole = movie_tags_detail::collectTags(plain.data() + firstTag,
+                                                plain.data() + plain.size(), list.tags);
     return list;
 }
 

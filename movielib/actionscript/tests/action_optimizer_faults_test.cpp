@@ -3,6 +3,7 @@
 #include <random>
 
 #include "action_optimizer_test_walker.h"
+#include "case_rows.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ TEST(OptimizerFaults, DeviceDialectBlocksStayUnchanged) {
         block({action(0xF4, concat({c8(0), bytes({0}), u16le(0), u16le(0)})), op(kEnd)}),
     };
     for (const Bytes& device : deviceBlocks) {
+        SCOPED_TRACE(tarvo::test::rowOf(deviceBlocks, device));
         const Optimized out = optimize(device, table);
         EXPECT_EQ(out.rewritten, 0);
         EXPECT_EQ(out.block, device);
@@ -67,6 +69,7 @@ TEST(OptimizerFaults, PushItemsStayInsideTheirRecord) {
         {action(0x96, bytes({8, 0, 4})), push({c8(0)})},            // register without its byte
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(tarvo::test::rowOf(cases, c));
         const Bytes input = block({pool({"a"}), c.cutPush, push({c8(0)}), op(kEnd)});
         const Optimized out = optimize(input, table);
         EXPECT_EQ(out.block, block({op(0x71), c.written, push({c8(0)}), op(kEnd)}));

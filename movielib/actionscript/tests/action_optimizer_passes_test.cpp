@@ -13,6 +13,10 @@ struct RewriteCase {
     Bytes expected;
 };
 
+void PrintTo(const RewriteCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 std::vector<RewriteCase> rewriteCases() {
     const Table ab = {"x", "b", "a"};
     return {

@@ -145,8 +145,10 @@ TEST(ActionStack, NumbersNameProperties) {
         {doubleValue(1e300), "(none)"},
         {floatValue(-std::numeric_limits<float>::infinity()), "(none)"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
         EXPECT_EQ(converted(c.value, true, stack), c.text);
+    }
 }
 
 TEST(ActionStack, PushAndPopKeepTheLinks) {

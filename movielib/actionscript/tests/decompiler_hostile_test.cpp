@@ -36,8 +36,7 @@ std::vector<HostileCase> hostileCases() {
     const Bytes hugeCount = pushString("2147483647");
     return {
         // pushDuplicate and add double the text at every step.
-        {"texts joined",
-         concat({pushString("ab"), repeated(bytes({0x4C, 0x21}), 2000), op(0x17)})},
+        {"texts joined", concat({pushString("ab"), repeated(bytes({0x4C, 0x21}), 2000), op(0x17)})},
         {"long texts duplicated", concat({longText, repeated(op(0x4C), 200000)})},
         {"long texts in statements", concat({longText, repeated(bytes({0x4C, 0x17}), 50000)})},
         {"long constants pushed",
@@ -86,6 +85,7 @@ TEST(DecompilerHostile, BlocksFinishQuicklyWithATrace) {
     for (const HostileCase& c : hostileCases()) {
         SCOPED_TRACE(c.what);
         for (const Trace mode : {Trace::Off, Trace::Tail}) {
+            SCOPED_TRACE(testing::Message() << "trace mode " << static_cast<int>(mode));
             const auto start = Clock::now();
             const Decompiled out = decompile(c.actions, mode);
             const double ms = elapsedMs(start);

@@ -17,6 +17,10 @@ struct StatementCase {
     const char* statement;
 };
 
+void PrintTo(const StatementCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
 class DecompilerStatements : public ::testing::TestWithParam<StatementCase> {};
 
 TEST_P(DecompilerStatements, TraceHoldsTheStatement) {

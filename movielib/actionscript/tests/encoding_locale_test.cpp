@@ -64,6 +64,7 @@ TEST_F(EncodingLocale, LocaleTextToUtf8EncodesEachUtf16Unit) {
 TEST_F(EncodingLocale, UndecodableTextFailsWithoutTouchingTheResult) {
     const char* invalid[] = {"\xE2\x82", "ab\xC3", "\x80", "\xFF", "\xC0\xAF", "\xED\xA0\x80"};
     for (const char* text : invalid) {
+        SCOPED_TRACE(testing::PrintToString(text));
         char16_t* units = reinterpret_cast<char16_t*>(&units);
         char16_t* const before = units;
         int count = -1;

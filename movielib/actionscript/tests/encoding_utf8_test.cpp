@@ -57,6 +57,7 @@ TEST(EncodingUtf8, UnitsAtEveryLengthBoundary) {
 
 TEST(EncodingUtf8, CountBelowOneGivesAnEmptyText) {
     for (int count : {0, -1}) {
+        SCOPED_TRACE(testing::Message() << "count " << +count);
         char* text = nullptr;
         int length = -1;
         ASSERT_NE(CxUTF8::ConvertWideCharToUTF8(u"abc", count, &text, &length), nullptr);

@@ -58,6 +58,7 @@ TEST(FontHolder, NamesMakeDefinitionsOrDeviceFonts) {
         {".fdb", 1, true},  {"a.FDB", 1, true},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         CSWFFont font(5, c.name);
         EXPECT_EQ(font.GetTagCode(), 48) << c.name;
         EXPECT_EQ(font.IsFontReference(), c.reference) << c.name;
@@ -79,6 +80,7 @@ TEST(FontHolder, NamesMakeDefinitionsOrDeviceFonts) {
 
 TEST(FontHolder, KindsBuiltForAVersion) {
     for (uint8_t version : {5, 6}) {
+        SCOPED_TRACE(testing::Message() << "version " << +version);
         CSWFFont font(1, "ignored", CSWFFont::kDefinition, version);
         auto* definition = reinterpret_cast<SWFFontDefinition_s*>(font.GetFontRecord());
         ASSERT_NE(definition, nullptr);
@@ -99,6 +101,7 @@ TEST(FontHolder, CharacterMeasuresWithItsDefinition) {
     SWFFontDefinition_s* definition = makeDefinition(true);
     definition->flags |= 0x80;
     for (uint8_t version : {5, 8}) {
+        SCOPED_TRACE(testing::Message() << "version " << +version);
         CSWFFont font(1, "Device");
         auto* character =
             reinterpret_cast<SWFFontCharacter_s*>(font.InitCharacter(9, definition, version));
@@ -117,6 +120,7 @@ TEST(FontHolder, CharacterMeasuresWithItsDefinition) {
 
 TEST(FontHolder, WidthsAddAdvancesAndTheLastKerningOfAPair) {
     for (bool wide : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "wide " << +wide);
         SWFFontDefinition_s* definition = makeDefinition(wide);
         const uint16_t text[] = {'A', 'V', 'A', 'x', 'A'};
         EXPECT_EQ(CSWFFont::GetCodesWidth(definition, text, 5), 100u + 120 - 30 + 100 + 100);

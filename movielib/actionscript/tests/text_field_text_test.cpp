@@ -117,7 +117,10 @@ TEST_F(TextFieldText, CodesAreCollectedOnlyForOutlinesOfACollectingFont) {
     CSWFTextField noFont(3, 1);
     noFont.GetRecord()->flags |= kTextFieldUseOutlines;
 
-    for (CSWFTextField* field : {&withoutOutlines, &plainFont, &noFont}) {
+    for (auto [name, field] :
+         {std::pair{"without outlines", &withoutOutlines}, std::pair{"plain font", &plainFont},
+          std::pair{"no font", &noFont}}) {
+        SCOPED_TRACE(name);
         EXPECT_EQ(field->SetTextUTF8("ab"), 1);
         EXPECT_EQ(field->SetTextUnicode(u"cd", 2), 1);
         EXPECT_EQ(field->GetRecord()->codeCount, 0u);

@@ -97,7 +97,10 @@ TEST(TextFieldWrite, HugeBoundsAreClampedIntoTheRect) {
     hugeSize.SetInset(1e30f);
     hugeSize.SetSize(4e9f, 4e9f);
 
-    for (CSWFTextField* field : {&wideText, &manyLines, &hugeSize}) {
+    for (auto [name, field] :
+         {std::pair{"wide text", &wideText}, std::pair{"many lines", &manyLines},
+          std::pair{"huge size", &hugeSize}}) {
+        SCOPED_TRACE(name);
         const EditTextBody read = readEditText(writtenBody(*field));
         ASSERT_TRUE(read.consumedExactly);
         EXPECT_EQ(read.flags, 0x302D | 0x0080 * (field != &hugeSize)) << "a whole RECT first";

@@ -353,8 +353,10 @@ TEST_F(ShapeBuilder, OutOfRangeFloatsAreClamped) {
     SWFGradient_s* gradient = doc.AllocGradientFill();
     const float ratios[] = {1.0f, 1.5f, -0.5f, NAN, 0.5f};
     const uint8_t stored[] = {255, 255, 0, 0, 127};
-    for (float ratio : ratios)
+    for (float ratio : ratios) {
+        SCOPED_TRACE(testing::Message() << "ratio " << +ratio);
         EXPECT_EQ(doc.AddGradientEntry(gradient, ratio, 1, 2, 3, 4), 1);
+    }
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(gradient->records[i].ratio, stored[i]) << "entry " << i;
     while (gradient->count < 15)

@@ -68,6 +68,7 @@ TEST_F(ContentReading, WrittenDescriptionReadsBack) {
         {"[", "a &lt; b", "<!-- m", "App x"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.project);
         CHalvane writer;
         tm time = ExampleTime();
         lib_version_s version{1, 2, 3};

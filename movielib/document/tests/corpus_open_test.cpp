@@ -94,23 +94,18 @@ bool IsPlacement(uint16_t code) {
 // PlaceObject2 and 3 records inside a DefineSprite body that place a character.
 std::vector<uint16_t> SpritePlacements(const tag_data_s* sprite) {
     std::vector<uint16_t> ids;
-    size_t at = 4;
-    while (at + 2 <= sprite->length) {
-        uint16_t word = static_cast<uint16_t>(sprite->body[at] | sprite->body[at + 1] << 8);
-        uint16_t code = word >> 6;
-        size_t length = word & 0x3F, header = 2;
-        if (length == 0x3F && at + 6 <= sprite->length) {
-            length = sprite->body[at + 2] | sprite->body[at + 3] << 8 | sprite->body[at + 4] << 16 |
-                     static_cast<size_t>(sprite->body[at + 5]) << 24;
-            header = 6;
-        }
-        if (code == 0 || at + header + length > sprite->length)
-            break;
-        const uint8_t* body = sprite->body + at + header;
+    if (sprite->length < 4)
+        return ids;
+    const uint8_t* at = sprite->body + 4;
+    const uint8_t* end = sprite->body + sprite->length;
+    tarvo::test::TagRecord record;
+    while (tarvo::test::readTagRecord(at, end, record) && record.header.code != 0) {
+        const uint16_t code = record.header.code;
+        const uint8_t* body = record.body;
         size_t idAt = code == 70 ? 4 : 3;
-        if ((code == 26 || code == 70) && length >= idAt + 2 && (body[0] & 0x02))
+        if ((code == 26 || code == 70) && record.header.length >= idAt + 2 && (body[0] & 0x02))
             ids.push_back(static_cast<uint16_t>(body[idAt] | body[idAt + 1] << 8));
-        at += header + length;
+        at = record.next();
     }
     return ids;
 }

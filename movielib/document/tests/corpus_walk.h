@@ -4,6 +4,7 @@
 // the ids of the character definitions, read straight from the bytes.
 
 #include "CSWFInput.h"
+#include "movie_tags.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -80,28 +81,17 @@ inline MovieWalk WalkMovie(const std::vector<uint8_t>& file) {
     if (at > body.size())
         return walk;
     walk.headerFrames = static_cast<uint16_t>(body[at - 2] | body[at - 1] << 8);
-    while (body.size() - at >= 2) {
-        uint16_t word = static_cast<uint16_t>(body[at] | body[at + 1] << 8);
-        uint16_t code = word >> 6;
-        uint64_t length = word & 0x3F;
-        size_t header = 2;
-        if (length == 0x3F) {
-            if (body.size() - at < 6)
-                length = 0;
-            else
-                length = body[at + 2] | body[at + 3] << 8 | body[at + 4] << 16 |
-                         static_cast<uint64_t>(body[at + 5]) << 24;
-            header = 6;
-        }
-        if (length >= 0x3FFFFFFF || length > body.size() - std::min(body.size(), at + header))
-            break;
-        const uint8_t* tagBody = body.data() + at + header;
+    const uint8_t* next = body.data() + at;
+    const uint8_t* end = body.data() + body.size();
+    tarvo::test::TagRecord record;
+    while (tarvo::test::readTagRecord(next, end, record)) {
+        const uint16_t code = record.header.code;
         ++walk.tagCount;
         if (code == 1)
             ++walk.showFrames;
-        if (CreatesCharacter(code) && length >= 2)
-            walk.characterIds.insert(static_cast<uint16_t>(tagBody[0] | tagBody[1] << 8));
-        at += header + length;
+        if (CreatesCharacter(code) && record.header.length >= 2)
+            walk.characterIds.insert(static_cast<uint16_t>(record.body[0] | record.body[1] << 8));
+        next = record.next();
         if (code == 0)
             break;
     }

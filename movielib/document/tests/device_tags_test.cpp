@@ -2,6 +2,7 @@
 
 #include "CHalvane.h"
 
+#include "case_rows.h"
 #include "writer_test_support.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +71,7 @@ TEST(DeviceTagsTest, IdentifierTagByOutputVersion) {
         {5, "0123456789abcdef0123456789abcdef0123", "0123456789abcdef0123456789abcdef0123"},
     };
     for (const CidCase& c : cases) {
+        SCOPED_TRACE(tarvo::test::rowOf(cases, c));
         CHalvane document;
         if (c.id)
             document.SetCIDInfo(const_cast<char*>(c.id), nullptr);
@@ -117,6 +119,7 @@ struct OutputCase {
 TEST(DeviceTagsTest, RequiredVersionNeedsVersionThreeAndTheWriteFlag) {
     const OutputCase cases[] = {{2, 1, 0}, {3, 1, 1}, {8, 0, 0}, {8, 1, 1}};
     for (const OutputCase& c : cases) {
+        SCOPED_TRACE(tarvo::test::rowOf(cases, c));
         CHalvane document;
         document.SetRequiredLibVersionWrite(c.write);
         document.SetOutputVersion(c.version);

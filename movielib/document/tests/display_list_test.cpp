@@ -201,6 +201,7 @@ TEST_F(DisplayList, FramePositionsCountShowFrames) {
     AddShape(3, 0, 0);
     tag_data_s* second = doc.AddTag(1, 0, 0, nullptr, 0, 0);
     for (unsigned short n : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "frame " << +n);
         ASSERT_EQ(doc.GetPosOfFrameAtMainTagsList(n, &position), 1);
         EXPECT_EQ(*position, first) << n;
     }

@@ -2,6 +2,7 @@
 // defining tags, loaded ExportAssets and SymbolClass bodies, renaming and removal.
 
 #include "CHalvane.h"
+#include "case_rows.h"
 #include "document_fixtures.h"
 #include "writer_test_support.h"
 
@@ -57,6 +58,7 @@ TEST(ExportNames, RecordsAreWrittenWithTheRightHeaderForm) {
                                        bytes({1, 0, 5, 0}), cstring(std::string(58, 'n'))})},
     };
     for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
         CHalvane doc;
         uint8_t out[128] = {};
         unsigned char written = 9;
@@ -111,6 +113,7 @@ TEST(ExportNames, CutBodiesReadOnlyTheBytesThatArePresent) {
         {concat({u16le(60000)}), 0},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(tarvo::test::rowOf(cases, c));
         CHalvane doc;
         AddLoaded(doc, 56, c.body);
         EXPECT_EQ(doc.GetExportAssetsTagPtr()->size(), c.names);

@@ -2,6 +2,7 @@
 // writing and the output file-type choices.
 
 #include "CHalvane.h"
+#include "case_rows.h"
 #include "document_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +51,7 @@ TEST(FileHeaderParse, PlainMovieCoversTrailingBytesAndStopsAtTheDeclaredLengthOt
         uint8_t fileType;
     } cases[] = {{0, 0x01}, {20, 0x11}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(tarvo::test::rowOf(cases, c));
         Bytes body = kFields;
         body.resize(92, 0);
         Bytes data = plainMovie("FWS", 8, body);
@@ -89,6 +91,7 @@ TEST(FileHeaderParse, FrameRectangleInWholePixelsAndIntegerFrameRate) {
         {-30, 19, -41, 39, 0xFF, 0, {-1, -2, 0, 1}, 0},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(tarvo::test::rowOf(cases, c));
         Bytes data = plainMovie(
             "FWS", 8,
             frameFields(rectRecord(c.xmin, c.xmax, c.ymin, c.ymax), c.fraction, c.integer, 1));
@@ -140,6 +143,7 @@ TEST(FileHeaderParse, CompressedMoviesInflateIntoTheirPlainForm) {
         {"QXF", "QXC", qxfFields(1, 2, 3, 0, 1), 0x22},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.plainMagic);
         Bytes tags = concat({tarvo::test::tag(1, {}), tarvo::test::tag(0, {})});
         Bytes plain = plainMovie(c.plainMagic, 8, concat({kFields, c.extra, tags}));
         Bytes packed = compressMovie(plain, c.packedMagic);
@@ -201,6 +205,7 @@ TEST(FileHeaderParse, EveryStreamHeaderOpensExactlyWhenZlibYieldsTheBody) {
     const Bytes body(plain.begin() + 8, plain.end());
     unsigned accepted = 0;
     for (bool rightCheckValue : {true, false}) {
+        SCOPED_TRACE(testing::Message() << "right check value " << +rightCheckValue);
         for (unsigned header = 0; header < 0x10000; ++header) {
             Bytes file = packed;
             file[8] = static_cast<uint8_t>(header >> 8);
@@ -244,6 +249,7 @@ TEST(FileHeaderParse, WrapperVersionDecidesWhetherThePayloadIsParsed) {
         bool parsed;
     } cases[] = {{3, 1, true}, {4, 0, true}, {4, 1, false}, {7, 5, false}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(tarvo::test::rowOf(cases, c));
         Bytes data = wrapPayload(c.version, c.flag, movie);
         CHalvane doc;
         Parsed parsed;
@@ -268,29 +274,52 @@ TEST(FileHeaderParse, RefusesWhatCannotBeAMovie) {
     Bytes movie = plainMovie("FWS", 8, kFields);
     Bytes badTag = wrapPayload(3, 0, movie);
     badTag[8] = 'X';
-    Bytes shortPacked = compressMovie(movie, "CWS");
+    Bytes packed = compressMovie(movie, "CWS");
+    Bytes shortPacked = packed;
     shortPacked[4] = 7;
     shortPacked[5] = shortPacked[6] = shortPacked[7] = 0;
     Bytes wrapped = wrapPayload(3, 0, movie);
     Bytes garbage = bytes({'C', 'W', 'S', 8, 100, 0, 0, 0, 1, 2, 3, 4, 5, 6});
-    Bytes cases[] = {
-        bytes({'F', 'W', 'S', 8, 20, 0, 0}),             // fewer than 8 bytes
-        plainMovie("ABC", 8, kFields),                   // unknown magic
-        Bytes(wrapped.begin(), wrapped.begin() + 20),    // wrapper cut inside its 34 bytes
-        badTag,                                          // wrapper without its "SWF"
-        wrapPayload(3, 0, bytes({'F', 'W', 'S', 8, 5})), // wrapped payload under 8 bytes
-        wrapPayload(3, 0, movie, 6),                     // declared payload under 8 bytes
-        shortPacked,                                     // compressed, declared length below 8
-        garbage, // compressed stream that inflates to nothing
+    // Each refused input next to the input it was made from, which parses: the one change is
+    // what the refusal is for. How far the parse came before it refused pins the refusal down:
+    // whether it passed the wrapper (wrapped stays 9 when refused before the wrapper is looked
+    // at) and the declared length it read (0 when refused before the movie's own header).
+    struct Case {
+        const char* name;
+        Bytes refused;
+        Bytes madeFrom; // empty: no parsing input is one change away
+        unsigned char wrapped;
+        unsigned int declared;
+    } cases[] = {
+        {"fewer than 8 bytes", bytes({'F', 'W', 'S', 8, 20, 0, 0}), {}, 9, 0},
+        {"unknown magic", plainMovie("ABC", 8, kFields), movie, 0, 0},
+        {"wrapper cut inside its 34 bytes", Bytes(wrapped.begin(), wrapped.begin() + 20), wrapped,
+         0, 0},
+        {"wrapper without its \"SWF\"", badTag, wrapped, 0, 0},
+        {"wrapped payload under 8 bytes",
+         wrapPayload(3, 0, bytes({'F', 'W', 'S', 8, 5})),
+         {},
+         1,
+         0},
+        {"declared payload under 8 bytes", wrapPayload(3, 0, movie, 6), wrapped, 1, 0},
+        {"compressed, declared length below 8", shortPacked, packed, 0, 7},
+        {"compressed stream that inflates to nothing", garbage, {}, 0, 100},
     };
-    int index = 0;
-    for (Bytes& data : cases) {
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
         CHalvane doc;
         Parsed parsed;
-        Parse(doc, data, parsed);
-        EXPECT_EQ(parsed.ok, 0) << "case " << index;
+        Parse(doc, c.refused, parsed);
+        EXPECT_EQ(parsed.ok, 0);
         EXPECT_EQ(parsed.rawPayload, nullptr);
-        ++index;
+        EXPECT_EQ(parsed.wrapped, c.wrapped);
+        EXPECT_EQ(parsed.declared, c.declared);
+        if (c.madeFrom.empty())
+            continue;
+        CHalvane control;
+        Parsed accepted;
+        Parse(control, c.madeFrom, accepted);
+        EXPECT_EQ(accepted.ok, 1) << "the input the refused one was made from";
     }
     // The fixed part alone is a header whose frame fields read as zero.
     Bytes fixedOnly(movie.begin(), movie.begin() + 8);
@@ -321,6 +350,7 @@ TEST(FileHeaderParse, WithoutAPlaceForTheMovieTheInflatedBufferIsReleasedAfterTh
 struct FileParsed {
     unsigned char ok = 0;
     FlashFileHeader_s header{};
+    unsigned char wrapped = 9;
     unsigned char* body = nullptr;
     unsigned int bytesRead = 0;
     unsigned int declared = 0;
@@ -331,7 +361,7 @@ void ParseFile(CHalvane& doc, const Bytes& data, FileParsed& out) {
     FILE* file = std::tmpfile();
     std::fwrite(data.data(), 1, data.size(), file);
     std::rewind(file);
-    out.ok = doc.ParseHeaderFromFile(file, &out.header, nullptr, nullptr, nullptr, nullptr,
+    out.ok = doc.ParseHeaderFromFile(file, &out.header, &out.wrapped, nullptr, nullptr, nullptr,
                                      &out.body, nullptr, &out.bytesRead, &out.declared);
     std::fclose(file);
 }
@@ -349,6 +379,7 @@ TEST(FileHeaderParse, FromAFileTheBodyHoldsTheMovieAfterItsFirstEightBytes) {
         {wrapPayload(2, 0, plain), 0x02, static_cast<unsigned>(plain.size())},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(tarvo::test::rowOf(cases, c));
         CHalvane doc;
         FileParsed parsed;
         ParseFile(doc, c.data, parsed);
@@ -366,14 +397,32 @@ TEST(FileHeaderParse, FromAFileTheBodyHoldsTheMovieAfterItsFirstEightBytes) {
 TEST(FileHeaderParse, FromAFileShortOrUnknownDataFails) {
     Bytes plain = plainMovie("FWS", 5, kFields);
     Bytes cut(plain.begin(), plain.end() - 2);
-    Bytes cases[] = {cut, plainMovie("QXT", 5, kFields), bytes({'F', 'W', 'S'}),
-                     wrapPayload(3, 0, plain, 0)};
-    for (const Bytes& data : cases) {
+    // Each refused file next to the file it was made from, which parses, and the declared length
+    // read before the refusal: only a body shorter than its header says gets as far as reading it.
+    struct Case {
+        const char* name;
+        Bytes refused;
+        Bytes madeFrom;
+        unsigned int declared;
+    } cases[] = {
+        {"body cut short of its declared length", cut, plain, static_cast<unsigned>(plain.size())},
+        {"unknown magic", plainMovie("QXT", 5, kFields), plain, 0},
+        {"fewer than 8 bytes", bytes({'F', 'W', 'S'}), plain, 0},
+        {"wrapper declaring no payload", wrapPayload(3, 0, plain, 0), wrapPayload(3, 0, plain), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         CHalvane doc;
         FileParsed parsed;
-        ParseFile(doc, data, parsed);
+        ParseFile(doc, c.refused, parsed);
         EXPECT_EQ(parsed.ok, 0);
         EXPECT_EQ(parsed.body, nullptr);
+        EXPECT_EQ(parsed.declared, c.declared);
+        EXPECT_EQ(parsed.wrapped, 0);
+        CHalvane control;
+        FileParsed accepted;
+        ParseFile(control, c.madeFrom, accepted);
+        EXPECT_EQ(accepted.ok, 1) << "the file the refused one was made from";
     }
 }
 
@@ -388,6 +437,7 @@ TEST(FileHeaderWrite, ExplicitValuesWriteTheChosenFormAndRecordItInTheOutputHead
         {1, 1, 0, 5, "QXC", 5, 0x22}, {1, 0, 0, 0, "QXF", 1, 0x02},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(tarvo::test::rowOf(cases, c));
         CHalvane doc;
         uint8_t out[128] = {};
         uint8_t block[40];
@@ -416,6 +466,7 @@ TEST(FileHeaderWrite, ExplicitValuesWriteTheChosenFormAndRecordItInTheOutputHead
 
 TEST(FileHeaderWrite, OutputHeaderIsWrittenInTwipsAndReadsBackAsTheSamePixels) {
     for (uint8_t fileType : {uint8_t{0x01}, uint8_t{0x22}}) {
+        SCOPED_TRACE(testing::Message() << "file type " << +fileType);
         CHalvane doc;
         _VyRect pixels{0, 0, 550, 400};
         doc.SetOutputFileSetting(fileType & 0x0F, fileType & 0x20, 7, pixels, 30, 12, 4, 2, 1, 3);
@@ -467,6 +518,7 @@ TEST(FileHeaderQueries, IsCompressedNamesTheFormWithinTheGivenBytes) {
         {bytes({'Q', 'X', 'W', 0, 2, 0}), 0, 0xEE},
     };
     for (Case& c : cases) {
+        SCOPED_TRACE(tarvo::test::rowOf(cases, c));
         CHalvane doc;
         uint8_t fileType = 0xEE;
         EXPECT_EQ(doc.IsCompressed(c.data.data(), static_cast<unsigned>(c.data.size()), &fileType),
@@ -488,6 +540,7 @@ TEST(FileHeaderQueries, OutputFileTypeResolvesEachChoiceAgainstTheOpenedMovie) {
         {0x12, 0, 1, 0, 0, 0x02, 1, 0, 0},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(tarvo::test::rowOf(cases, c));
         CHalvane doc;
         doc.GetOpenedFileHeaderPtr()->fileType = c.openedType;
         doc.GetOpenedFileHeaderPtr()->compressed = c.openedCompressed;

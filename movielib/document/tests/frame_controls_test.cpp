@@ -4,6 +4,7 @@
 #include "CHalvane.h"
 #include "ObjectControl.h"
 #include "corpus.h"
+#include "movie_tags.h"
 #include "swf_builder.h"
 
 #include <gtest/gtest.h>
@@ -717,15 +718,16 @@ TEST_F(LoadedControls, LoadingAnotherMovieReplacesTheRecords) {
 // Walks written control tags: every record is a StartSound or vibration tag with a short
 // header, and the records fill the bytes exactly.
 bool AreControlTags(const Bytes& written) {
-    size_t at = 0;
-    while (at + 2 <= written.size()) {
-        const unsigned header = written[at] | (written[at + 1] << 8);
-        const unsigned code = header >> 6;
-        if (!CHalvane::IsObjectCtrlTag(static_cast<uint16_t>(code)) || (header & 63) == 63)
+    const uint8_t* at = written.data();
+    const uint8_t* const end = written.data() + written.size();
+    swf::TagRecord record;
+    while (end - at >= 2) {
+        if (!swf::readTagRecord(at, end, record) || record.header.headerBytes != 2 ||
+            !CHalvane::IsObjectCtrlTag(record.header.code))
             return false;
-        at += 2 + (header & 63);
+        at = record.next();
     }
-    return at == written.size();
+    return at == end;
 }
 
 TEST(FrameControlsCorpus, ControlsOfRealMoviesAreWrittenWithinTheirSpace) {
@@ -749,6 +751,7 @@ TEST(FrameControlsCorpus, ControlsOfRealMoviesAreWrittenWithinTheirSpace) {
         moviesWithStarts += loadedStarts > 0 ? 1 : 0;
 
         for (uint8_t fileType : {kFileTypeSWF, kFileTypeQXF}) {
+            SCOPED_TRACE(testing::Message() << "file type " << +fileType);
             doc.GetOutputFileHeaderPtr()->fileType = fileType;
             const unsigned counted = doc.GetObjectCtrlTagsLength(fileType == kFileTypeQXF);
             size_t written = 0;

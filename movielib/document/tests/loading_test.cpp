@@ -151,6 +151,7 @@ TEST(Loading, RedundantExportNameKeepsTheFirstAndSetsTheLastError) {
     Bytes twoTags = concat({tag(56, concat({u16le(1), u16le(1), cstring("Logo")})),
                             tag(56, concat({u16le(1), u16le(2), cstring("LOGO")}))});
     for (const Bytes& names : {exports, twoTags}) {
+        SCOPED_TRACE(testing::Message() << "export tags of " << names.size() << " bytes");
         Bytes data = movie(8, {shapeTag(1), shapeTag(2), names, tag(1, {})});
         CHalvane doc;
         ASSERT_EQ(Open(doc, data), data.size());

@@ -185,6 +185,7 @@ TEST(MetadataTextTest, DescriptionTextIsExact) {
          "dc:description&gt;\n[application]\nA&amp;B : 0.0.1\n[modules]\ncore : 2.0.1"},
     };
     for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.name);
         CHalvane document;
         tm time{};
         time.tm_year = 109;
@@ -219,6 +220,7 @@ TEST(MetadataTextTest, ReleaseTimeForms) {
         {-900, 0, 0, 0, 0, "App @10000000-0000\n[modules]"},
     };
     for (const TimeFormCase& c : cases) {
+        SCOPED_TRACE(c.expected);
         CHalvane document;
         char app[] = "App";
         tm time{};

@@ -29,6 +29,10 @@ struct PlacementCase {
     Bytes expectedBody;
 };
 
+void PrintTo(const PlacementCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 // The document's last depth is 2 in every case, and the placed character is 5.
 const PlacementCase kCases[] = {
     {"next depth, nothing optional", Form::ToMainMovie, 0, 0, std::nullopt, -1, -1, 3,

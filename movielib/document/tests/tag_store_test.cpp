@@ -95,6 +95,7 @@ TEST(TagStore, EachKindIsFiledIntoItsList) {
         {1, nullptr, false, false},
     };
     for (const Filing& c : cases) {
+        SCOPED_TRACE(testing::Message() << "code " << +c.code);
         CHalvane doc;
         tag_data_s* tag = doc.AddTag(c.code, 7, 0, nullptr, 0, 0);
         ASSERT_EQ(doc.GetTagsPtr()->size(), 1u);

@@ -59,6 +59,10 @@ struct SizeCase {
     bool exact;
 };
 
+void PrintTo(const SizeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const std::string kLongName(60, 'n');
 
 const SizeCase kCases[] = {

@@ -5,6 +5,7 @@
 
 #include "CHalvane.h"
 #include "CSWFInput.h"
+#include "movie_tags.h"
 #include "swf_builder.h"
 
 #include <cstdint>
@@ -41,24 +42,13 @@ inline uint32_t ReadU32(const uint8_t* p) {
 // Tag records of [p, end) up to the first End tag; false when a record runs past the end.
 inline bool ReadRecords(const uint8_t* p, const uint8_t* end, std::vector<Record>* records,
                         const uint8_t** after = nullptr) {
+    tarvo::test::TagRecord record;
     while (end - p >= 2) {
-        const uint16_t head = ReadU16(p);
-        p += 2;
-        Record record;
-        record.code = static_cast<uint16_t>(head >> 6);
-        uint32_t length = head & 0x3F;
-        if (length == 63) {
-            if (end - p < 4)
-                return false;
-            length = ReadU32(p);
-            p += 4;
-        }
-        if (static_cast<uint64_t>(end - p) < length)
+        if (!tarvo::test::readTagRecord(p, end, record))
             return false;
-        record.body.assign(p, p + length);
-        p += length;
-        records->push_back(std::move(record));
-        if (records->back().code == 0)
+        records->push_back({record.header.code, Bytes(record.body, record.next())});
+        p = record.next();
+        if (record.header.code == 0)
             break;
     }
     if (after)

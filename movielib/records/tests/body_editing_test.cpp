@@ -62,6 +62,7 @@ TEST_F(EditFixture, FontOptionColourAndOrderOfFields) {
                      kWrittenEmptyRect)},
     };
     for (const FontOptionCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "font option " << +c.fontOption);
         TagRecord record(37, old);
         record.Lend(parser);
         EXPECT_EQ(parser.ReplaceTextField(record.get(), nullptr, 1, c.fontOption, &red, nullptr),
@@ -164,6 +165,7 @@ TEST_F(EditFixture, RefusesImpossibleFontNames) {
         {font2(std::string("A\0", 2)), std::string(255, 'n')},
     };
     for (const FontRefusalCase& c : cases) {
+        SCOPED_TRACE(c.name);
         TagRecord record(48, c.body);
         record.Lend(parser);
         std::string name = c.name;
@@ -199,6 +201,7 @@ TEST_F(EditFixture, ReplacesAndDropsExportNames) {
          exports(2, {{3, "hero"}, {4, "villain"}})},
     };
     for (const ExportCase& c : cases) {
+        SCOPED_TRACE(c.name);
         TagRecord record(56, c.body);
         uint16_t frame = 0;
         parser.ParseTag(record.get(), &frame, 1, 0);

@@ -1,6 +1,7 @@
 #include "CSWFInput.h"
 
 #include "corpus.h"
+#include "movie_tags.h"
 
 #include <gtest/gtest.h>
 
@@ -70,18 +71,8 @@ struct WalkResult {
 
 // Whether the record header at p declares a body running past end (or is cut short itself).
 bool declaresMoreThanPresent(const uint8_t* p, const uint8_t* end) {
-    const uint64_t remaining = static_cast<uint64_t>(end - p);
-    if (remaining < 2)
-        return true;
-    uint64_t length = p[0] & 0x3Fu;
-    uint64_t header = 2;
-    if (length == 63) {
-        if (remaining < 6)
-            return true;
-        length = readU32(p + 2);
-        header = 6;
-    }
-    return header + length > remaining;
+    tarvo::test::TagRecord record;
+    return !tarvo::test::readTagRecord(p, end, record);
 }
 
 // Steps over the frame rectangle, rate and count, then reads every tag record in place.

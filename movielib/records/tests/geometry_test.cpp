@@ -1,5 +1,6 @@
 #include "CSWFInput.h"
 #include "CSWFOutput.h"
+#include "case_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,7 @@ TEST(RectRecord, ByteExactEncodings) {
         {-1, -1, 1, 1, {0x16, 0xE8}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(tarvo::test::rowOf(cases, c));
         CBitStreamBase out;
         EXPECT_EQ(out.WriteRect(c.xmin, c.ymin, c.xmax, c.ymax), 1);
         EXPECT_EQ(written(out), c.expected);
@@ -161,6 +163,7 @@ TEST(CxformRecord, ByteExactEncodings) {
          {0xE9, 0x00, 0x40, 0x10, 0x00, 0x03, 0xFF, 0x00, 0x00, 0x00, 0x00}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         CBitStreamBase out;
         _VyCxform cxform = c.cxform;
         EXPECT_EQ(out.WriteCXform(&cxform, c.tagCode), 1);

@@ -56,6 +56,7 @@ TEST(HostileInput, RecordReadersStayInsideRandomBlocks) {
         }
 
         for (uint16_t code : {6, 20, 35, 36, 512, 513, 570, 571}) {
+            SCOPED_TRACE(testing::Message() << "code " << +code);
             in.SetInputBufferPtr(start, end);
             tag_data_s tag{};
             uint16_t width, height;

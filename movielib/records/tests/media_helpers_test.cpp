@@ -1,6 +1,7 @@
 #include "CSWFInput.h"
 #include "CSWFOutput.h"
 
+#include "case_rows.h"
 #include "swf_builder.h"
 
 #include <gtest/gtest.h>
@@ -249,6 +250,7 @@ TEST(SoundFlags, TypesRatesAndSizes) {
         {514, 0x2F, 1, 1073741824, 0, 1, 0},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(tarvo::test::rowOf(cases, c));
         uint8_t bit5 = 9, bytesPerSample = 9, stereo = 9;
         unsigned type = 9, rate = 9;
         EXPECT_EQ(CSWFInput::ParseSoundFlags(c.code, c.byte, &bit5, &type, &rate, &bytesPerSample,

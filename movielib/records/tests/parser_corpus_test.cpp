@@ -3,6 +3,7 @@
 #include "CFlashParser.h"
 #include "CSWFInput.h"
 #include "corpus.h"
+#include "movie_tags.h"
 
 #include <gtest/gtest.h>
 
@@ -49,20 +50,11 @@ void ExpectEntries(const uint8_t* body, const uint8_t* end, uint16_t code, uint1
 
 void ExpectTags(const uint8_t* p, const uint8_t* end, uint16_t spriteId,
                 std::vector<Expected>& out) {
-    while (end - p >= 2) {
-        const uint16_t word = ReadU16(p);
-        const uint16_t code = word >> 6;
-        uint64_t length = word & 0x3F;
-        size_t header = 2;
-        if (length == 63) {
-            if (end - p < 6)
-                return;
-            length = ReadU16(p + 2) | (uint32_t(ReadU16(p + 4)) << 16);
-            header = 6;
-        }
-        const uint8_t* body = p + header;
-        if (length >= 0x3FFFFFFF || length > uint64_t(end - body))
-            return;
+    tarvo::test::TagRecord record;
+    while (tarvo::test::readTagRecord(p, end, record)) {
+        const uint16_t code = record.header.code;
+        const uint8_t* body = record.body;
+        const uint32_t length = record.header.length;
         if (spriteId != 0 && code == 0)
             return;
         if (code == 56 || code == 76)
@@ -71,7 +63,7 @@ void ExpectTags(const uint8_t* p, const uint8_t* end, uint16_t spriteId,
             out.push_back({code, spriteId, 0});
         if (code == 39 && length >= 4)
             ExpectTags(body + 4, body + length, ReadU16(body), out);
-        p = body + length;
+        p = record.next();
         if (spriteId == 0 && code == 0)
             return;
     }

@@ -74,6 +74,11 @@ struct RemapCase {
     uint8_t expectedRefused;
 };
 
+void PrintTo(const RemapCase& c, std::ostream* os) {
+    *os << "offset " << c.offset << ", replace " << c.replaceShifted << " with " << c.replaceWith
+        << ", id " << c.idInBody << " in the body";
+}
+
 class RemapTest : public ParserFixture, public ::testing::WithParamInterface<RemapCase> {};
 
 TEST_P(RemapTest, RewritesThePlacedId) {

@@ -1,6 +1,7 @@
 #include "parser_test_owner.h"
 
 #include "CFlashParser.h"
+#include "case_rows.h"
 #include "swf_builder.h"
 
 #include <gtest/gtest.h>
@@ -403,6 +404,7 @@ struct LoopCase {
 TEST_F(FieldsFixture, StartSoundLoopsBySwfAndQxf) {
     const LoopCase cases[] = {{0x01, 100, 0x05}, {0x02, 3, 5}, {0x22, 3, 5}};
     for (const LoopCase& c : cases) {
+        SCOPED_TRACE(tarvo::test::rowOf(cases, c));
         parser.SetCurFileType(c.fileType, 8);
         TagRecord record(15, concat({u16le(1), bytes({0x04}), u16le(0x0305)}));
         const Report& report = parse(record);
@@ -440,6 +442,7 @@ TEST_F(FieldsFixture, MetadataTitleAndDescription) {
         {"<dc:title></dc:title>", nullptr, nullptr},
     };
     for (const MetadataCase& c : cases) {
+        SCOPED_TRACE(c.xml);
         const std::string xml = c.xml;
         TagRecord record(77, Bytes(xml.begin(), xml.end()));
         const Report& report = parse(record);

@@ -1,5 +1,6 @@
 #include "CSWFInput.h"
 #include "CSWFOutput.h"
+#include "case_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,7 @@ TEST(FillStyles, ByteExactEncodings) {
                           {83, {0x00, 0xFF, 0x00, 0x00, 0x80}},
                           {22, {0x00, 0xFF, 0x00, 0x00}}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "code " << +c.code);
         CSWFOutput out;
         EXPECT_EQ(out.WriteFillStyle(&red, c.code), 1);
         EXPECT_EQ(written(out), c.expected) << c.code;
@@ -172,6 +174,7 @@ TEST(Gradients, CountsAndFocalPoint) {
                           {kFillRadialGradient, 0.5, 1 + 1 + 1 + 5},
                           {kFillLinearGradient, 0.5, 1 + 1 + 1 + 5}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(tarvo::test::rowOf(cases, c));
         gradient.focalPoint = c.focal;
         SWFFillStyle_s fill{};
         fill.type = c.type;
@@ -237,6 +240,7 @@ TEST(ShapeRecords, EdgeEncodings) {
         {"general", 3, -3, {0xC6, 0xE8}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         ShapeFixture f;
         CSWFOutput out;
         EXPECT_EQ(out.WriteShapeRecord(&f.shape, f.straight(c.dx, c.dy)), 1);
@@ -277,6 +281,7 @@ TEST(ShapeRecords, LongEdgesAreSplitAndEndWhereTheyShould) {
         {false, -2000000, 1, 1999999, 7},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(tarvo::test::rowOf(cases, c));
         ShapeFixture f;
         CSWFOutput out;
         ShapeRecord_s* record = c.straight ? f.straight(c.a, c.b) : f.curved(c.a, c.b, c.c, c.d);

@@ -57,24 +57,35 @@ TEST(ReadTag, HeaderForms) {
 }
 
 TEST(ReadTag, RefusesShortAndOverlongInput) {
+    // Where a record one change away reads, that change is what the refusal is for.
     struct Case {
         const char* name;
         Bytes input;
+        Bytes read; // empty: no record is one change away
     };
     const Case cases[] = {
-        {"nothing", {}},
-        {"a single byte", bytes({0x40})},
-        {"declared length past the input", bytes({0x45, 0x00, 1, 2, 3, 4})}, // code 1, length 5
-        {"long header without its length", bytes({0x3F, 0x03, 0x0A, 0x00, 0x00})},
-        {"long header with nothing after it", bytes({0x3F, 0x03})},
-        {"long length past the input", concat({bytes({0x3F, 0x03}), u32le(11), Bytes(10, 1)})},
-        {"absurd length", concat({bytes({0x3F, 0x03}), u32le(0x3FFFFFFF)})},
+        {"nothing", {}, {}},
+        {"a single byte", bytes({0x40}), bytes({0x40, 0x00})},
+        {"declared length past the input", bytes({0x45, 0x00, 1, 2, 3, 4}), // code 1, length 5
+         bytes({0x44, 0x00, 1, 2, 3, 4})},
+        {"long header without its length", bytes({0x3F, 0x03, 0x0A, 0x00, 0x00}), {}},
+        {"long header with nothing after it", bytes({0x3F, 0x03}), {}},
+        {"long length past the input", concat({bytes({0x3F, 0x03}), u32le(11), Bytes(10, 1)}),
+         concat({bytes({0x3F, 0x03}), u32le(10), Bytes(10, 1)})},
+        {"absurd length", concat({bytes({0x3F, 0x03}), u32le(0x3FFFFFFF)}), {}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Reader copying(c.input);
-        EXPECT_EQ(copying.input.ReadTag(1, 1), nullptr) << c.name;
+        EXPECT_EQ(copying.input.ReadTag(1, 1), nullptr);
         Reader inPlace(c.input);
-        EXPECT_EQ(inPlace.input.ReadTag(0, 0), nullptr) << c.name;
+        EXPECT_EQ(inPlace.input.ReadTag(0, 0), nullptr);
+        if (c.read.empty())
+            continue;
+        Reader control(c.read);
+        tag_data_s* record = control.input.ReadTag(1, 1);
+        EXPECT_NE(record, nullptr) << "the record one change away";
+        CSWFInput::FreeTag(record);
     }
 }
 

@@ -51,6 +51,7 @@ TEST(TagTables, LongHeaderCodes) {
 TEST(TagTables, PostTagsAndDropOnMerge) {
     const std::pair<int16_t, int16_t> postTags[] = {{514, 515}, {570, 573}, {571, 574}, {575, 576}};
     for (auto [code, reference] : postTags) {
+        SCOPED_TRACE(testing::Message() << "code " << +code);
         int16_t found = 0;
         EXPECT_EQ(CSWFInput::IsPostTag(code, &found), 1);
         EXPECT_EQ(found, reference);
@@ -59,8 +60,10 @@ TEST(TagTables, PostTagsAndDropOnMerge) {
     int16_t untouched = 42;
     EXPECT_EQ(CSWFInput::IsPostTag(515, &untouched), 0);
     EXPECT_EQ(untouched, 42);
-    for (int16_t code : {69, 77, 86})
+    for (int16_t code : {69, 77, 86}) {
+        SCOPED_TRACE(testing::Message() << "code " << +code);
         EXPECT_EQ(CSWFInput::IsDropTagOnMerge(code), 1);
+    }
     EXPECT_EQ(CSWFInput::IsDropTagOnMerge(9), 0);
 }
 

@@ -1,5 +1,6 @@
 #include "CSWFOutput.h"
 #include "SWFPlacementRecords.h"
+#include "case_rows.h"
 #include "swf_builder.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +118,7 @@ TEST(PlaceObjectWriter, PlaceObject3TrailingFields) {
         {1, 1, 1, concat({bytes({0x00, 0x07}), u16le(3), bytes({1}), blurBytes, bytes({3, 1})})},
     };
     for (const Place3Case& c : cases) {
+        SCOPED_TRACE(tarvo::test::rowOf(cases, c));
         Placement p;
         p.code = 70;
         p.cacheAsBitmap = c.cacheAsBitmap;
@@ -156,6 +158,7 @@ TEST(ClipActionsWriter, EventFlagWidthAndKeyPressRecords) {
         {5, 0x20001, concat({u16le(0), u16le(0x1), u16le(0x1), u32le(10), codeBytes, u16le(0)})},
     };
     for (const ClipActionsCase& c : cases) {
+        SCOPED_TRACE(tarvo::test::rowOf(cases, c));
         SWFASCodeItem_s item = {0, c.eventFlags, 10, code, nullptr, 0};
         std::vector<SWFASCodeItem_s*> items = {&item};
         SWFActionCompiledList_s actions = {c.eventFlags, 0, &items};

@@ -248,6 +248,7 @@ TEST(BitmapJpeg, FilesPlayersCannotShowAreRefused) {
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         for (uint8_t withAlpha : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "with alpha " << +withAlpha);
             CSWFBitmap bitmap(1, fileOf(row.file), withAlpha, nullptr, 0, 1);
             EXPECT_EQ(bitmap.GetImageCount(), 0);
         }

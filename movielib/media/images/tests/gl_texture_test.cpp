@@ -1,4 +1,5 @@
 // GL texture tiles: the header, and the payload that UCL gives back, tile by tile.
+#include "case_rows.h"
 #include "media/images/gl_texture_encoder.h"
 #include "media/images/lossless_compression.h"
 
@@ -101,6 +102,7 @@ TEST(GlTexture, AlphaAsRgba8888OrASeparateBlock) {
         const Tile tiles[] = {{0, 0, 0, 8, 5, 8, 8},
                               {size_t(bytesPerPixel) * 64, 8, 0, 3, 5, 4, 8}};
         for (const Tile& tile : tiles) {
+            SCOPED_TRACE(tarvo::test::rowOf(tiles, tile));
             const size_t pixels = size_t(tile.paddedWidth) * tile.paddedHeight;
             for (int y = 0; y <= tile.height; ++y)
                 for (int x = 0; x <= tile.width && x < tile.paddedWidth; ++x) {
@@ -125,6 +127,7 @@ TEST(GlTexture, AlphaAsRgba8888OrASeparateBlock) {
 TEST(GlTexture, TileSizesOfZeroOrLessProduceNothing) {
     Image image(4, 4);
     for (int tile : {0, -1, -128}) {
+        SCOPED_TRACE(testing::Message() << "tile " << +tile);
         VyGLTextureEncoder encoder(image.r.data(), image.g.data(), image.b.data(), nullptr, 4, 4,
                                    tile, 1, 0);
         EXPECT_EQ(encoder.Encode(), 0) << tile;

@@ -160,6 +160,7 @@ TEST(ImageConverterConvert, TextureTargetsProduceNothing) {
 TEST(ImageConverterConvert, TinyImagesKeepAlphaAndZlibData) {
     const Bytes pixel = losslessBody(7, 5, 1, 1, 0, {128, 100, 50, 25});
     for (uint8_t mask : {0x01, 0x02 | 0x08}) {
+        SCOPED_TRACE(testing::Message() << "mask " << +mask);
         Tag rec = record(36, pixel);
         CImageConverter converter;
         converter.Clear(rec->quality);

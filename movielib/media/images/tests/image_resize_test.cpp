@@ -98,6 +98,7 @@ TEST(ImageResize, PaddingCopiesThePlanesIntoZeroFilledOnes) {
     EXPECT_EQ(planes.at(159, 63), (std::array<uint8_t, 4>{0, 0, 0, 255}));
 
     for (auto [side, padded] : {std::pair{200, 224}, {250, 256}, {257, 288}, {100, 128}}) {
+        SCOPED_TRACE(testing::Message() << "side " << +side);
         CImageConverter other;
         loadPlanes(other, side, 1, coordinates);
         ASSERT_TRUE(other.ResizePadding());
@@ -323,6 +324,7 @@ TEST(ImageDraw, EmptyRectanglesAndMissingImagesDrawNothing) {
     uint8_t* pixels = converter.GetBitmapPixelBuffer(&info);
     ASSERT_NE(pixels, nullptr);
     for (auto [cx, cy] : {std::pair{0, 10}, {10, 0}, {-5, 10}}) {
+        SCOPED_TRACE(testing::Message() << "centre " << cx << ", " << cy);
         EXPECT_EQ(converter.ReDraw(&surface, pixels, &info, 0, 0, cx, cy, 1, 1), 0);
         EXPECT_EQ(converter.Draw(&surface, 0, 0, cx, cy, 1, 1), 0);
     }

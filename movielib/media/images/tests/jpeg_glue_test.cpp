@@ -1,3 +1,4 @@
+#include "case_rows.h"
 #include "media/images/jpeg_glue.h"
 #include "media/images/jpeg_managers.h"
 
@@ -117,6 +118,7 @@ Bytes concat(const Bytes& a, const Bytes& b) {
 TEST(JpegGlue, EncodedPicturesDecodeWithinTheBound) {
     const Bytes rgb = testPicture(61, 37);
     for (int quality : {50, 75, 90}) {
+        SCOPED_TRACE(testing::Message() << "quality " << +quality);
         const Bytes jpeg = encodeWithGlue(rgb, 61, 37, quality);
         ASSERT_GT(jpeg.size(), 4u);
         EXPECT_EQ(jpeg[0], 0xFF);
@@ -172,7 +174,9 @@ TEST(JpegGlue, SwfStreamLayoutsDecodeAlike) {
 
     const Decoded withTables = decode(streams.image, &streams.tables); // DefineBits + JPEGTables
     const Decoded afterEmpty = decode(emptyFirst);
-    for (const Decoded* out : {&withTables, &afterEmpty}) {
+    for (auto [name, out] : {std::pair{"with tables", &withTables},
+                             std::pair{"after an empty tables stream", &afterEmpty}}) {
+        SCOPED_TRACE(name);
         ASSERT_TRUE(out->ok);
         ASSERT_EQ(out->width, 40);
         ASSERT_EQ(out->height, 24);
@@ -275,6 +279,7 @@ TEST(JpegGlue, TruncatedAndCorruptedStreamsEndCleanly) {
                                         concat(streams.tables, streams.image)};
     std::mt19937 random(11);
     for (const Bytes& sample : samples) {
+        SCOPED_TRACE(tarvo::test::rowOf(samples, sample));
         const size_t scanStart = frameSizeOffset(sample);
         for (size_t cut = 0; cut < sample.size(); ++cut) {
             const Decoded out = decode(Bytes(sample.begin(), sample.begin() + long(cut)));

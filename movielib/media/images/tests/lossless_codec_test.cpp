@@ -1,4 +1,5 @@
 #include "CxImageDecoder.h"
+#include "case_rows.h"
 #include "media/images/lossless_compression.h"
 #include "media/images/lossless_encoder.h"
 #include "media/images/lossless_packing.h"
@@ -229,6 +230,7 @@ TEST(LosslessPacking, PayloadBytesMatchTheLayouts) {
 TEST(LosslessPacking, UnknownFormatsAndEmptyImagesProduceNothing) {
     Image image = paletteImage(4, 4, 3, false);
     for (int format : {0, 5, 11}) {
+        SCOPED_TRACE(testing::Message() << "format " << +format);
         VyLosslessEncoder encoder(image.r.data(), image.g.data(), image.b.data(), nullptr, 4, 4, 2,
                                   format);
         EXPECT_EQ(encoder.Encode(), 0u) << format;
@@ -349,6 +351,7 @@ TEST(LosslessDecoding, TruncatedAndCorruptedImagesFailCleanly) {
     }
     std::mt19937 random(99);
     for (const Bytes& sample : samples) {
+        SCOPED_TRACE(tarvo::test::rowOf(samples, sample));
         ASSERT_GT(sample.size(), 10u);
         for (size_t cut = 0; cut < sample.size(); ++cut) {
             Decoded out;

@@ -90,6 +90,7 @@ TEST(LossyBinDctImage, LuminanceOfGreysAndQualityLimit) {
         uint8_t luma;
     };
     for (const Case c : {Case{255, 235}, Case{0, 16}, Case{128, 125}}) {
+        SCOPED_TRACE(testing::Message() << "grey " << +c.grey);
         const Bytes blob =
             lossy_test::encodeLossy(lossy_test::solidImage(16, 16, c.grey, c.grey, c.grey), 22, 9);
         EXPECT_EQ(blob[12], 7) << "quality 9 is coded as 7";
@@ -101,6 +102,7 @@ TEST(LossyBinDctImage, LuminanceOfGreysAndQualityLimit) {
 
 TEST(LossyBinDctImage, TransformOfAConstantBlockIsItsScaledDc) {
     for (int16_t value : {int16_t(0), int16_t(77), int16_t(255)}) {
+        SCOPED_TRACE(testing::Message() << "value " << +value);
         int16_t block[64];
         std::fill(block, block + 64, value);
         halvane::images::forwardBinDct(block);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CxImageDecoder.h"
+#include "case_rows.h"
 #include "lossy_test_images.h"
 #include "media/images/bindct_encoder.h"
 #include "media/images/dct_tables.h"
@@ -91,6 +92,8 @@ TEST(LossyDctImage, ImagesBeyondTheLimitsProduceNoOutput) {
     // Sizes are refused before any plane is read.
     for (const Case c : {Case{9000, 9000, &sample}, Case{65535, 65535, &sample},
                          Case{-1, 4, &sample}, Case{70000, 1, &sample}, Case{4, 4, nullptr}}) {
+        SCOPED_TRACE(testing::Message()
+                     << c.width << "x" << c.height << (c.planes ? "" : " without planes"));
         VyLossyEncoder dct(c.planes, c.planes, c.planes, c.width, c.height, 3);
         dct.Encode();
         dct.EncodeAlpha(&sample);
@@ -119,6 +122,7 @@ TEST(LossyDctImage, YiqConversionTruncatesDoubleSums) {
         {0, 35, 255, 49, -91, 60},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(tarvo::test::rowOf(cases, c));
         const Image image = lossy_test::solidImage(17, 2, c.r, c.g, c.b);
         EncoderProbe encoder(image.red.data(), image.green.data(), image.blue.data(), 17, 2, 3);
         encoder.convert();
@@ -328,6 +332,7 @@ TEST(LossyDctImage, AlphaPlaneIsPresentExactlyWhenBytesFollowTheColourData) {
 
 TEST(LossyDctImage, HugeDeclaredSizesFailAtOnce) {
     for (uint16_t side : {uint16_t(65535), uint16_t(8200), uint16_t(4096)}) {
+        SCOPED_TRACE(testing::Message() << "side " << +side);
         BitWriter bits;
         putHeader(bits, side, side, 3);
         bits.put(32, 0);

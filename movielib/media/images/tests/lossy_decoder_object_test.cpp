@@ -112,6 +112,7 @@ TEST(LossyIdct, ClipTableCoversItsRangeAndColumnsNeverIndexPastIt) {
     EXPECT_EQ(decoder.clipCentre()[511], 255);
     // (b0 + 32) >> 6 reaches 512 and beyond for large DC values: limited, not read past.
     for (int16_t dc : {int16_t(32735), int16_t(32767), int16_t(-32768)}) {
+        SCOPED_TRACE(testing::Message() << "dc " << +dc);
         int16_t column[64] = {};
         column[0] = dc;
         decoder.idctcol(column);
@@ -128,7 +129,8 @@ TEST(LossyDecoderObject, CopiesOwnTheirClipTableAndDecodeAlone) {
     assigned = *source;
     const int16_t* sourceTable = source->clipTable();
     source.reset();
-    for (const DecoderProbe* decoder : {&copy, &assigned}) {
+    for (auto [name, decoder] : {std::pair{"copied", &copy}, std::pair{"assigned", &assigned}}) {
+        SCOPED_TRACE(name);
         EXPECT_NE(decoder->clipTable(), sourceTable);
         EXPECT_EQ(decoder->clipCentre(), decoder->clipTable() + 512);
         EXPECT_EQ(decoder->clipCentre()[300], 255);

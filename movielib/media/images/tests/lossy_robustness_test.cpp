@@ -115,6 +115,7 @@ TEST(LossyRobustness, HugeDeclaredImagesAllocateOnlyWhatTheBytesJustify) {
     const Bytes dct{0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 20, 0x30, 0, 0, 0, 0, 0, 0, 0};
     Bytes vyi{'V', 'Y', 'I', 2, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 20, 3, 0, 0, 0, 0, 0, 0, 0};
     for (const Bytes& blob : {dct, vyi}) {
+        SCOPED_TRACE(testing::Message() << "blob of " << blob.size() << " bytes");
         ASSERT_EQ(blob.size(), 20u);
         const size_t largest = lossy_test::largestAllocationDuring(
             [&] { EXPECT_EQ(decode(blob, blob.size()).ok, 0); });

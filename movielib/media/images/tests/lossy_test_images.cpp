@@ -13,6 +13,7 @@
 #include "corpus.h"
 #include "media/images/bindct_encoder.h"
 #include "media/images/lossy_encoder.h"
+#include "movie_tags.h"
 
 namespace lossy_test {
 
@@ -290,21 +291,17 @@ std::vector<Image> corpusBitmaps() {
             continue;
         }
         // Skip the frame rectangle, rate and count.
-        size_t at = ((tags[0] >> 3) * 4 + 5 + 7) / 8 + 4;
-        while (at + 2 <= tags.size()) {
-            const unsigned header = tags[at] | tags[at + 1] << 8;
-            const unsigned code = header >> 6;
-            size_t length = header & 63;
-            at += 2;
-            if (length == 63 && at + 4 <= tags.size()) {
-                length = tags[at] | tags[at + 1] << 8 | tags[at + 2] << 16 |
-                         static_cast<size_t>(tags[at + 3]) << 24;
-                at += 4;
-            }
-            if (at + length > tags.size() || code == 0) {
-                break;
-            }
-            const uint8_t* body = tags.data() + at;
+        const size_t firstTag = ((tags[0] >> 3) * 4 + 5 + 7) / 8 + 4;
+        if (firstTag > tags.size()) {
+            continue;
+        }
+        const uint8_t* at = tags.data() + firstTag;
+        const uint8_t* const end = tags.data() + tags.size();
+        tarvo::test::TagRecord record;
+        while (tarvo::test::readTagRecord(at, end, record) && record.header.code != 0) {
+            const unsigned code = record.header.code;
+            const size_t length = record.header.length;
+            const uint8_t* body = record.body;
             Image image;
             bool decoded = false;
             if (code == 8) {
@@ -337,7 +334,7 @@ std::vector<Image> corpusBitmaps() {
                 image.name = path.filename().string() + " tag " + std::to_string(code);
                 images.push_back(std::move(image));
             }
-            at += length;
+            at = record.next();
         }
     }
     return images;

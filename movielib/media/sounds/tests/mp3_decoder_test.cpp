@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "case_rows.h"
 #include "media/sounds/mp3_decoder.h"
 #include "sound_fixtures.h"
 
@@ -110,6 +111,7 @@ TEST(DecodeMP3File, FileFormWritesAWavFileAndReportsProgress) {
 TEST(DecodeMP3File, TruncatedAndCorruptInputEndsCleanly) {
     const Bytes mp3 = sound_test::ReadFixture("mpeg1-44100-stereo.mp3");
     for (size_t cut : {size_t{0}, size_t{3}, size_t{417}, mp3.size() / 2, mp3.size() - 1}) {
+        SCOPED_TRACE(testing::Message() << "cut at " << +cut);
         const Decoded decoded = DecodeInMemory(Bytes(mp3.begin(), mp3.begin() + cut));
         EXPECT_EQ(decoded.status, kMp3Decoded) << cut;
         EXPECT_EQ(decoded.pcm.size() % 4, 0u);
@@ -131,6 +133,7 @@ TEST(DecodeMP3File, TruncatedAndCorruptInputEndsCleanly) {
     for (uint8_t& byte : random)
         byte = static_cast<uint8_t>((noise = noise * 1103515245u + 12345u) >> 24);
     for (const Bytes& input : {freeFormat, random}) {
+        SCOPED_TRACE(testing::Message() << "input of " << input.size() << " bytes");
         const Decoded odd = DecodeInMemory(input);
         EXPECT_NE(odd.status, kMp3WriteFailed);
         EXPECT_EQ(odd.pcm.size() % 4, 0u);
@@ -154,6 +157,7 @@ TEST(MP3Decoder, FrameSizeFollowsThePublishedRules) {
         {{0xFF, 0x1B, 0x90, 0x64}, false, 0, 0},     // no sync
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(tarvo::test::rowOf(cases, c));
         uint32_t bytes = 0, samples = 0;
         EXPECT_EQ(MP3DecoderFrameSize(c.header, &bytes, &samples), c.valid);
         if (c.valid) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "case_rows.h"
 #include "media/sounds/id3_probe.h"
 #include "media/sounds/mpeg_audio_header.h"
 #include "sound_fixtures.h"
@@ -17,6 +18,11 @@ struct HeaderCase {
     bool padded;
     uint32_t sampleRate, bitrateKbps, frameBytes, samplesPerFrame;
 };
+
+void PrintTo(const HeaderCase& c, std::ostream* os) {
+    *os << "version bits " << c.versionBits << ", layer bits " << c.layerBits << ", bitrate index "
+        << c.bitrateIndex << ", rate index " << c.rateIndex << (c.padded ? ", padded" : "");
+}
 
 std::string HeaderCaseName(const ::testing::TestParamInfo<HeaderCase>& info) {
     const HeaderCase& c = info.param;
@@ -112,6 +118,7 @@ TEST(Id3Probe, ClassifiesTagHeaders) {
         {B{'I', 'D', '3', 3}, kNoId3, 0}, // truncated header
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(tarvo::test::rowOf(cases, c));
         const Id3Probe probe = ProbeId3Tag(c.head.data(), c.head.size());
         EXPECT_EQ(probe.kind, c.kind);
         EXPECT_EQ(probe.length, c.length);

@@ -151,6 +151,7 @@ TEST(CSoundConverter, ShortBodiesReadZerosAndNoData) {
     for (size_t length = 0; length <= 7; ++length) {
         Bytes body(full.begin(), full.begin() + length);
         for (uint32_t subHeader : {0u, 7u}) {
+            SCOPED_TRACE(testing::Message() << "sub-header " << +subHeader);
             tag_data_s tag = Record(14, body, subHeader);
             const sound_data_s sound = records.ParseSoundData(&tag, 0);
             EXPECT_EQ(sound.dataSize, 0u) << length;

@@ -81,6 +81,7 @@ TEST(WriteAMRFile, WritesOneFrameOfTheModeSizePerWholeBlock) {
     } modes[] = {{0, 13}, {1, 14}, {2, 16}, {3, 18}, {4, 20},
                  {5, 21}, {6, 27}, {7, 32}, {9, 21}, {-1, 21}};
     for (const auto& m : modes) {
+        SCOPED_TRACE(testing::Message() << "mode " << +m.mode);
         uint8_t* raw = nullptr;
         const uint32_t size = WriteAMRFile(speech.data(), 1000, 0, 2, 8000, m.mode, &raw);
         Image image(raw);
@@ -122,6 +123,7 @@ TEST(SoundWriters, EightBitSamplesAreTheSoundOfTheirCentredValues) {
         return raw != nullptr ? std::vector<uint8_t>(raw, raw + size) : std::vector<uint8_t>();
     };
     for (uint8_t stereo : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "stereo " << +stereo);
         const uint32_t frames = stereo ? 1600 : 3200;
         auto smaf = [&](const void* samples, uint8_t width) {
             return image([&](uint8_t** raw) {
@@ -233,6 +235,7 @@ TEST(WriteSMAFFile, LongWavesTakeTwoByteTickNumbers) {
 TEST(WriteSMAFFile, SizesEveryPartForAnyRate) {
     const auto tone = Tone(2000);
     for (uint32_t rate : {1000u, 3999u, 4000u, 11025u, 44100u}) {
+        SCOPED_TRACE(testing::Message() << "rate " << +rate);
         uint8_t* raw = nullptr;
         const uint32_t size = WriteSMAFFile(tone.data(), 1000, 1, 2, rate, &raw);
         Image image(raw);

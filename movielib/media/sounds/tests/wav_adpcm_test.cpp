@@ -200,6 +200,10 @@ struct RoundTrip {
     uint16_t bits, channels;
 };
 
+void PrintTo(const RoundTrip& c, std::ostream* os) {
+    *os << c.bits << "-bit samples, " << c.channels << " channels";
+}
+
 class AdpcmRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
 TEST_P(AdpcmRoundTrip, WavSamplesComeBackWithinTheCodecsError) {
@@ -313,6 +317,7 @@ TEST(AdpcmDecoder, ReadsNothingPastTheDataAndWritesOnlyWhatItHolds) {
     std::unique_ptr<uint8_t, FreeDeleter> keep(coded);
     CWavADPcm decoder;
     for (uint32_t cut : {0u, 1u, 5u, 6u, 100u, size / 2, size - 1}) {
+        SCOPED_TRACE(testing::Message() << "cut at " << +cut);
         std::unique_ptr<uint8_t[]> copy(new uint8_t[cut ? cut : 1]);
         std::memcpy(copy.get(), coded, cut);
         const uint32_t frames = CWavADPcm::DecodableFrames(copy.get(), cut, 1);

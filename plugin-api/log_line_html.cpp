@@ -1,6 +1,7 @@
-#include "log_lines.h"
+// The HTML forms of log lines that the host and every plug-in write.
+#include "log_line_html.h"
 
-namespace tarvo::host {
+namespace tarvo::plugin_api {
 
 QString successLine(const QString& text) {
     return QStringLiteral("<font style=\"color:green;\">") + text + QStringLiteral("</font>");
@@ -16,4 +17,8 @@ QString errorLine(const QString& text) {
            QStringLiteral("</font>");
 }
 
-} // namespace tarvo::host
+QString prefixedLine(const QString& name, const QString& text) {
+    return QStringLiteral("<B>%1:</B> %2").arg(name.toHtmlEscaped(), text);
+}
+
+} // namespace tarvo::plugin_api
