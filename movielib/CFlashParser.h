@@ -1,5 +1,7 @@
 #pragma once
 
+// CFlashParser: reads the tags of a movie into records and reports each parsed tag.
+
 #include "CSWFInput.h"
 #include "HalvaneExport.h"
 #include "SWFRecords.h"

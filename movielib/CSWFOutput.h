@@ -1,5 +1,7 @@
 #pragma once
 
+// CSWFOutput: writers of SWF record bodies.
+
 #include "CBitStreamBase.h"
 #include "HalvaneExport.h"
 #include "SWFPlacementRecords.h"

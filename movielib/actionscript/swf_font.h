@@ -1,5 +1,7 @@
 #pragma once
 
+// CSWFFont: DefineFont2 records, their code tables and the .fdb font definition files.
+
 #include "CSWFInput.h"
 
 #include <cstdint>

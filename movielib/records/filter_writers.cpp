@@ -1,3 +1,5 @@
+// CSWFOutput: the FILTER records of placements and buttons, written.
+
 #include "CSWFOutput.h"
 #include "SWFPlacementRecords.h"
 #include "SWFShapeRecords.h"

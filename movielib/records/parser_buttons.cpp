@@ -1,3 +1,5 @@
+// CFlashParser: DefineButton, DefineButton2 and DefineButtonSound, read.
+
 #include "records/parser_internal.h"
 
 using namespace parser;

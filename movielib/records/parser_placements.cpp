@@ -1,3 +1,5 @@
+// CFlashParser: PlaceObject, PlaceObject2 and PlaceObject3, read.
+
 #include "records/parser_internal.h"
 #include "records/placement_flags.h"
 

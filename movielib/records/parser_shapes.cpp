@@ -1,3 +1,5 @@
+// CFlashParser: shapes and morph shapes walked for the bitmap ids of their fills.
+
 #include "records/parser_internal.h"
 
 #include <cstring>

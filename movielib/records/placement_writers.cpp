@@ -1,3 +1,5 @@
+// CSWFOutput: PlaceObject2 and PlaceObject3 bodies, written.
+
 #include "CSWFOutput.h"
 #include "SWFPlacementRecords.h"
 #include "records/placement_flags.h"

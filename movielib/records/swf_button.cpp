@@ -1,3 +1,5 @@
+// CSWFButton: buttons built and written as DefineButton2 bodies.
+
 #include "records/swf_button.h"
 
 #include "CSWFOutput.h"

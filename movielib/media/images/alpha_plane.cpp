@@ -1,3 +1,5 @@
+// The run-length alpha plane of lossy device images, encoded and decoded.
+
 #include "alpha_plane.h"
 
 #include <algorithm>

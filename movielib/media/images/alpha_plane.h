@@ -1,5 +1,7 @@
 #pragma once
 
+// The run-length alpha plane of lossy device images, encoded and decoded.
+
 #include <cstddef>
 #include <cstdint>
 

@@ -1,3 +1,5 @@
+// Detection, once per process, of the AVX2 lanes the image codecs may use.
+
 #include "avx2_lanes.h"
 
 namespace halvane::images {

@@ -1,3 +1,5 @@
+// Encoder of the BinDCT device image ("VYI", "VYR").
+
 #include "bindct_encoder.h"
 
 #include <algorithm>

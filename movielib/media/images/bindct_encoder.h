@@ -1,5 +1,7 @@
 #pragma once
 
+// Encoder of the BinDCT device image ("VYI", "VYR").
+
 #include <cstdint>
 
 #include "lossy_encoder.h"

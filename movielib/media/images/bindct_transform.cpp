@@ -1,3 +1,5 @@
+// The BinDCT: an integer lifting approximation of the 8 x 8 DCT, forward and inverse.
+
 #include "bindct_transform.h"
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The BinDCT: an integer lifting approximation of the 8 x 8 DCT, forward and inverse.
+
 #include <cstdint>
 
 // The BinDCT: an integer, multiplier-free approximation of the 8 x 8 DCT built from lifting

@@ -1,5 +1,7 @@
 #pragma once
 
+// The 64-bit bit window the DCT image decoder reads colour data through.
+
 #include <cstdint>
 #include <cstring>
 

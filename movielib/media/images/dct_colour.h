@@ -1,5 +1,7 @@
 #pragma once
 
+// The DCT encoder's RGB to YCbCr conversion.
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The forward DCT of the DCT device image.
+
 #include <cstdint>
 
 namespace halvane::images {

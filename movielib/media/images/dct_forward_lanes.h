@@ -1,5 +1,7 @@
 #pragma once
 
+// The forms of the forward DCT (scalar, AVX2) and what they share.
+
 #include <cstdint>
 #include <vector>
 

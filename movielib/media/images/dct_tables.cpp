@@ -1,3 +1,5 @@
+// Tables of the two lossy device image codings: zigzag order, quantiser shifts, Huffman codes.
+
 #include "dct_tables.h"
 
 #include <array>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Tables of the two lossy device image codings: zigzag order, quantiser shifts, Huffman codes.
+
 #include <cstdint>
 
 // Tables shared by the two lossy device image codings: the T.81 zigzag order, the quantiser

@@ -1,5 +1,7 @@
 #pragma once
 
+// The bit reader of the lossy device images.
+
 #include <cstdint>
 
 // The bit reader of the lossy device images: bits most significant first, whole bytes taken only

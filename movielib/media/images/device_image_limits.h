@@ -1,5 +1,7 @@
 #pragma once
 
+// Size limits of lossy device images, checked before anything is allocated.
+
 #include <cstdint>
 
 // Sizes of lossy device images. Header fields are untrusted: every size derived from them is

@@ -1,5 +1,7 @@
 #pragma once
 
+// Encoder of the GL texture image: power-of-two tiles, UCL-compressed.
+
 #include <cstdint>
 
 // Cuts an image of 8-bit planes into square power-of-two tiles for an OpenGL ES texture, packed

@@ -1,3 +1,5 @@
+// CImageConverter: construction, settings, the planes it holds and their release.
+
 #include "CImageConverter.h"
 
 #include "image_converter_pixels.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The converter's drawing buffer: BITMAPINFO and pixels in one block.
+
 #include "drawing_surface.h"
 
 #include <cstddef>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Decoded bitmaps as the image codecs exchange them: red, green, blue and alpha planes.
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

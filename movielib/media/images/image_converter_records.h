@@ -1,5 +1,7 @@
 #pragma once
 
+// How the image converter leaves a bitmap record: converted body, prefix and marks.
+
 #include "SWFTagData.h"
 
 #include <cstdint>

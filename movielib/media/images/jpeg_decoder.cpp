@@ -1,3 +1,5 @@
+// Decodes the JPEG data of SWF bitmap tags into planes through libjpeg.
+
 #include "jpeg_glue.h"
 #include "jpeg_managers.h"
 

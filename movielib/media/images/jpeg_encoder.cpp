@@ -1,3 +1,5 @@
+// Encodes packed RGB pixels into JPEG data through libjpeg.
+
 #include "jpeg_glue.h"
 #include "jpeg_managers.h"
 

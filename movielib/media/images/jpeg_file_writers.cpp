@@ -1,3 +1,5 @@
+// JPEG files written from pixels, and whole JPEG streams decoded to packed RGB.
+
 #include "jpeg_file_writers.h"
 
 #include "jpeg_managers.h"

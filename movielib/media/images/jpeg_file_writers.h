@@ -1,5 +1,7 @@
 #pragma once
 
+// JPEG files written from pixels, and whole JPEG streams decoded to packed RGB.
+
 #include <cstdint>
 #include <cstdio>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The library's JPEG decoding and encoding over libjpeg.
+
 #include "image_converter_planes.h"
 
 #include <cstddef>

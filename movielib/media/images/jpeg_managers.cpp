@@ -1,3 +1,5 @@
+// libjpeg managers of our own: errors that jump back, memory sources and destinations.
+
 #include "jpeg_managers.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The payload compressions of lossless device images: UCL NRV2E and LZO1X-1.
+
 #include "lossless_compression.h"
 
 #include <lzo/lzo1x.h>

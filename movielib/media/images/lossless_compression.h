@@ -1,5 +1,7 @@
 #pragma once
 
+// The payload compressions of lossless device images: UCL NRV2E and LZO1X-1.
+
 #include <cstddef>
 #include <cstdint>
 

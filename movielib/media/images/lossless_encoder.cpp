@@ -1,3 +1,5 @@
+// Encoder of the QXF lossless device image ("UCL", "LOL").
+
 #include "lossless_encoder.h"
 
 #include "image_converter_planes.h"

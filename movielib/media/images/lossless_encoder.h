@@ -1,5 +1,7 @@
 #pragma once
 
+// Encoder of the QXF lossless device image ("UCL", "LOL").
+
 #include <cstdint>
 
 // Writes a QXF lossless device image ("UCL" or "LOL" header and compressed payload) from

@@ -1,5 +1,7 @@
 #pragma once
 
+// Layout of the QXF lossless device image.
+
 #include <cstddef>
 #include <cstdint>
 

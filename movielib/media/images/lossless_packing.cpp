@@ -1,3 +1,5 @@
+// Packing of four planes into the uncompressed payload of a lossless device image.
+
 #include "lossless_packing.h"
 
 #include "image_converter_planes.h"

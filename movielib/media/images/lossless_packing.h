@@ -1,5 +1,7 @@
 #pragma once
 
+// Packing of four planes into the uncompressed payload of a lossless device image.
+
 #include <cstdint>
 
 // Packs four planes into the uncompressed payload of a lossless device image. *packed becomes

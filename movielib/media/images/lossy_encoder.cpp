@@ -1,3 +1,5 @@
+// Encoder of the DCT device image, and the padding and quality that the BinDCT encoder shares.
+
 #include "lossy_encoder.h"
 
 #include <algorithm>

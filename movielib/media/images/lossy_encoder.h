@@ -1,5 +1,7 @@
 #pragma once
 
+// Encoder of the DCT device image, and base of the BinDCT encoder.
+
 #include <cstddef>
 #include <cstdint>
 
