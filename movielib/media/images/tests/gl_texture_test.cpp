@@ -1,6 +1,6 @@
 // GL texture tiles: the header, and the payload that UCL gives back, tile by tile.
-#include "media/images/gl_texture_encoder.h"
-#include "media/images/lossless_compression.h"
+#include "media/images/gl_texture/gl_texture_encoder.h"
+#include "media/images/lossless/lossless_compression.h"
 
 #include <gtest/gtest.h>
 

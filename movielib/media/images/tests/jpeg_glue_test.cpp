@@ -1,5 +1,5 @@
-#include "media/images/jpeg_glue.h"
-#include "media/images/jpeg_managers.h"
+#include "media/images/jpeg/jpeg_glue.h"
+#include "media/images/jpeg/jpeg_managers.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "dct_forward.h"
 #include "dct_forward_lanes.h"
 
-#include "dct_tables.h"
+#include "media/images/lossy/dct_tables.h"
 
 #include <algorithm>
 #include <cmath>

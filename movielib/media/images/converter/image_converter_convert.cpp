@@ -5,8 +5,8 @@
 
 #include "image_converter_planes.h"
 #include "image_converter_records.h"
-#include "jpeg_glue.h"
-#include "lossless_encoder.h"
+#include "media/images/jpeg/jpeg_glue.h"
+#include "media/images/lossless/lossless_encoder.h"
 
 #include <zlib.h>
 

@@ -5,7 +5,7 @@
 #include "CImageConverter.h"
 
 #include "image_converter_planes.h"
-#include "lossless_format.h"
+#include "media/images/lossless/lossless_format.h"
 
 #include <cstring>
 

@@ -2,9 +2,9 @@
 
 #include "CxImageDecoder.h"
 
-#include "image_converter_planes.h"
 #include "lossless_compression.h"
 #include "lossless_format.h"
+#include "media/images/converter/image_converter_planes.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,8 +2,8 @@
 
 #include "lossless_packing.h"
 
-#include "image_converter_planes.h"
 #include "lossless_format.h"
+#include "media/images/converter/image_converter_planes.h"
 
 #include <algorithm>
 #include <array>

@@ -2,10 +2,10 @@
 
 #include "lossless_encoder.h"
 
-#include "image_converter_planes.h"
 #include "lossless_compression.h"
 #include "lossless_format.h"
 #include "lossless_packing.h"
+#include "media/images/converter/image_converter_planes.h"
 
 #include <cstring>
 #include <limits>

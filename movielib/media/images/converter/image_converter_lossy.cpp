@@ -4,9 +4,9 @@
 
 #include "CImageConverter.h"
 
-#include "bindct_encoder.h"
 #include "image_converter_records.h"
-#include "lossy_encoder.h"
+#include "media/images/bindct/bindct_encoder.h"
+#include "media/images/lossy/lossy_encoder.h"
 
 #include <cstdlib>
 

@@ -11,9 +11,9 @@
 #include <emmintrin.h>
 #endif
 
-#include "alpha_plane.h"
 #include "dct_tables.h"
 #include "device_image_limits.h"
+#include "media/images/alpha/alpha_plane.h"
 
 using namespace halvane::images;
 

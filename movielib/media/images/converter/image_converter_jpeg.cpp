@@ -4,7 +4,7 @@
 #include "CImageConverter.h"
 
 #include "image_converter_planes.h"
-#include "jpeg_glue.h"
+#include "media/images/jpeg/jpeg_glue.h"
 
 #include <cstring>
 #include <limits>

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "bindct_transform.h"
-#include "dct_tables.h"
+#include "media/images/lossy/dct_tables.h"
 
 using namespace halvane::images;
 

@@ -3,7 +3,7 @@
 #include "jpeg_glue.h"
 #include "jpeg_managers.h"
 
-#include "lossless_format.h"
+#include "media/images/lossless/lossless_format.h"
 
 #include <cstring>
 #include <vector>

@@ -2,7 +2,7 @@
 // with UCL behind a 7-byte header.
 #include "gl_texture_encoder.h"
 
-#include "lossless_compression.h"
+#include "media/images/lossless/lossless_compression.h"
 
 #include <algorithm>
 #include <cstdlib>

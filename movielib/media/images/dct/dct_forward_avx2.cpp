@@ -8,7 +8,7 @@
 
 #include <immintrin.h>
 
-#include "dct_tables.h"
+#include "media/images/lossy/dct_tables.h"
 
 namespace halvane::images {
 

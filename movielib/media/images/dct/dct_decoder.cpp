@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "CxImageDecoder.h"
-#include "alpha_plane.h"
 #include "dct_bit_window.h"
-#include "dct_tables.h"
-#include "device_image_limits.h"
+#include "media/images/alpha/alpha_plane.h"
+#include "media/images/lossy/dct_tables.h"
+#include "media/images/lossy/device_image_limits.h"
 
 using namespace halvane::images;
 

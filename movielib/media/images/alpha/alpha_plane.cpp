@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "device_bit_reader.h"
-#include "lossy_encoder.h"
+#include "media/images/lossy/device_bit_reader.h"
+#include "media/images/lossy/lossy_encoder.h"
 
 using namespace halvane::images;
 

@@ -2,7 +2,7 @@
 
 // The library's JPEG decoding and encoding over libjpeg.
 
-#include "image_converter_planes.h"
+#include "media/images/converter/image_converter_planes.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,8 +4,8 @@
 
 #include "dct_colour.h"
 #include "dct_forward.h"
-#include "dct_tables.h"
-#include "lossy_encoder.h"
+#include "media/images/lossy/dct_tables.h"
+#include "media/images/lossy/lossy_encoder.h"
 
 using namespace halvane::images;
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "lossy_encoder.h"
+#include "media/images/lossy/lossy_encoder.h"
 
 // Encoder of the BinDCT device image "VYI" (image type 22), or "VYR" with a region header when
 // a region is set: BT.601 YCbCr, the DC of every block as a plain byte and one Huffman-coded
