@@ -3,10 +3,10 @@
 #include "bench_rows.h"
 
 #include "CxImageDecoder.h"
-#include "media/images/alpha_plane.h"
-#include "media/images/bindct_encoder.h"
-#include "media/images/lossless_encoder.h"
-#include "media/images/lossy_encoder.h"
+#include "media/images/alpha/alpha_plane.h"
+#include "media/images/bindct/bindct_encoder.h"
+#include "media/images/lossless/lossless_encoder.h"
+#include "media/images/lossy/lossy_encoder.h"
 
 #include <chrono>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 #include "jpeg_reference.h"
 
 #include "CxImageDecoder.h"
-#include "media/images/dct_tables.h"
-#include "media/images/jpeg_managers.h"
-#include "media/images/lossy_encoder.h"
+#include "media/images/jpeg/jpeg_managers.h"
+#include "media/images/lossy/dct_tables.h"
+#include "media/images/lossy/lossy_encoder.h"
 
 // jpeglib.h uses FILE and size_t without declaring them.
 #include <cstdio>

@@ -3,9 +3,9 @@
 // and alpha planes of run-length records. Usage: fuzz_seed_maker <seed folder>; the files go
 // to the folder of each target below it.
 
-#include "bindct_encoder.h"
-#include "lossless_encoder.h"
-#include "lossy_encoder.h"
+#include "media/images/bindct/bindct_encoder.h"
+#include "media/images/lossless/lossless_encoder.h"
+#include "media/images/lossy/lossy_encoder.h"
 
 #include <algorithm>
 #include <cstdint>

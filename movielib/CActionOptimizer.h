@@ -1,5 +1,7 @@
 #pragma once
 
+// CActionOptimizer: rewrites SWF action blocks into the action dialect of QXF devices.
+
 #include "CSWFInput.h"
 #include "HalvaneExport.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// CActionScriptDecompiler: ActionScript statements and module details rebuilt from action blocks.
+
 #include <cstddef>
 #include <cstdio>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// CBitStreamBase: the byte and bit reader and writer under every format class.
+
 #include "HalvaneExport.h"
 #include "SWFGeometry.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// CFlashParser: reads the tags of a movie into records and reports each parsed tag.
+
 #include "CSWFInput.h"
 #include "HalvaneExport.h"
 #include "SWFRecords.h"
@@ -74,7 +76,7 @@ public:
     // its first byte and the cursor moves past it. Null when no record can be read.
     tag_data_s* ReadSpriteTag();
 
-    // Shapes (parser_shapes.cpp).
+    // Shapes (shapes_read.cpp).
     void ParseDefineShape(tag_data_s* tag, int version, SWFShape_s* shape, uint8_t remap);
     uint8_t GetDetailsOfShape(tag_data_s* tag, int version, SWFShape_s* shape);
     void ParseShape(tag_data_s* tag, int version, SWFShape_s* shape, uint8_t remap);
@@ -90,7 +92,7 @@ public:
     void ParseLineStyle(tag_data_s* tag, int version, SWFShape_s* shape);
     void ParseMorphLineStyle(tag_data_s* tag, SWFShape_s* shape);
 
-    // Placements (parser_placements.cpp).
+    // Placements (placements_read.cpp).
     void ParsePlaceObject(tag_data_s* tag, int version, uint8_t remap);
     void ParseCxForm(tag_data_s* tag, int withAlpha);
     // Moves past a FILTERLIST; 0 when it holds a filter of an unknown kind, whose size is
@@ -98,7 +100,7 @@ public:
     uint8_t ParseFilterList();
     void ParseRemoveObject(tag_data_s* tag, uint16_t code, uint8_t remap);
 
-    // Buttons (parser_buttons.cpp).
+    // Buttons (buttons_read.cpp).
     void ParseDefineButton(tag_data_s* tag, uint8_t remap);
     void ParseDefineButton2(tag_data_s* tag, uint8_t remap);
     uint16_t ParseButtonCondAction(tag_data_s* tag, unsigned* extraCategory, uint8_t* quality,

@@ -1,5 +1,7 @@
 #pragma once
 
+// CHalvane: the movie document, opened, edited, converted and written.
+
 #include "CSWFInput.h"
 #include "ContentRecords.h"
 #include "FlashFileHeader.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// CImageConverter: converts the image of a bitmap record to another image type.
+
 #include "CSWFInput.h"
 #include "HalvaneExport.h"
 #include "SWFTagData.h"

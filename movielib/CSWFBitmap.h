@@ -1,5 +1,7 @@
 #pragma once
 
+// CSWFBitmap: bitmap characters built from JPEG and PNG files.
+
 #include "CSWFInput.h"
 #include "CSWFOutput.h"
 #include "HalvaneExport.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// CSWFInput: the record readers, tag tables and buffer helpers most format classes derive from.
+
 #include "CBitStreamBase.h"
 #include "HalvaneExport.h"
 #include "SWFRecords.h"

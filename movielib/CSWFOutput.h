@@ -1,5 +1,7 @@
 #pragma once
 
+// CSWFOutput: writers of SWF record bodies.
+
 #include "CBitStreamBase.h"
 #include "HalvaneExport.h"
 #include "SWFPlacementRecords.h"
@@ -58,8 +60,8 @@ public:
     // the output.
     static unsigned compressAllBuffer(uint8_t* movie, int length, uint8_t unused, uint8_t** out);
 
-    // Filters, clip actions and PlaceObject2/3 bodies (records/filter_writers.cpp,
-    // records/clip_actions.cpp, records/placement_writers.cpp).
+    // Filters, clip actions and PlaceObject2/3 bodies (records/filters_write.cpp,
+    // records/clip_actions.cpp, records/placements_write.cpp).
     void WriteSWFFilter(SWFFilter_s* filter);
     void WriteSWFFilter(std::vector<unsigned char>* output, SWFFilter_s* filter);
     uint8_t WriteFilterList(std::vector<SWFFilter_s*>* filters); // 0 and nothing for none

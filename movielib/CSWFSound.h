@@ -1,5 +1,7 @@
 #pragma once
 
+// CSWFSound: MP3 files and buffers cut into SWF sound records.
+
 #include <cstdint>
 #include <cstdio>
 

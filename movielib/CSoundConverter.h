@@ -1,5 +1,7 @@
 #pragma once
 
+// CSoundConverter: sound codings of SWF and QXF, their flags, names and PCM samples.
+
 #include <cstdint>
 
 #include "CSWFInput.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Records of a movie's content description: library version and module information.
+
 #include <cstdint>
 #include <ctime>
 #include <vector>

@@ -1,5 +1,7 @@
 #pragma once
 
+// CxImageDecoder: decodes QXF device images (DCT, BinDCT, lossless) into planes.
+
 #include <cstdint>
 
 #include "HalvaneExport.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// CxUTF8: text conversions between the locale's encoding, UTF-16 and UTF-8.
+
 #include "HalvaneExport.h"
 
 #include <cwchar>

@@ -1,5 +1,7 @@
 #pragma once
 
+// export_option_s: the output choices of one write.
+
 #include <cstdint>
 
 // The output choices of one write, handed over together to CHalvane::SetOutputOptions. Signed

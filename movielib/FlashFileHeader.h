@@ -1,5 +1,7 @@
 #pragma once
 
+// FlashFileHeader_s: a parsed SWF or QXF file header.
+
 #include "SWFGeometry.h"
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 #pragma once
 
+// object_ctrl_s: per-frame control records and display items of the document.
+
 #include "SWFTagData.h"
 
 #include <cstdint>

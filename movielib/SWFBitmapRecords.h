@@ -1,5 +1,7 @@
 #pragma once
 
+// Records of the bitmap characters that CSWFBitmap builds from image files.
+
 #include "SWFGeometry.h"
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 #pragma once
 
+// SWF geometry and colour records in memory: colours, rectangles, matrices, transforms.
+
 #include <cstdint>
 
 // In-memory forms of the SWF geometry and colour records. Their field orders and widths are

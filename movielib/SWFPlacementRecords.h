@@ -1,5 +1,7 @@
 #pragma once
 
+// Records of placements and buttons: filters, compiled action blocks, DefineButton2.
+
 #include "SWFGeometry.h"
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Shape records in memory: styles, edges and the shapes built or parsed from them.
+
 #include "SWFGeometry.h"
 
 #include <cstdint>

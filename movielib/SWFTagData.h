@@ -1,5 +1,7 @@
 #pragma once
 
+// tag_data_s: one tag of a movie and the buffers it owns.
+
 #include "SWFGeometry.h"
 
 #include <cstdint>

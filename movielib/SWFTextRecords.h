@@ -1,5 +1,7 @@
 #pragma once
 
+// Text field records: DefineEditText flags, fields and text options.
+
 #include "SWFGeometry.h"
 
 #include <cstdint>

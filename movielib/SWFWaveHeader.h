@@ -1,5 +1,7 @@
 #pragma once
 
+// wave_file_header_s: the RIFF fields of a WAV file.
+
 #include <cstdint>
 
 // The RIFF fields of a WAV file after "RIFF" and its size, in file order (28 bytes).

@@ -1,5 +1,7 @@
 #pragma once
 
+// sound_data_s: one parsed DefineSound or QXF device sound record.
+
 #include <cstdint>
 
 // One parsed DefineSound (14) or QXF device sound (514) record. Its field order is part of the

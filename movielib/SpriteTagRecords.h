@@ -1,5 +1,7 @@
 #pragma once
 
+// sprite_tag_s: a movie clip under construction.
+
 #include "SWFTagData.h"
 
 #include <cstdint>

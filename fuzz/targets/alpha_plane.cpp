@@ -1,6 +1,6 @@
 // The run-length alpha plane decoder on any records, at any declared size and offset.
 
-#include "alpha_plane.h"
+#include "media/images/alpha/alpha_plane.h"
 
 #include "fuzz_input.h"
 #include "fuzz_targets.h"

@@ -7,7 +7,7 @@
 #include "CxImageDecoder.h"
 #include "SWFTagData.h"
 #include "allocation_peak.h"
-#include "alpha_plane.h"
+#include "media/images/alpha/alpha_plane.h"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,5 @@
+// Optimiser pass 4: a function set as a member of register 2 becomes one ActionInitClassFunction.
+
 #include "CActionOptimizer.h"
 
 #include "actionscript/action_optimizer_walk.h"

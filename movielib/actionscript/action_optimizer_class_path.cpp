@@ -1,3 +1,5 @@
+// Optimiser pass 3: the package guards of a class definition become one ActionInitClassPath.
+
 #include "CActionOptimizer.h"
 
 #include "actionscript/action_optimizer_constants.h"

@@ -1,3 +1,5 @@
+// Optimiser pass 1: collects the ConstantPool strings and branch targets of an action block.
+
 #include "CActionOptimizer.h"
 
 #include "actionscript/action_optimizer_walk.h"

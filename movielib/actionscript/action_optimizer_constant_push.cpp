@@ -1,3 +1,5 @@
+// Optimiser pass 2: ConstantPools become ActionUseGlobalConstants, Push constants their indexes.
+
 #include "CActionOptimizer.h"
 
 #include "actionscript/action_optimizer_constants.h"

@@ -1,3 +1,5 @@
+// Index from constant-pool string to its first position, built once per pool table.
+
 #include "actionscript/action_optimizer_constants.h"
 
 namespace action_optimizer {

@@ -1,5 +1,7 @@
 #pragma once
 
+// Index from constant-pool string to its first position, built once per pool table.
+
 #include <cstdint>
 #include <string_view>
 #include <unordered_map>

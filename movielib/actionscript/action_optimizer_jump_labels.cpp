@@ -1,3 +1,5 @@
+// Optimiser pass 6: size and offset fields set from the targets' positions in the rewritten block.
+
 #include "CActionOptimizer.h"
 
 #include "actionscript/action_optimizer_walk.h"

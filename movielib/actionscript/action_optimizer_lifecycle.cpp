@@ -1,3 +1,5 @@
+// CActionOptimizer's construction, input blocks, results and release.
+
 #include "CActionOptimizer.h"
 
 #include "actionscript/action_optimizer_constants.h"

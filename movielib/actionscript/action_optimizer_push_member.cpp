@@ -1,3 +1,5 @@
+// Optimiser pass 5: Push and GetMember runs folded into one ActionPushGetMember record.
+
 #include "CActionOptimizer.h"
 
 #include "actionscript/action_optimizer_walk.h"

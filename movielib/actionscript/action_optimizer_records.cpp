@@ -1,3 +1,5 @@
+// Little-endian reads and writes of action records and their push items.
+
 #include "actionscript/action_optimizer_records.h"
 #include "records/action_codes.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// Action codes, action records and push-item reading shared by the optimiser passes.
+
 #include <cstdint>
 #include <string_view>
 #include <vector>

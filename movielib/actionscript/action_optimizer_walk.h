@@ -1,5 +1,7 @@
 #pragma once
 
+// Views of an action block and the walk over its action records used by every optimiser pass.
+
 #include "CSWFInput.h"
 #include "actionscript/action_optimizer_records.h"
 

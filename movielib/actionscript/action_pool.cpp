@@ -1,3 +1,5 @@
+// CPool: the decompiler's copy of a ConstantPool action's strings.
+
 #include "actionscript/action_pool.h"
 
 CPool::~CPool() {

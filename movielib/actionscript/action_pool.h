@@ -1,5 +1,7 @@
 #pragma once
 
+// CPool: the decompiler's copy of a ConstantPool action's strings.
+
 #include <optional>
 #include <string>
 #include <string_view>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Type bytes of the items of a Push action.
+
 #include <cstdint>
 
 // The type byte of an ActionPush item: which payload follows it. Types 8 and 9 name a string of

@@ -1,3 +1,5 @@
+// The decompiler's value stack: push, pop and copy of typed action values.
+
 #include "actionscript/action_stack.h"
 
 #include <cerrno>

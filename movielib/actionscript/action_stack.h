@@ -1,5 +1,7 @@
 #pragma once
 
+// The decompiler's value stack: typed action values (string, float, double, register...).
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

@@ -1,3 +1,5 @@
+// Owned text of action values: bounded copies, replacement and printf-style formatting.
+
 #include "actionscript/action_stack_text.h"
 
 #include <algorithm>

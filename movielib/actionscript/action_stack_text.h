@@ -1,5 +1,7 @@
 #pragma once
 
+// Owned text of action values: bounded copies, replacement and printf-style formatting.
+
 #include <cstddef>
 #include <cstdint>
 #include <string>

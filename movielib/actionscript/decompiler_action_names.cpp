@@ -1,3 +1,5 @@
+// Names of the action codes as the decompiler prints them.
+
 #include <array>
 #include <cstdio>
 #include <cstring>

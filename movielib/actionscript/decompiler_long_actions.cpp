@@ -1,3 +1,5 @@
+// Decompiler: actions with a length field (codes 0x80 and up), one handler each.
+
 #include <cstdint>
 #include <string>
 

@@ -1,3 +1,5 @@
+// Decompiler's main loop: walks an action block and dispatches each action to its handler.
+
 #include <algorithm>
 #include <climits>
 #include <cstdarg>

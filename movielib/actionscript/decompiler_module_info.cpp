@@ -1,3 +1,5 @@
+// Decompiler: module details (project, model, author, application) taken from variables it sets.
+
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>

@@ -1,5 +1,7 @@
 #pragma once
 
+// State of one decompiler run and the module details it fills in.
+
 #include <cstdint>
 #include <cstdio>
 #include <memory>

@@ -1,3 +1,5 @@
+// Decompiler: one-byte actions (codes below 0x80) and the stack effects they print.
+
 #include <array>
 #include <cstdint>
 #include <string>

@@ -1,3 +1,5 @@
+// CSWFAction: script text loaded from a file and compiled to action bytes.
+
 #include "swf_action.h"
 #include "records/action_codes.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// CSWFAction: reads DoAction bodies and rewrites simple keyword scripts as actions.
+
 #include "CSWFInput.h"
 #include "SWFPlacementRecords.h"
 

@@ -1,3 +1,5 @@
+// CSWFAction's code items: compiling each item's script and releasing what the item owns.
+
 #include "swf_action.h"
 
 #include <cstdlib>

@@ -1,3 +1,5 @@
+// CSWFFont: DefineFont2 records, their code tables and the .fdb font definition files.
+
 #include "swf_font.h"
 
 #include <cstdlib>

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "records/tag_codes.h"
+// CSWFFont: DefineFont2 records, their code tables and the .fdb font definition files.
 
 #include "CSWFInput.h"
+#include "records/tag_codes.h"
 
 #include <cstdint>
 

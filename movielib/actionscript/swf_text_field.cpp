@@ -1,3 +1,5 @@
+// CSWFTextField: a DefineEditText record with its defaults and layout.
+
 #include "swf_text_field.h"
 #include "records/tag_codes.h"
 

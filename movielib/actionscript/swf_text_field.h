@@ -1,5 +1,7 @@
 #pragma once
 
+// CSWFTextField: a DefineEditText record with its defaults and layout.
+
 #include "CSWFInput.h"
 #include "SWFTextRecords.h"
 #include "records/tag_codes.h"

@@ -1,3 +1,5 @@
+// CSWFTextField: writes the DefineEditText tag.
+
 #include "swf_text_field.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// CSWFTextField: the field's initial text, in UTF-8 from SWF 6 and in the code page before.
+
 #include "CxUTF8.h"
 #include "swf_text_field.h"
 

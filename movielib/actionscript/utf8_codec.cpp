@@ -1,3 +1,5 @@
+// CxUTF8: conversions between UTF-8 and UTF-16.
+
 #include "CxUTF8.h"
 #include "utf8_output.h"
 

@@ -1,3 +1,5 @@
+// CxUTF8: conversions between the user's code page and UTF-8 or UTF-16.
+
 #include "CxUTF8.h"
 #include "code_page.h"
 #include "utf8_output.h"

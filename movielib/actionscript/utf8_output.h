@@ -1,5 +1,7 @@
 #pragma once
 
+// Output helpers of the CxUTF8 conversions: optional stores and terminated copies.
+
 #include <climits>
 #include <cstddef>
 #include <cstdlib>

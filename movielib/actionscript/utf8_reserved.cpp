@@ -1,3 +1,5 @@
+// CxUTF8: the reserved conversions, kept in the interface, that convert nothing.
+
 #include "CxUTF8.h"
 
 // Entry points that the library exports without giving them work.

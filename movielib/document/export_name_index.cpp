@@ -1,3 +1,5 @@
+// Export names and symbol classes indexed ignoring case, as strcasecmp compares them.
+
 #include "export_name_index.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The document's constant table: strings by content for lookup while a movie loads.
+
 #include "loading_constants.h"
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// Inflates a compressed movie body on a worker thread while the reader parses what is ready.
+
 #include "streamed_inflate.h"
 
 #include "CSWFInput.h"

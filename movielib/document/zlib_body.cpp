@@ -1,3 +1,5 @@
+// The zlib stream of a compressed movie body: its header checked and its body inflated.
+
 #include "zlib_body.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// CFlashParser: ExportAssets and SymbolClass bodies with entries renamed or dropped.
+
 #include "records/body_editing_internal.h"
 #include "records/parser_internal.h"
 

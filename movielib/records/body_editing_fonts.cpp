@@ -1,3 +1,5 @@
+// CFlashParser: font names of DefineFont2/3 bodies read and replaced.
+
 #include "records/body_editing_internal.h"
 #include "records/parser_internal.h"
 

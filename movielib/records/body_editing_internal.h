@@ -1,5 +1,7 @@
 #pragma once
 
+// Helpers shared by the files that rewrite tag bodies in place.
+
 #include "SWFTagData.h"
 
 #include <cstddef>

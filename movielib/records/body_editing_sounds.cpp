@@ -1,3 +1,5 @@
+// CFlashParser: DefineButtonSound bodies rewritten without the sounds the output cannot carry.
+
 #include "records/parser_internal.h"
 
 #include <algorithm>

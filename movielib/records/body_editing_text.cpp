@@ -1,3 +1,5 @@
+// CFlashParser: DefineEditText bodies read and their text replaced.
+
 #include "records/body_editing_internal.h"
 #include "records/parser_internal.h"
 

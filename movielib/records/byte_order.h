@@ -1,5 +1,7 @@
 #pragma once
 
+// Little- and big-endian loads and stores at raw pointers.
+
 #include <cstdint>
 
 // Multi-byte values at raw pointers. SWF and QXF records are little-endian; the QXF image

@@ -1,3 +1,5 @@
+// CSWFOutput: CLIPACTIONS of a placed sprite, written.
+
 #include "CSWFOutput.h"
 #include "SWFPlacementRecords.h"
 

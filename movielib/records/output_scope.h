@@ -1,5 +1,7 @@
 #pragma once
 
+// OutputScope: a lent output vector for the length of one writer call.
+
 #include "CBitStreamBase.h"
 
 #include <vector>

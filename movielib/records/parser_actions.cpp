@@ -1,3 +1,5 @@
+// CFlashParser: action tags and the first action record of each block.
+
 #include "records/action_codes.h"
 #include "records/parser_internal.h"
 

@@ -1,3 +1,5 @@
+// CFlashParser: bitmap tags, their size, format and colour table.
+
 #include "records/parser_internal.h"
 
 using namespace parser;

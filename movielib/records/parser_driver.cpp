@@ -1,3 +1,5 @@
+// CFlashParser: parser state and the loop that parses tag after tag.
+
 #include "records/parser_internal.h"
 
 #include <algorithm>

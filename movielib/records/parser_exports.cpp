@@ -1,3 +1,5 @@
+// CFlashParser: ExportAssets, SymbolClass and ImportAssets, read.
+
 #include "records/parser_internal.h"
 
 #include <cstring>

@@ -1,5 +1,7 @@
 #pragma once
 
+// What the parser's files share: tag codes, per-tag notices and reading helpers.
+
 #include "CFlashParser.h"
 #include "SWFPlacementRecords.h"
 #include "records/tag_categories.h"

@@ -1,3 +1,5 @@
+// CFlashParser: the Metadata title and the FileAttributes flags, read.
+
 #include "records/parser_internal.h"
 
 #include <algorithm>

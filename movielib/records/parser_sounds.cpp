@@ -1,3 +1,5 @@
+// CFlashParser: DefineSound, StartSound and button sound tags, read.
+
 #include "records/parser_internal.h"
 
 #include <cstdlib>

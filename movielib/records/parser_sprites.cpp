@@ -1,3 +1,5 @@
+// CFlashParser: DefineSprite and the tags of the sprite's timeline.
+
 #include "records/parser_internal.h"
 
 using namespace parser;

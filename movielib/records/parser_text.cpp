@@ -1,3 +1,5 @@
+// CFlashParser: DefineText and DefineText2 with their text records, read.
+
 #include "records/parser_internal.h"
 
 using namespace parser;

@@ -1,5 +1,7 @@
 #pragma once
 
+// CSWFButton: buttons built and written as DefineButton2 bodies.
+
 #include "CSWFInput.h"
 #include "SWFPlacementRecords.h"
 

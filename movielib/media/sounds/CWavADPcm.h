@@ -1,5 +1,7 @@
 #pragma once
 
+// CWavADPcm: reads WAV files and encodes their samples as SWF ADPCM.
+
 #include <cstdint>
 #include <cstdio>
 

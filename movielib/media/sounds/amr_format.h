@@ -1,5 +1,7 @@
 #pragma once
 
+// AMR-NB constants: the 8000 Hz rate, 160-sample blocks and the encoder modes.
+
 #include <cstdint>
 
 // AMR-NB narrowband speech as the AMR writer codes it.

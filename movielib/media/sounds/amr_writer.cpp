@@ -1,3 +1,5 @@
+// Writes PCM as an AMR-NB file ("#!AMR" and one frame per 20 ms) through opencore-amrnb.
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>

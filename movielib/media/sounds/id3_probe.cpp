@@ -1,3 +1,5 @@
+// Finds ID3v1 and ID3v2 tags in an MP3 file so that frame scanning skips them.
+
 #include "media/sounds/id3_probe.h"
 
 #include <cstring>

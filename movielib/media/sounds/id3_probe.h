@@ -1,5 +1,7 @@
 #pragma once
 
+// Finds ID3v1 and ID3v2 tags in an MP3 file so that frame scanning skips them.
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

@@ -1,5 +1,7 @@
 #pragma once
 
+// MP3 decoding to PCM and WAV through libmad, from a file or from memory.
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

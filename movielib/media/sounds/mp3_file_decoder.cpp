@@ -1,3 +1,5 @@
+// Decodes an MP3 file to a 16-bit PCM WAV file through libmad.
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>

@@ -1,3 +1,5 @@
+// Decodes MP3 frames held in memory to PCM through libmad.
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>

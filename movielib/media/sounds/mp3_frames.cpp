@@ -1,3 +1,5 @@
+// CSWFSound: MP3 frame headers, sync search and frame lengths, read from a file or a buffer.
+
 #include <algorithm>
 #include <cstring>
 

@@ -1,3 +1,5 @@
+// CSWFSound: scans an MP3 buffer for its channels, rate, bitrate, frames and duration.
+
 #include <cstring>
 #include <vector>
 

@@ -1,3 +1,5 @@
+// Finds the first MPEG audio frame header in a file or buffer.
+
 #include "media/sounds/mp3_search.h"
 
 #include "media/sounds/id3_probe.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Finds the first MPEG audio frame header in a file or buffer.
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

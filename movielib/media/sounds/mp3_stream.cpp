@@ -1,3 +1,5 @@
+// CSWFSound: MP3 stream blocks per movie frame, with the encoder delay and seek samples.
+
 #include <algorithm>
 #include <climits>
 #include <cmath>

@@ -1,3 +1,5 @@
+// MPEG audio frame headers (MPEG 1, 2 and 2.5, layers I to III): rates, bitrates, frame lengths.
+
 #include "media/sounds/mpeg_audio_header.h"
 
 namespace halvane::sounds {

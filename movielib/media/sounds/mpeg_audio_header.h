@@ -1,5 +1,7 @@
 #pragma once
 
+// MPEG audio frame headers (MPEG 1, 2 and 2.5, layers I to III): rates, bitrates, frame lengths.
+
 #include <cstdint>
 
 // The published MPEG audio frame header (ISO 11172-3, ISO 13818-3 and the MPEG-2.5 extension),

@@ -1,3 +1,5 @@
+// PCM conversions: 8 to 16 bits, mixing to mono and resampling.
+
 #include "media/sounds/pcm_conversion.h"
 
 #include <cstdlib>

@@ -1,5 +1,7 @@
 #pragma once
 
+// PCM conversions: 8 to 16 bits, mixing to mono and resampling.
+
 #include <cstdint>
 #include <vector>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// Rounding of libmad's fixed-point samples to 16-bit PCM.
+
 #include <algorithm>
 #include <cstdint>
 

@@ -1,3 +1,5 @@
+// SMAF pieces: Yamaha ADPCM encoding, the chunk CRC and variable-length numbers.
+
 #include "media/sounds/smaf_format.h"
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 #pragma once
 
+// SMAF pieces: Yamaha ADPCM encoding, the chunk CRC and variable-length numbers.
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>

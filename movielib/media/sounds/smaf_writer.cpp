@@ -1,3 +1,5 @@
+// Writes PCM as a SMAF (MMF) file of Yamaha ADPCM at 4000 Hz.
+
 #include <cstdlib>
 #include <cstring>
 #include <string>

@@ -1,3 +1,5 @@
+// CSoundConverter: the sound data records of sound tags and their samples as PCM.
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>

@@ -1,3 +1,5 @@
+// CSoundConverter: sound format flags of SWF and QXF and the names of the sound kinds.
+
 #include "media/sounds/sound_types.h"
 
 #include "CSoundConverter.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Sound kinds (melody, MA-1, MA-2...) from QXF device codes and SWF format bytes.
+
 #include <cstdint>
 
 // The sound type bits of the library: one bit per coding that a sound record can carry.

@@ -1,5 +1,7 @@
 #pragma once
 
+// PCM sample buffers and the writers that turn them into AMR and SMAF files.
+
 #include <cstdint>
 
 // Writers of sound files for devices outside the movie formats: AMR-NB storage files and SMAF

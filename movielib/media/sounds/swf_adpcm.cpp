@@ -1,3 +1,5 @@
+// CWavADPcm: SWF ADPCM encoding, 2 to 5 bits per sample in packets of 4096 sample frames.
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>

@@ -1,3 +1,5 @@
+// CWavADPcm: reads a WAV file's RIFF chunks, its fmt header and its sample data.
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "lossy_test_images.h"
-#include "media/images/alpha_plane.h"
-#include "media/images/lossy_encoder.h"
+#include "media/images/alpha/alpha_plane.h"
+#include "media/images/lossy/lossy_encoder.h"
 
 using halvane::images::decodeAlphaPlane;
 using lossy_test::Image;

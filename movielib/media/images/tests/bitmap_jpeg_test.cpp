@@ -2,7 +2,7 @@
 // the scan, so that libjpeg decodes the character exactly as it decodes the file; JPEG kinds
 // that players cannot show and malformed segments are refused.
 #include "bitmap_fixtures.h"
-#include "media/images/jpeg_managers.h"
+#include "media/images/jpeg/jpeg_managers.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -1,7 +1,7 @@
 // GL texture tiles: the header, and the payload that UCL gives back, tile by tile.
 #include "case_rows.h"
-#include "media/images/gl_texture_encoder.h"
-#include "media/images/lossless_compression.h"
+#include "media/images/gl_texture/gl_texture_encoder.h"
+#include "media/images/lossless/lossless_compression.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #include "CSWFInput.h"
 
 #include "corpus.h"
-#include "media/images/bindct_encoder.h"
-#include "media/images/lossy_encoder.h"
+#include "media/images/bindct/bindct_encoder.h"
+#include "media/images/lossy/lossy_encoder.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

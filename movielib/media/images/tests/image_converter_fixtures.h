@@ -4,8 +4,8 @@
 
 #include "CImageConverter.h"
 #include "CSWFInput.h"
-#include "media/images/jpeg_glue.h"
-#include "media/images/lossless_encoder.h"
+#include "media/images/jpeg/jpeg_glue.h"
+#include "media/images/lossless/lossless_encoder.h"
 
 #include <zlib.h>
 

@@ -1,4 +1,4 @@
-#include "media/images/jpeg_file_writers.h"
+#include "media/images/jpeg/jpeg_file_writers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "case_rows.h"
-#include "media/images/jpeg_glue.h"
-#include "media/images/jpeg_managers.h"
+#include "media/images/jpeg/jpeg_glue.h"
+#include "media/images/jpeg/jpeg_managers.h"
 
 #include <gtest/gtest.h>
 

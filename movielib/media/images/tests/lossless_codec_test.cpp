@@ -1,8 +1,8 @@
 #include "CxImageDecoder.h"
 #include "case_rows.h"
-#include "media/images/lossless_compression.h"
-#include "media/images/lossless_encoder.h"
-#include "media/images/lossless_packing.h"
+#include "media/images/lossless/lossless_compression.h"
+#include "media/images/lossless/lossless_encoder.h"
+#include "media/images/lossless/lossless_packing.h"
 
 #include <gtest/gtest.h>
 

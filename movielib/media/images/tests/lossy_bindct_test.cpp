@@ -9,8 +9,8 @@
 
 #include "CxImageDecoder.h"
 #include "lossy_test_images.h"
-#include "media/images/bindct_encoder.h"
-#include "media/images/bindct_transform.h"
+#include "media/images/bindct/bindct_encoder.h"
+#include "media/images/bindct/bindct_transform.h"
 
 using lossy_test::Image;
 using Bytes = std::vector<uint8_t>;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <random>
 
-#include "media/images/dct_forward.h"
+#include "media/images/dct/dct_forward.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <random>
 
-#include "media/images/dct_forward.h"
-#include "media/images/dct_tables.h"
+#include "media/images/dct/dct_forward.h"
+#include "media/images/lossy/dct_tables.h"
 
 namespace {
 

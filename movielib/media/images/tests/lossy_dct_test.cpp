@@ -9,9 +9,9 @@
 #include "CxImageDecoder.h"
 #include "case_rows.h"
 #include "lossy_test_images.h"
-#include "media/images/bindct_encoder.h"
-#include "media/images/dct_tables.h"
-#include "media/images/lossy_encoder.h"
+#include "media/images/bindct/bindct_encoder.h"
+#include "media/images/lossy/dct_tables.h"
+#include "media/images/lossy/lossy_encoder.h"
 
 using lossy_test::BitWriter;
 using lossy_test::Decoded;

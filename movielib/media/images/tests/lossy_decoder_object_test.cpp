@@ -11,7 +11,7 @@
 
 #include "CxImageDecoder.h"
 #include "lossy_test_images.h"
-#include "media/images/dct_tables.h"
+#include "media/images/lossy/dct_tables.h"
 
 using namespace halvane::images;
 

@@ -1,5 +1,5 @@
 #include "lossy_jpeg_reference.h"
-#include "media/images/jpeg_managers.h"
+#include "media/images/jpeg/jpeg_managers.h"
 
 #include <csetjmp>
 #include <cstdio>

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "lossy_test_images.h"
-#include "media/images/dct_colour.h"
-#include "media/images/dct_forward_lanes.h"
-#include "media/images/dct_tables.h"
+#include "media/images/dct/dct_colour.h"
+#include "media/images/dct/dct_forward_lanes.h"
+#include "media/images/lossy/dct_tables.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "lossy_test_images.h"
-#include "media/images/jpeg_managers.h"
+#include "media/images/jpeg/jpeg_managers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,8 +11,8 @@
 #include <zlib.h>
 
 #include "corpus.h"
-#include "media/images/bindct_encoder.h"
-#include "media/images/lossy_encoder.h"
+#include "media/images/bindct/bindct_encoder.h"
+#include "media/images/lossy/lossy_encoder.h"
 #include "movie_tags.h"
 
 namespace lossy_test {

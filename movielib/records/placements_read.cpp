@@ -1,0 +1,118 @@
+// CFlashParser: PlaceObject, PlaceObject2 and PlaceObject3, read.
+
+#include "records/parser_internal.h"
+#include "records/placement_flags.h"
+
+#include <cstdlib>
+
+using namespace parser;
+using namespace placement_flags;
+
+namespace {
+
+// Byte sizes of the FILTER records that have a fixed size, by filter id.
+constexpr int kFixedFilterSizes[] = {23, 9, 15, 27, -1, -1, 80, -1};
+constexpr int kGradientFilterFixedPart = 19; // blur, angle, distance, strength and flags
+constexpr int kConvolutionFixedPart = 13;    // divisor, bias, default colour and flags
+
+_VyMatrix* PlacementMatrix(tag_data_s* tag) {
+    if (!tag->matrix)
+        tag->matrix = static_cast<_VyMatrix*>(std::calloc(1, sizeof(_VyMatrix)));
+    return tag->matrix;
+}
+
+_VyCxform* PlacementColorTransform(tag_data_s* tag) {
+    if (!tag->colorTransform)
+        tag->colorTransform = static_cast<_VyCxform*>(std::calloc(1, sizeof(_VyCxform)));
+    return tag->colorTransform;
+}
+
+} // namespace
+
+void CFlashParser::ParsePlaceObject(tag_data_s* tag, int version, uint8_t remap) {
+    if (!tag)
+        return;
+    _VyMatrix scratchMatrix;
+    _VyCxform scratchCxform;
+    if (version == 1) {
+        TakeCharacterId(tag, remap);
+        tag->depth = GetWord();
+        _VyMatrix* matrix = PlacementMatrix(tag);
+        GetMatrix(matrix ? matrix : &scratchMatrix);
+        if (GetRemainBytes() > 0) {
+            _VyCxform* cxform = PlacementColorTransform(tag);
+            GetCxform(cxform ? cxform : &scratchCxform, 0);
+        }
+        return;
+    }
+
+    const uint8_t flags = GetByte();
+    tag->placeFlags = flags;
+    if (version >= 3)
+        tag->placeFlags2 = GetByte();
+    tag->depth = GetWord();
+    // PlaceObject3 names the class of the placed object ahead of the character id.
+    const uint8_t flags2 = version >= 3 ? tag->placeFlags2 : 0;
+    if ((flags2 & kPlaceHasClassName) ||
+        ((flags2 & kPlaceHasImage) && (flags & kPlaceHasCharacter)))
+        GetString(nullptr);
+    if (flags & kPlaceHasCharacter)
+        TakeCharacterId(tag, remap);
+    if (flags & kPlaceHasMatrix) {
+        _VyMatrix* matrix = PlacementMatrix(tag);
+        GetMatrix(matrix ? matrix : &scratchMatrix);
+    }
+    if (flags & kPlaceHasColorTransform) {
+        _VyCxform* cxform = PlacementColorTransform(tag);
+        GetCxform(cxform ? cxform : &scratchCxform, 1);
+    }
+    if (flags & kPlaceHasRatio)
+        tag->ratio = GetWord();
+    TagLendName(tag, (flags & kPlaceHasName) ? GetString(nullptr) : nullptr);
+    if (flags & kPlaceHasClipDepth)
+        tag->clipDepth = GetWord();
+}
+
+// Reads a CXFORM at the current bit position, keeping nothing.
+void CFlashParser::ParseCxForm(tag_data_s*, int withAlpha) {
+    const bool hasAdd = GetBits(1) != 0;
+    const bool hasMult = GetBits(1) != 0;
+    const unsigned bits = GetBits(4);
+    const int terms = (withAlpha ? 4 : 3) * ((hasAdd ? 1 : 0) + (hasMult ? 1 : 0));
+    for (int i = 0; i < terms; ++i)
+        GetSBits(bits);
+}
+
+// A FILTERLIST: a count byte and that many typed filters, each sized by its kind.
+uint8_t CFlashParser::ParseFilterList() {
+    const unsigned count = GetByte();
+    for (unsigned i = 0; i < count; ++i) {
+        const uint8_t filterId = GetByte();
+        int size = -1;
+        if (filterId < sizeof kFixedFilterSizes / sizeof kFixedFilterSizes[0])
+            size = kFixedFilterSizes[filterId];
+        if (filterId == kFilterGradientGlow || filterId == kFilterGradientBevel) {
+            const int colours = GetByte();
+            size = 5 * colours + kGradientFilterFixedPart;
+        } else if (filterId == kFilterConvolution) {
+            const int columns = GetByte();
+            const int rows = GetByte();
+            size = 4 * columns * rows + kConvolutionFixedPart;
+        }
+        if (size < 0) {
+            SkipBytes(GetRemainBytes());
+            return 0;
+        }
+        if (!SkipBytes(size))
+            return 0;
+    }
+    return 1;
+}
+
+void CFlashParser::ParseRemoveObject(tag_data_s* tag, uint16_t code, uint8_t remap) {
+    if (!tag)
+        return;
+    if (code == tag_code::RemoveObject)
+        TakeCharacterId(tag, remap);
+    tag->depth = GetWord();
+}
