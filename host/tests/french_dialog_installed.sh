@@ -10,6 +10,19 @@ source "$(dirname "$(readlink -f "$0")")/installed_host.sh"
 # Parts of the page, in the window's pixels (installed_host.sh has the tree's).
 input_browse_button=(627 $((menu + 10 + 30 + 10)))
 
+# Escape closes the dialog once it has the keyboard; a slow start may swallow the first key, and
+# the dialog, modal, would keep the menu from the Exit click.
+close_dialog() {
+    for _ in $(seq 1 30); do
+        xdotool search --onlyvisible --classname 'Tarvo' | grep -qx "$1" || return 0
+        xdotool windowfocus --sync "$1" key Escape 2>/dev/null || true
+        sleep 0.3
+    done
+    echo "the file dialog did not close on Escape" >&2
+    kill "$host"
+    exit 1
+}
+
 if [ "${1:-}" = "--on-display" ]; then
     prefix=$2 picture=$3 grabber=$4
     prepare_display
@@ -33,8 +46,7 @@ if [ "${1:-}" = "--on-display" ]; then
     sleep 1
     title=$(xdotool getwindowname "$dialog")
     "$grabber" "$picture" 0
-    xdotool key --window "$dialog" Escape
-    sleep 0.5
+    close_dialog "$dialog"
     leave_by_exit
     # Qt names an open dialog without a caption itself.
     if [ "$title" != "Ouvrir" ]; then
