@@ -6,7 +6,9 @@
 #include "CSWFBitmap.h"
 #include "authoring_shape_records.h"
 #include "corpus.h"
+#include "document_fixtures.h"
 #include "movie_tags.h"
+#include "png_reference.h"
 #include "swf_builder.h"
 #include "writer_test_support.h"
 
@@ -32,6 +34,14 @@ namespace {
 using tarvo::test::Bytes;
 using tarvo::test::MovieTag;
 
+uint16_t U16At(const Bytes& body, size_t at) {
+    return static_cast<uint16_t>(body[at] | body[at + 1] << 8);
+}
+
+uint32_t U32At(const Bytes& body, size_t at) {
+    return U16At(body, at) | static_cast<uint32_t>(U16At(body, at + 2)) << 16;
+}
+
 using authoring_shape_test::decodeDefineShape3;
 using authoring_shape_test::DecodedShape;
 using authoring_shape_test::decodePlaceObject2;
@@ -47,22 +57,8 @@ const std::vector<uint16_t> kBitmapCodes = {kDefineBitsLossless, kDefineBitsJPEG
 constexpr char kJpegFile[] = "baseline-exif-comment.jpg";
 constexpr int kTwips = 20;
 
-std::string ImageFixture(const char* name) {
-    return (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "media" /
-            "images" / "tests" / "data" / name)
-        .string();
-}
-
-uint16_t U16(const Bytes& body, size_t at) {
-    return static_cast<uint16_t>(body[at] | body[at + 1] << 8);
-}
-
-uint32_t U32(const Bytes& body, size_t at) {
-    return U16(body, at) | static_cast<uint32_t>(U16(body, at + 2)) << 16;
-}
-
 FILE* OpenFixture(const char* name) {
-    return std::fopen(ImageFixture(name).c_str(), "rb");
+    return std::fopen(document_test::imageFixture(name).c_str(), "rb");
 }
 
 // An anonymous file holding bytes, positioned at its start.
@@ -132,49 +128,7 @@ Bytes LibjpegSamples(const Bytes& data) {
     return samples;
 }
 
-// Pixels as 8-bit red, green, blue and alpha.
-struct Rgba {
-    uint32_t width = 0, height = 0;
-    Bytes pixels;
-};
-
-// libpng's decode of an open file, 255 for alpha where the file has none; 16-bit samples
-// reduced by libpng.
-Rgba LibpngRgba(FILE* file) {
-    Rgba out;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return {};
-    }
-    png_init_io(png, file);
-    png_read_info(png, info);
-    png_set_expand(png);
-    png_set_strip_16(png);
-    png_set_gray_to_rgb(png);
-    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-    png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    out.width = png_get_image_width(png, info);
-    out.height = png_get_image_height(png, info);
-    out.pixels.resize(size_t{out.width} * out.height * 4);
-    std::vector<png_bytep> rows;
-    for (uint32_t y = 0; y < out.height; ++y)
-        rows.push_back(out.pixels.data() + size_t{y} * out.width * 4);
-    png_read_image(png, rows.data());
-    png_destroy_read_struct(&png, &info, nullptr);
-    return out;
-}
-
-Rgba LibpngRgba(const std::string& path) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return {};
-    Rgba out = LibpngRgba(file);
-    std::fclose(file);
-    return out;
-}
+using Rgba = tarvo::test::RgbaImage;
 
 // The pixels of a DefineBitsLossless (alpha 255) or DefineBitsLossless2 body by the published
 // layout: format 3 a colour table (RGB, or RGBA in a Lossless2) and index rows padded to four
@@ -185,8 +139,8 @@ Rgba LosslessRgba(const MovieTag& image) {
     if (body.size() < 7)
         return out;
     const uint8_t format = body[2];
-    out.width = U16(body, 3);
-    out.height = U16(body, 5);
+    out.width = U16At(body, 3);
+    out.height = U16At(body, 5);
     const bool withAlpha = image.code == kDefineBitsLossless2;
     const size_t pixels = size_t{out.width} * out.height;
     if (format == 5) {
@@ -225,12 +179,12 @@ uint8_t Premultiplied(uint8_t colour, uint8_t alpha) {
 // The bitmap's pixels against libjpeg's or libpng's decode of the file it was built from.
 void ExpectPixelsOfFile(const MovieTag& image, const char* file) {
     SCOPED_TRACE(file);
-    const Bytes source = tarvo::test::readFile(ImageFixture(file));
+    const Bytes source = tarvo::test::readFile(document_test::imageFixture(file));
     if (image.code == kDefineBitsJPEG2 || image.code == kDefineBitsJPEG3) {
         size_t jpegAt = 2, jpegLength = image.body.size() - 2;
         if (image.code == kDefineBitsJPEG3) {
             jpegAt = 6;
-            jpegLength = U32(image.body, 2);
+            jpegLength = U32At(image.body, 2);
             ASSERT_LE(jpegAt + jpegLength, image.body.size());
             const size_t alphaAt = jpegAt + jpegLength;
             EXPECT_EQ(Inflated(image.body.data() + alphaAt, image.body.size() - alphaAt, 24 * 16),
@@ -243,7 +197,7 @@ void ExpectPixelsOfFile(const MovieTag& image, const char* file) {
         EXPECT_EQ(decoded, LibjpegSamples(source));
         return;
     }
-    const Rgba reference = LibpngRgba(ImageFixture(file));
+    const Rgba reference = tarvo::test::libpngRgba(document_test::imageFixture(file));
     const Rgba stored = LosslessRgba(image);
     ASSERT_EQ(stored.width, reference.width);
     ASSERT_EQ(stored.height, reference.height);
@@ -277,7 +231,7 @@ const MovieTag* DefinitionOf(const std::vector<MovieTag>& tags, std::vector<uint
                              uint16_t id) {
     for (const MovieTag& tag : tags)
         for (uint16_t code : codes)
-            if (tag.code == code && tag.body.size() >= 2 && U16(tag.body, 0) == id)
+            if (tag.code == code && tag.body.size() >= 2 && U16At(tag.body, 0) == id)
                 return &tag;
     return nullptr;
 }
@@ -290,7 +244,8 @@ struct MovieWithJpeg {
 
     MovieWithJpeg() {
         int8_t type = -1;
-        CSWFBitmap bitmap(1, ImageFixture("baseline-exif-comment.jpg").c_str(), 0, &type, 0, 1);
+        CSWFBitmap bitmap(1, document_test::imageFixture("baseline-exif-comment.jpg").c_str(), 0,
+                          &type, 0, 1);
         CSWFOutput body;
         body.WriteUInt16(0);
         uint16_t code = 0;
@@ -305,7 +260,8 @@ struct MovieWithJpeg {
 // JPEG data and alpha plane as a bitmap built with alpha hands them out.
 struct JpegWithAlpha {
     int8_t type = -1;
-    CSWFBitmap bitmap{1, ImageFixture("baseline-exif-comment.jpg").c_str(), 1, &type, 0, 1};
+    CSWFBitmap bitmap{
+        1, document_test::imageFixture("baseline-exif-comment.jpg").c_str(), 1, &type, 0, 1};
     int size = 0;
     int alphaOffset = 0;
     uint8_t* data = nullptr;
@@ -343,7 +299,7 @@ TEST(ImageReplacement, JpegWithAlphaKeepsItsAlphaOffset) {
         const MovieTag* image = DefinitionOf(tags, {kDefineBitsJPEG3}, movie.id);
         ASSERT_NE(image, nullptr);
         ASSERT_GT(image->body.size(), 6u + jpegData.size());
-        EXPECT_EQ(U32(image->body, 2), jpegData.size());
+        EXPECT_EQ(U32At(image->body, 2), jpegData.size());
         EXPECT_EQ(Bytes(image->body.begin() + 6, image->body.begin() + 6 + jpegData.size()),
                   jpegData);
         const size_t alphaAt = 6 + jpegData.size();
@@ -538,8 +494,9 @@ const struct {
 } kFilesWithoutImage[] = {
     {"a text file", Bytes{'j', 'u', 's', 't', ' ', 't', 'e', 'x', 't', '\n'}, -1},
     {"an empty file", Bytes{}, -1},
-    {"a progressive JPEG", tarvo::test::readFile(ImageFixture("progressive.jpg")), 3},
-    {"a PNG cut after its header", FirstBytes(ImageFixture("rgb-8.png"), 33), 4},
+    {"a progressive JPEG", tarvo::test::readFile(document_test::imageFixture("progressive.jpg")),
+     3},
+    {"a PNG cut after its header", FirstBytes(document_test::imageFixture("rgb-8.png"), 33), 4},
     {"a GIF", Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}, 2},
     {"a BMP", Bytes{'B', 'M', 0, 0, 0, 0, 0, 0}, 1},
     {"a DBL file", Bytes{'D', 'B', 'L', 1, 0, 5, 5, 1, 0, 1, 0}, 0},
@@ -681,7 +638,7 @@ TEST(ImageReplacement, AFileTakesTheImagesPlaceAndNothingElseChanges) {
             ASSERT_EQ(before.size(), changed.size());
             for (size_t i = 0; i < before.size(); ++i) {
                 SCOPED_TRACE(i);
-                const uint16_t id = changed[i].body.size() >= 2 ? U16(changed[i].body, 0) : 0;
+                const uint16_t id = changed[i].body.size() >= 2 ? U16At(changed[i].body, 0) : 0;
                 if (changed[i].code == kDefineBitsLossless2 && id == source.jpegId) {
                     EXPECT_EQ(before[i].code, kDefineBitsJPEG2);
                     ExpectPixelsOfFile(changed[i], "rgba-8.png");
@@ -753,7 +710,7 @@ TEST(ImageReplacement, RefusedFilesLeaveTheImageAsItWasAndAreClosed) {
 TEST(BitmapFilledShapes, TakeTheIdAndSizeOfABitmapCharacter) {
     CHalvane doc;
     int8_t type = -1;
-    CSWFBitmap bitmap(9, ImageFixture("rgb-8.png").c_str(), 0, &type, 0, 1);
+    CSWFBitmap bitmap(9, document_test::imageFixture("rgb-8.png").c_str(), 0, &type, 0, 1);
     ASSERT_EQ(bitmap.GetImageCount(), 1);
     SWFShape_s* filled = doc.AddShapeWithImageFilled(&bitmap, 1, 65, 5, 0, nullptr);
     ASSERT_NE(filled, nullptr);
@@ -777,7 +734,7 @@ TEST(BitmapFilledShapes, TakeTheIdAndSizeOfABitmapCharacter) {
     for (tag_data_s* shape : *doc.GetShapeTagsPtr())
         EXPECT_EQ(shape->bitmapId1, 9);
 
-    CSWFBitmap noImage(9, ImageFixture("progressive.jpg").c_str(), 0, &type, 0, 1);
+    CSWFBitmap noImage(9, document_test::imageFixture("progressive.jpg").c_str(), 0, &type, 0, 1);
     EXPECT_EQ(doc.AddShapeWithImageFilled(&noImage, 1, 65, 5, 0, nullptr), nullptr);
     EXPECT_EQ(doc.AddNonRectShapeWithImageFilled(&noImage, 65, 5, 0, nullptr), nullptr);
     EXPECT_EQ(doc.AddShapeWithImageFilled(static_cast<CSWFBitmap*>(nullptr), 1, 65, 5, 0, nullptr),

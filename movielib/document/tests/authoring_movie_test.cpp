@@ -7,6 +7,7 @@
 #include "CHalvane.h"
 #include "SWFPlacementRecords.h"
 #include "authoring_shape_records.h"
+#include "document_fixtures.h"
 #include "movie_tags.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,10 @@ using authoring_shape_test::decodePlaceObject2;
 using tarvo::test::Bytes;
 using tarvo::test::MovieTag;
 
+uint16_t U16At(const Bytes& body, size_t at) {
+    return static_cast<uint16_t>(body[at] | body[at + 1] << 8);
+}
+
 constexpr uint16_t kEnd = 0;
 constexpr uint16_t kShowFrame = 1;
 constexpr uint16_t kSetBackgroundColor = 9;
@@ -37,16 +42,6 @@ constexpr uint16_t kDefineBitsLossless2 = 36;
 constexpr uint16_t kDefineSprite = 39;
 constexpr uint16_t kFrameLabel = 43;
 constexpr int kMaskClipDepth = 12;
-
-std::string ImageFixture(const char* name) {
-    return (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "media" /
-            "images" / "tests" / "data" / name)
-        .string();
-}
-
-uint16_t U16(const Bytes& body, size_t at) {
-    return static_cast<uint16_t>(body[at] | body[at + 1] << 8);
-}
 
 // What the movie was built with: the code of every character by its id.
 struct Built {
@@ -112,9 +107,9 @@ protected:
     void AuthorBitmapFill() {
         unsigned short shapeId = 0, width = 0, height = 0, ok = 0;
         char type = -1;
-        SWFShape_s* shape =
-            doc.AddImage(std::fopen(ImageFixture("rgba-8.png").c_str(), "rb"), nullptr, 0, &shapeId,
-                         &built.bitmap, &type, &width, &height, &ok, 0, 0, 1, 1, 0, 0);
+        SWFShape_s* shape = doc.AddImage(
+            std::fopen(document_test::imageFixture("rgba-8.png").c_str(), "rb"), nullptr, 0,
+            &shapeId, &built.bitmap, &type, &width, &height, &ok, 0, 0, 1, 1, 0, 0);
         ASSERT_NE(shape, nullptr);
         built.codes[built.bitmap] = kDefineBitsLossless2;
         doc.AddLineX(shape, width * 20, 0);
@@ -231,7 +226,7 @@ TEST_F(MovieFromScratch, WritesAsSWFWithEveryPlacementAfterItsCharacter) {
         }
         if (IsDefinition(t.code) && t.body.size() >= 2) {
             EXPECT_FALSE(inClip && t.code != kDefineSprite) << "a definition inside the clip";
-            const uint16_t id = U16(t.body, 0);
+            const uint16_t id = U16At(t.body, 0);
             EXPECT_TRUE(defined.emplace(id, t.code).second) << "defined twice: " << id;
             inClip = inClip || t.code == kDefineSprite;
         }
@@ -255,7 +250,7 @@ TEST_F(MovieFromScratch, WritesAsSWFWithEveryPlacementAfterItsCharacter) {
             // The label, its NUL and the named-anchor flag of version 6 and later.
             EXPECT_EQ(std::string(t.body.begin(), t.body.end()), std::string("start\0\1", 7));
         }
-        if (t.code == kDefineShape3 && U16(t.body, 0) == built.bitmapShape) {
+        if (t.code == kDefineShape3 && U16At(t.body, 0) == built.bitmapShape) {
             EXPECT_EQ(decodeDefineShape3(t.body).bitmapFills, std::vector<uint16_t>{built.bitmap});
         }
     }

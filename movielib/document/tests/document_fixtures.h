@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace document_test {
@@ -98,6 +99,13 @@ inline Bytes wrapPayload(uint8_t version, uint8_t flag, const Bytes& payload,
 
 inline Bytes wrapPayload(uint8_t version, uint8_t flag, const Bytes& payload) {
     return wrapPayload(version, flag, payload, static_cast<uint32_t>(payload.size()));
+}
+
+// The path of one of the image files the bitmap tests keep (media/images/tests/data).
+inline std::string imageFixture(const char* name) {
+    return (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "media" /
+            "images" / "tests" / "data" / name)
+        .string();
 }
 
 } // namespace document_test

@@ -2,6 +2,7 @@
 // lossless reader, to the pixels libpng reads from the same file (premultiplied where the
 // character has alpha); hostile headers are refused.
 #include "bitmap_fixtures.h"
+#include "png_reference.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -17,40 +18,8 @@ using image_converter_test::record;
 
 // libpng's own decode of the file to 8-bit red, green, blue, alpha (255 where the file has no
 // alpha), 16-bit samples reduced by libpng.
-struct Rgba {
-    uint32_t width = 0, height = 0;
-    Bytes pixels;
-};
-
-Rgba libpngRgba(const std::string& path) {
-    Rgba out;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(file);
-        return {};
-    }
-    png_init_io(png, file);
-    png_read_info(png, info);
-    png_set_expand(png);
-    png_set_strip_16(png);
-    png_set_gray_to_rgb(png);
-    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-    png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    out.width = png_get_image_width(png, info);
-    out.height = png_get_image_height(png, info);
-    out.pixels.resize(size_t(out.width) * out.height * 4);
-    std::vector<png_bytep> rows;
-    for (uint32_t y = 0; y < out.height; ++y)
-        rows.push_back(out.pixels.data() + size_t(y) * out.width * 4);
-    png_read_image(png, rows.data());
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    return out;
-}
+using Rgba = tarvo::test::RgbaImage;
+using tarvo::test::libpngRgba;
 
 uint8_t premultiplied(uint8_t colour, uint8_t alpha) {
     return uint8_t((unsigned(colour) * alpha + 127) / 255);
