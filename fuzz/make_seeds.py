@@ -120,6 +120,8 @@ def add_record_seeds(seeds, code, body):
         seeds.add("records_shapes", bytes([SHAPES[code] | 8]) + b"\x02\x08" + body, code)
     if code in BITMAPS:
         seeds.add("image_converter", bytes([BITMAPS[code]]) + (b"\0\0" if code == 6 else b"") + body, code)
+    if code == 21:  # DefineBitsJPEG2: its JPEG data is a JPEG file
+        seeds.add("bitmap_file", b"\x02" + body[2:], code)
     if code == 8:  # JPEGTables, for DefineBits seeds of their own
         seeds.jpeg_tables = body
     if code in ACTIONS:
@@ -203,6 +205,10 @@ def main():
     sounds = pathlib.Path(__file__).resolve().parent.parent / "movielib/media/sounds/tests/data"
     for mp3 in sorted(sounds.glob("*.mp3")):
         seeds.add("sound_mp3", b"\x0c" + mp3.read_bytes())
+    images = pathlib.Path(__file__).resolve().parent.parent / "movielib/media/images/tests/data"
+    for image in sorted(images.glob("*.[jp][pn]g")):
+        for options in (b"\x02", b"\x03"):
+            seeds.add("bitmap_file", options + image.read_bytes())
     if len(sys.argv) == 4:
         subprocess.run([sys.argv[3], root], check=True)
     for target in sorted(p.name for p in pathlib.Path(root).iterdir()):
