@@ -86,12 +86,7 @@ Bytes Inflated(const uint8_t* stream, size_t size, size_t expected) {
 }
 
 Bytes WriteMovie(CHalvane& doc, signed char toQXF) {
-    unsigned char* out = nullptr;
-    _VyRect frame{0, 0, 200, 150};
-    const unsigned size = doc.WriteToBuffer(&out, toQXF, 0, 0, 8, frame, 12.0f, 1);
-    Bytes written = size && out ? Bytes(out, out + size) : Bytes{};
-    std::free(out);
-    return written;
+    return writer_test::WriteAuthored(doc, toQXF, {0, 0, 200, 150});
 }
 
 struct JpegError {

@@ -9,6 +9,7 @@
 #include "authoring_shape_records.h"
 #include "document_fixtures.h"
 #include "movie_tags.h"
+#include "writer_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -171,12 +172,7 @@ protected:
     }
 
     Bytes WriteMovie(signed char toQXF) {
-        unsigned char* out = nullptr;
-        _VyRect frame{0, 0, 400, 300};
-        const unsigned size = doc.WriteToBuffer(&out, toQXF, 0, 0, 8, frame, 12.0f, 1);
-        Bytes written = size && out ? Bytes(out, out + size) : Bytes{};
-        std::free(out);
-        return written;
+        return writer_test::WriteAuthored(doc, toQXF, {0, 0, 400, 300});
     }
 
     CHalvane doc;

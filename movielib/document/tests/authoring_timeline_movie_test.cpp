@@ -6,6 +6,7 @@
 #include "SWFPlacementRecords.h"
 #include "document_fixtures.h"
 #include "movie_tags.h"
+#include "writer_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -83,12 +84,7 @@ Authored AuthorMovie(CHalvane& doc) {
 }
 
 Bytes Write(CHalvane& doc, signed char toQXF) {
-    unsigned char* out = nullptr;
-    _VyRect rect{0, 0, 100, 80};
-    const unsigned size = doc.WriteToBuffer(&out, toQXF, 0, 0, 8, rect, 12.0f, 1);
-    Bytes written = size && out ? Bytes(out, out + size) : Bytes{};
-    std::free(out);
-    return written;
+    return writer_test::WriteAuthored(doc, toQXF, {0, 0, 100, 80});
 }
 
 uint16_t U16(const Bytes& body, size_t at) {

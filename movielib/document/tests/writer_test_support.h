@@ -118,4 +118,17 @@ inline Bytes Write(CHalvane& document, signed char toQXF, signed char compressed
     return result;
 }
 
+// The bytes of a plain version 8 write of an authored document, which has no opened movie to
+// take the frame from: the given stage, 12 frames per second and the given frame count.
+inline Bytes WriteAuthored(CHalvane& document, signed char toQXF, _VyRect stage,
+                           unsigned frameCount = 1) {
+    unsigned char* out = nullptr;
+    const unsigned size = document.WriteToBuffer(&out, toQXF, 0, 0, 8, stage, 12.0f, frameCount);
+    Bytes result;
+    if (size && out)
+        result.assign(out, out + size);
+    std::free(out);
+    return result;
+}
+
 } // namespace writer_test
