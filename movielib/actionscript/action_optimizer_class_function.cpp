@@ -21,7 +21,7 @@ struct ClassFunction {
     uint32_t setMember = 0; // position of the SetMember after the body
 };
 
-bool IsMemberNamePush(const BlockView& block, const ActionRecord& push, ClassFunction* found) {
+bool isMemberNamePush(const BlockView& block, const ActionRecord& push, ClassFunction* found) {
     const uint8_t* body = block.data + push.bodyStart;
     const bool oneByteIndex = push.bodyLength == 4 && body[2] == kPushConstant8;
     const bool twoByteIndex = push.bodyLength == 5 && body[2] == kPushConstant16;
@@ -35,7 +35,7 @@ bool IsMemberNamePush(const BlockView& block, const ActionRecord& push, ClassFun
 
 // The record boundaries of the block, its end included. The pass walks exactly these: a fold
 // goes on at its function's end and a dropped SetMember is a record of its own.
-std::vector<bool> RecordBoundaries(const BlockView& block) {
+std::vector<bool> recordBoundariesOf(const BlockView& block) {
     std::vector<bool> boundaries(size_t(block.length) + 1, false);
     ActionRecord record;
     uint32_t position = 0;
@@ -45,10 +45,10 @@ std::vector<bool> RecordBoundaries(const BlockView& block) {
     return boundaries;
 }
 
-bool FindClassFunction(const BlockView& block, const BoundaryMap& targets,
+bool findClassFunction(const BlockView& block, const BoundaryMap& targets,
                        const std::vector<bool>& recordBoundaries, const ActionRecord& push,
                        ClassFunction* found) {
-    if (!IsMemberNamePush(block, push, found) || targets.IsTarget(push.end))
+    if (!isMemberNamePush(block, push, found) || targets.IsTarget(push.end))
         return false;
     ActionRecord& function = found->function;
     if (!ReadActionRecord(block.data, block.length, push.end, &function))
@@ -74,7 +74,7 @@ bool FindClassFunction(const BlockView& block, const BoundaryMap& targets,
     return true;
 }
 
-void WriteInitClassFunction(CSWFInput& out, const BlockView& block, const ClassFunction& found) {
+void writeInitClassFunction(CSWFInput& out, const BlockView& block, const ClassFunction& found) {
     const ActionRecord& function = found.function;
     // The header after the empty name: from the parameter count to the code size.
     const uint32_t headerSize = function.bodyLength - 1;
@@ -95,7 +95,7 @@ void CActionOptimizer::ConvertInitClassFunction() {
     BeginConvert();
     BoundaryMap boundaries(branchTargets, &newPositions);
     const BlockView block = InputBlock(parser);
-    const std::vector<bool> recordBoundaries = RecordBoundaries(block);
+    const std::vector<bool> recordBoundaries = recordBoundariesOf(block);
     std::priority_queue<uint32_t, std::vector<uint32_t>, std::greater<uint32_t>> foldedSetMembers;
     WalkRecords(parser, boundaries, [&](const ActionRecord& record) {
         // Every folded body ends on a record boundary, so the walk meets each kept place.
@@ -104,8 +104,8 @@ void CActionOptimizer::ConvertInitClassFunction() {
             return record.end;
         }
         ClassFunction found;
-        if (FindClassFunction(block, boundaries, recordBoundaries, record, &found)) {
-            WriteInitClassFunction(parser, block, found);
+        if (findClassFunction(block, boundaries, recordBoundaries, record, &found)) {
+            writeInitClassFunction(parser, block, found);
             foldedSetMembers.push(found.setMember);
             return found.function.end;
         }

@@ -179,7 +179,7 @@ private:
 };
 
 // ActionInitClassPath with a zero distance; the last pass sets it.
-void WriteInitClassPath(CSWFInput& out, const std::vector<uint16_t>& path) {
+void writeInitClassPath(CSWFInput& out, const std::vector<uint16_t>& path) {
     out.WriteUInt8(action_code::InitClassPath);
     out.WriteUInt16(static_cast<uint16_t>(2 * path.size() + 3));
     out.WriteUInt8(static_cast<uint8_t>(path.size()));
@@ -191,7 +191,7 @@ void WriteInitClassPath(CSWFInput& out, const std::vector<uint16_t>& path) {
 // Only the guards' own Ifs may branch into the guards: they go with the fold, while a branch
 // from elsewhere would be left pointing into a record that no longer exists. The guards' Ifs
 // are the guardCount targets from firstIf on, in the order the first pass collected them.
-bool OnlyGuardsBranchInside(const BoundaryMap& boundaries, const std::vector<uint32_t>& targets,
+bool onlyGuardsBranchInside(const BoundaryMap& boundaries, const std::vector<uint32_t>& targets,
                             size_t firstIf, size_t guardCount, uint32_t start, uint32_t end) {
     unsigned own = 0;
     for (size_t i = firstIf; i < firstIf + guardCount && i < targets.size(); ++i)
@@ -215,9 +215,9 @@ void CActionOptimizer::ConvertInitClassPath() {
         if (matcher.OpensAttempt(record, &global)) {
             path.assign(1, global);
             if (matcher.Match(record.start, &path, &constructEnd) &&
-                OnlyGuardsBranchInside(boundaries, branchTargets, targetIndex, path.size() - 1,
+                onlyGuardsBranchInside(boundaries, branchTargets, targetIndex, path.size() - 1,
                                        record.start, constructEnd)) {
-                WriteInitClassPath(parser, path);
+                writeInitClassPath(parser, path);
                 targetIndex += path.size() - 1;
                 return constructEnd;
             }

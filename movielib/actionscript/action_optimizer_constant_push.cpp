@@ -56,7 +56,7 @@ private:
 // A constant re-indexed into the movie table: the first index of its string as 0x08 and one
 // byte below 256, as 0x09 and two bytes from 256 on; undefined (0x03) for a string the table
 // lacks.
-uint32_t RewriteConstant(const ConstantIndex& table, std::string_view text, uint8_t* item) {
+uint32_t rewriteConstant(const ConstantIndex& table, std::string_view text, uint8_t* item) {
     const int64_t index = table.Find(text);
     if (index < 0) {
         item[0] = kPushUndefined;
@@ -111,7 +111,7 @@ void CActionOptimizer::ConvertConstant() {
             if (!item.known || !item.complete)
                 continue;
             if (ConstantValue(item, &index))
-                push.Item(rewritten, RewriteConstant(*tableIndex, poolString(index), rewritten));
+                push.Item(rewritten, rewriteConstant(*tableIndex, poolString(index), rewritten));
             else
                 push.Item(item.payload - 1, item.payloadLength + 1);
         }

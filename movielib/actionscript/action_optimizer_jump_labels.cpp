@@ -22,23 +22,23 @@ private:
 
 // Writes target - from into the u16 at field (modulo 65536). A target that is no record
 // boundary leaves the field as it was.
-void SetDistance(uint8_t* field, uint32_t target, uint32_t from) {
+void setDistance(uint8_t* field, uint32_t target, uint32_t from) {
     if (target != kUnknownPosition)
         WriteU16(field, static_cast<uint16_t>(target - from));
 }
 
-void RewriteTry(uint8_t* body, uint32_t end, TargetQueue& targets) {
+void rewriteTry(uint8_t* body, uint32_t end, TargetQueue& targets) {
     const uint32_t tryEnd = targets.Take();
     const uint32_t catchEnd = targets.Take();
     const uint32_t finallyEnd = targets.Take();
-    SetDistance(body + 1, tryEnd, end);
+    setDistance(body + 1, tryEnd, end);
     if (tryEnd != kUnknownPosition)
-        SetDistance(body + 3, catchEnd, tryEnd);
+        setDistance(body + 3, catchEnd, tryEnd);
     if (catchEnd != kUnknownPosition)
-        SetDistance(body + 5, finallyEnd, catchEnd);
+        setDistance(body + 5, finallyEnd, catchEnd);
 }
 
-void RewriteFields(uint8_t* record, const ActionRecord& header, unsigned count,
+void rewriteFields(uint8_t* record, const ActionRecord& header, unsigned count,
                    TargetQueue& targets) {
     uint8_t* body = record + (header.bodyStart - header.start);
     uint8_t* end = record + (header.end - header.start);
@@ -46,21 +46,21 @@ void RewriteFields(uint8_t* record, const ActionRecord& header, unsigned count,
     case action_code::DefineFunction:
     case action_code::DefineFunction2:
     case action_code::InitClassFunction:
-        SetDistance(end - 2, targets.Take(), header.end);
+        setDistance(end - 2, targets.Take(), header.end);
         break;
     case action_code::Try:
-        RewriteTry(body, header.end, targets);
+        rewriteTry(body, header.end, targets);
         break;
     case action_code::With:
     case action_code::Jump:
     case action_code::If:
-        SetDistance(body, targets.Take(), header.end);
+        setDistance(body, targets.Take(), header.end);
         break;
     case action_code::InitClassPath:
         // The inner guards' targets went with the guards; the last guard's is the distance.
         for (unsigned inner = 1; inner < count; ++inner)
             targets.Take();
-        SetDistance(end - 2, targets.Take(), header.end);
+        setDistance(end - 2, targets.Take(), header.end);
         break;
     default:
         break;
@@ -81,7 +81,7 @@ void CActionOptimizer::UpdateJumpLabels() {
         CopyRecord(parser, block, record);
         const unsigned count = BranchTargetCount(block.data, record);
         if (count)
-            RewriteFields(parser.getOutputBufferPtr()->data() + recordStart, record, count,
+            rewriteFields(parser.getOutputBufferPtr()->data() + recordStart, record, count,
                           targets);
         return record.end;
     });

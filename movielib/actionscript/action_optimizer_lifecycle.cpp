@@ -15,7 +15,7 @@ namespace {
 
 // A working block of length bytes and the zero byte after them; null when length is 0 or
 // memory runs out.
-unsigned char* NewBlock(const unsigned char* bytes, unsigned int length) {
+unsigned char* newBlock(const unsigned char* bytes, unsigned int length) {
     if (!bytes || length == 0)
         return nullptr;
     auto* block = new (std::nothrow) unsigned char[size_t(length) + 1];
@@ -50,7 +50,7 @@ CActionOptimizer::~CActionOptimizer() {
 // A copy owns a block of its own; pool strings are moved to the same places in it.
 void CActionOptimizer::CopyFrom(const CActionOptimizer& other) {
     ReleaseBlock();
-    actionData = NewBlock(other.actionData, other.actionLength);
+    actionData = newBlock(other.actionData, other.actionLength);
     actionLength = actionData ? other.actionLength : 0;
     constantTable = other.constantTable;
     parser = other.parser;
@@ -74,7 +74,7 @@ void CActionOptimizer::ReleaseBlock() {
 void CActionOptimizer::init(unsigned char* actions, unsigned int length,
                             std::vector<char*>* table) {
     ReleaseBlock();
-    actionData = NewBlock(actions, length);
+    actionData = newBlock(actions, length);
     actionLength = actionData ? length : 0;
     constantTable = table;
     branchTargets.clear();
@@ -136,7 +136,7 @@ void CActionOptimizer::BeginConvert() {
 
 void CActionOptimizer::EndConvert() {
     const unsigned int length = parser.getOutputBufferSize();
-    unsigned char* result = NewBlock(parser.GetBuffer(), length);
+    unsigned char* result = newBlock(parser.GetBuffer(), length);
     delete[] actionData;
     actionData = result;
     actionLength = result ? length : 0;

@@ -10,7 +10,7 @@ using namespace action_optimizer;
 namespace {
 
 // Offset of the last item's type byte in a Push body; false for a Push without items.
-bool LastItemOffset(const BlockView& block, const ActionRecord& push, uint32_t* offset) {
+bool lastItemOffset(const BlockView& block, const ActionRecord& push, uint32_t* offset) {
     const uint8_t* body = block.data + push.bodyStart;
     PushItemReader items(body, push.bodyLength);
     PushItem item;
@@ -22,14 +22,14 @@ bool LastItemOffset(const BlockView& block, const ActionRecord& push, uint32_t* 
     return any;
 }
 
-bool IsCodeAt(const BlockView& block, uint32_t position, uint8_t code) {
+bool isCodeAt(const BlockView& block, uint32_t position, uint8_t code) {
     return position < block.length && block.data[position] == code;
 }
 
 // Folds the run of Push and GetMember records that starts with push into one
 // ActionPushGetMember record; returns where the run ends. A run ends at a branch target, so
 // that every target stays on a record boundary.
-uint32_t WritePushGetMember(CSWFInput& out, const BlockView& block, const BoundaryMap& boundaries,
+uint32_t writePushGetMember(CSWFInput& out, const BlockView& block, const BoundaryMap& boundaries,
                             ActionRecord push) {
     const uint32_t recordStart = out.getOutputBufferSize();
     out.WriteUInt8(action_code::PushGetMember);
@@ -38,14 +38,14 @@ uint32_t WritePushGetMember(CSWFInput& out, const BlockView& block, const Bounda
     uint32_t position = push.start;
     for (;;) {
         uint32_t lastItem = 0;
-        const bool hasItems = LastItemOffset(block, push, &lastItem);
+        const bool hasItems = lastItemOffset(block, push, &lastItem);
         const uint32_t itemsStart = out.getOutputBufferSize();
         out.WriteBuffer(block.data + push.bodyStart, int(push.bodyLength));
         itemBytes += push.bodyLength;
         position = push.end;
         if (!hasItems || position >= block.length || boundaries.IsTarget(position))
             break;
-        if (IsCodeAt(block, position, action_code::GetMember)) {
+        if (isCodeAt(block, position, action_code::GetMember)) {
             uint8_t* typeByte = out.getOutputBufferPtr()->data() + itemsStart + lastItem;
             *typeByte |= kFollowedByGetMember;
             ++position;
@@ -74,9 +74,9 @@ void CActionOptimizer::ConvertPush() {
     WalkRecords(parser, boundaries, [&](const ActionRecord& record) {
         uint32_t lastItem = 0;
         if (record.code == action_code::Push &&
-            IsCodeAt(block, record.end, action_code::GetMember) &&
-            LastItemOffset(block, record, &lastItem))
-            return WritePushGetMember(parser, block, boundaries, record);
+            isCodeAt(block, record.end, action_code::GetMember) &&
+            lastItemOffset(block, record, &lastItem))
+            return writePushGetMember(parser, block, boundaries, record);
         CopyRecord(parser, block, record);
         return record.end;
     });

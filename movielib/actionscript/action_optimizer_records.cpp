@@ -41,7 +41,7 @@ bool ReadActionRecord(const uint8_t* block, uint32_t length, uint32_t pos, Actio
 namespace {
 
 // Payload bytes after the type byte; the string's length is found in the data.
-uint32_t FixedPayloadSize(uint8_t type) {
+uint32_t fixedPayloadSize(uint8_t type) {
     switch (type) {
     case kPushFloat:
     case kPushInteger:
@@ -68,7 +68,7 @@ bool PushItemReader::Next(PushItem* item) {
     item->payload = cursor;
     item->known = item->type <= kPushConstant16;
     const uint32_t remaining = static_cast<uint32_t>(end - cursor);
-    uint32_t size = FixedPayloadSize(item->type);
+    uint32_t size = fixedPayloadSize(item->type);
     if (item->type == kPushString) {
         const void* nul = std::memchr(cursor, 0, remaining);
         size = nul ? uint32_t(static_cast<const uint8_t*>(nul) - cursor) + 1 : remaining + 1;
@@ -96,7 +96,7 @@ namespace {
 // The fields each branching record holds, from its body's start.
 constexpr uint32_t kTryFieldsEnd = 7; // u8 flags, u16 try, u16 catch, u16 finally
 
-uint32_t ToTarget(int64_t position) {
+uint32_t toTarget(int64_t position) {
     return position < 0 || position >= kUnknownPosition ? kUnknownPosition
                                                         : static_cast<uint32_t>(position);
 }
@@ -143,23 +143,23 @@ void AppendBranchTargets(const uint8_t* block, const ActionRecord& record,
     case action_code::DefineFunction2: {
         uint16_t codeSize = 0;
         FunctionCodeSize(block, record, &codeSize);
-        targets->push_back(ToTarget(end + codeSize));
+        targets->push_back(toTarget(end + codeSize));
         break;
     }
     case action_code::Try: {
         const int64_t tryEnd = end + ReadU16(body + 1);
         const int64_t catchEnd = tryEnd + ReadU16(body + 3);
-        targets->push_back(ToTarget(tryEnd));
-        targets->push_back(ToTarget(catchEnd));
-        targets->push_back(ToTarget(catchEnd + ReadU16(body + 5)));
+        targets->push_back(toTarget(tryEnd));
+        targets->push_back(toTarget(catchEnd));
+        targets->push_back(toTarget(catchEnd + ReadU16(body + 5)));
         break;
     }
     case action_code::With:
-        targets->push_back(ToTarget(end + ReadU16(body)));
+        targets->push_back(toTarget(end + ReadU16(body)));
         break;
     case action_code::Jump:
     case action_code::If:
-        targets->push_back(ToTarget(end + int16_t(ReadU16(body))));
+        targets->push_back(toTarget(end + int16_t(ReadU16(body))));
         break;
     default:
         break;

@@ -23,20 +23,20 @@ namespace {
 constexpr uint32_t kMaxActionLength = 0xFFFF;
 
 // The table's count field and the dialect's string indices are 16 bits wide.
-bool FitsDeviceDialect(const std::vector<char*>& table) {
+bool fitsDeviceDialect(const std::vector<char*>& table) {
     return table.size() <= CActionOptimizer::kMaxConstantCount;
 }
 
 // A DoInitAction's block follows its sprite id, which the converted body keeps.
-uint32_t BlockOffset(const tag_data_s* tag) {
+uint32_t blockOffset(const tag_data_s* tag) {
     return tag->code == tag_code::DoInitAction ? 2 : 0;
 }
 
 // The converted body is always made from the loaded body, so that a second write rewrites the
 // same bytes again. A block the optimiser leaves as it was (already in the device dialect)
 // keeps its tag untouched.
-void RewriteActionBlock(CActionOptimizer& optimizer, tag_data_s* tag, std::vector<char*>* table) {
-    const uint32_t offset = BlockOffset(tag);
+void rewriteActionBlock(CActionOptimizer& optimizer, tag_data_s* tag, std::vector<char*>* table) {
+    const uint32_t offset = blockOffset(tag);
     if (!tag->body || tag->length <= offset)
         return;
     optimizer.init(tag->body + offset, tag->length - offset, table);
@@ -53,7 +53,7 @@ void RewriteActionBlock(CActionOptimizer& optimizer, tag_data_s* tag, std::vecto
     tag->flags |= kTagWriteConverted | kDeviceActionBody;
 }
 
-void AppendText(std::vector<uint8_t>& out, const char* text) {
+void appendText(std::vector<uint8_t>& out, const char* text) {
     if (text)
         out.insert(out.end(), text, text + std::strlen(text));
     out.push_back(0);
@@ -94,7 +94,7 @@ void SkipLoadedConstantTables(CHalvane::TagVector* tags) {
 // Tag 600: u16 string count, then every string of the table with its NUL, in table order. A
 // table the count cannot describe gets no tag at all rather than a truncated one.
 unsigned char CHalvane::AddConstantPoolTag() {
-    if (!FitsDeviceDialect(constantTable)) {
+    if (!fitsDeviceDialect(constantTable)) {
         FreeConstantPoolTag();
         return 0;
     }
@@ -132,7 +132,7 @@ int CHalvane::OptimizeActionScripts() {
     if (!IsActionOptimizeEnabled())
         return 0;
     // Device bodies of an earlier write would refer to a table the output no longer carries.
-    if (!FitsDeviceDialect(constantTable)) {
+    if (!fitsDeviceDialect(constantTable)) {
         action_dialect::DropDeviceBodies(actionTags);
         return 0;
     }
@@ -148,7 +148,7 @@ int CHalvane::OptimizeActionScripts() {
         }
         if (tag->writeState & kWriteSkipMask)
             continue;
-        RewriteActionBlock(optimizer, tag, &constantTable);
+        rewriteActionBlock(optimizer, tag, &constantTable);
     }
     return total;
 }
@@ -164,8 +164,8 @@ tag_data_s* CHalvane::AllocActionTag(unsigned char actionCode, char* url, char* 
         return nullptr;
     std::vector<uint8_t> body{action_code::GetURL, static_cast<uint8_t>(stringsLength),
                               static_cast<uint8_t>(stringsLength >> 8)};
-    AppendText(body, url);
-    AppendText(body, target);
+    appendText(body, url);
+    appendText(body, target);
     body.push_back(0);
     return AllocTag(tag_code::DoAction, 0, 0, body.data(), static_cast<unsigned int>(body.size()),
                     0, nullptr, 0);

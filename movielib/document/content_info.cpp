@@ -15,11 +15,11 @@ namespace {
 
 using namespace halvane::metadata;
 
-char* CopyOrNull(const char* text) {
+char* copyOrNull(const char* text) {
     return text ? DuplicateText(text, std::strlen(text)) : nullptr;
 }
 
-tm* CopyTime(const tm* time) {
+tm* copyTime(const tm* time) {
     if (!time)
         return nullptr;
     auto* copy = static_cast<tm*>(std::malloc(sizeof(tm)));
@@ -28,7 +28,7 @@ tm* CopyTime(const tm* time) {
 }
 
 // Replaces a heap field by a copy of value. The copy is made first: value may be the field itself.
-template <typename T> void ReplaceField(T*& field, T* copy) {
+template <typename T> void replaceField(T*& field, T* copy) {
     std::free(field);
     field = copy;
 }
@@ -43,12 +43,12 @@ constexpr const char* kMarkers[Sections::kCount] = {"[project]", "[author]", "[m
                                                     "[application]", "[modules]"};
 
 // A literal "<" in XML text only begins markup, so a section's text ends there.
-void CutAtMarkup(char* section) {
+void cutAtMarkup(char* section) {
     if (char* markup = std::strchr(section, '<'))
         *markup = '\0';
 }
 
-Sections FindSections(char* copy) {
+Sections findSections(char* copy) {
     Sections sections;
     char* found[Sections::kCount] = {};
     for (int i = 0; i < Sections::kCount; ++i)
@@ -60,19 +60,19 @@ Sections FindSections(char* copy) {
         }
     for (char* section : sections.start)
         if (section)
-            CutAtMarkup(section);
+            cutAtMarkup(section);
     return sections;
 }
 
 // A section's text with white space removed at both ends and its references resolved.
-char* SectionText(char* section) {
+char* sectionText(char* section) {
     char* text = SkipLeft(section);
     TrimRight(text, std::strlen(text));
     XmlUnescapeInPlace(text);
-    return *text ? CopyOrNull(text) : nullptr;
+    return *text ? copyOrNull(text) : nullptr;
 }
 
-void LineFeedsToSpaces(char* text) {
+void lineFeedsToSpaces(char* text) {
     for (char* c = text; c && *c; ++c)
         if (*c == '\n')
             *c = ' ';
@@ -142,7 +142,8 @@ tag_data_s* CHalvane::UpdateMetaDataTag(tag_data_s* tag, char* project, char* au
     if (!tag && !metaDataTag) {
         const unsigned int nameLength =
             applicationName ? static_cast<unsigned int>(std::strlen(applicationName)) : 0;
-        metaDataTag = AllocTag(tag_code::Metadata, 0, 0, body, length, 0, applicationName, nameLength);
+        metaDataTag =
+            AllocTag(tag_code::Metadata, 0, 0, body, length, 0, applicationName, nameLength);
         if (metaDataTag)
             metaDataTag->flags |= kTagHeldOutsideList;
         return metaDataTag;
@@ -180,11 +181,11 @@ tag_data_s* CHalvane::SetContentInfo(contents_info_s* info) {
 tag_data_s* CHalvane::SetContentInfo(char* project, char* author, char* model,
                                      char* applicationName, lib_version_s* version,
                                      tm* releaseTime) {
-    ReplaceField(contentsInfo->project, CopyOrNull(project));
-    ReplaceField(contentsInfo->author, CopyOrNull(author));
-    ReplaceField(contentsInfo->model, CopyOrNull(model));
-    ReplaceField(contentsInfo->applicationName, CopyOrNull(applicationName));
-    ReplaceField(contentsInfo->releaseTime, CopyTime(releaseTime));
+    replaceField(contentsInfo->project, copyOrNull(project));
+    replaceField(contentsInfo->author, copyOrNull(author));
+    replaceField(contentsInfo->model, copyOrNull(model));
+    replaceField(contentsInfo->applicationName, copyOrNull(applicationName));
+    replaceField(contentsInfo->releaseTime, copyTime(releaseTime));
     contentsInfo->applicationVersion = version ? *version : lib_version_s{0, 0, 0};
     return UpdateMetaDataTag(contentsInfo);
 }
@@ -216,7 +217,7 @@ unsigned char CHalvane::AddContentModuleInfo(char* name, lib_version_s version,
     auto* module = static_cast<module_info_s*>(std::calloc(1, sizeof(module_info_s)));
     if (!module)
         return 0;
-    module->name = CopyOrNull(name);
+    module->name = copyOrNull(name);
     if (!module->name) {
         std::free(module);
         return 0;
@@ -265,7 +266,7 @@ namespace {
 
 // The application line: a name, then after a ":" (or an "@") the version and release time.
 // Returns the end of the line, or null when the section holds no line.
-char* ReadApplicationSection(contents_info_s* info, char* section) {
+char* readApplicationSection(contents_info_s* info, char* section) {
     char* lineBreak = nullptr;
     char* line = CHalvane::SearchNewLineChar(section, &lineBreak);
     if (!line)
@@ -297,7 +298,7 @@ char* ReadApplicationSection(contents_info_s* info, char* section) {
     return lineEnd;
 }
 
-void ReadModulesSection(contents_info_s* info, char* section) {
+void readModulesSection(contents_info_s* info, char* section) {
     char* lineBreak = nullptr;
     char* first = CHalvane::SearchNewLineChar(section, &lineBreak);
     if (!first)
@@ -322,21 +323,21 @@ unsigned char CHalvane::AddMetaDataTag(tag_data_s* tag, char* text, unsigned int
         return 0;
     char* copy = DuplicateText(text, length);
     ReplaceText(copy, "&#xA;", '\n');
-    Sections sections = FindSections(copy);
+    Sections sections = findSections(copy);
     bool found = false;
     char** fields[] = {&contentsInfo->project, &contentsInfo->author, &contentsInfo->model};
     for (int i = Sections::kProject; i <= Sections::kModel; ++i)
         if (sections.start[i]) {
-            *fields[i] = SectionText(sections.start[i]);
+            *fields[i] = sectionText(sections.start[i]);
             found = true;
         }
-    LineFeedsToSpaces(contentsInfo->author);
+    lineFeedsToSpaces(contentsInfo->author);
     if (char* application = sections.start[Sections::kApplication]) {
         found = true;
-        char* lineEnd = ReadApplicationSection(contentsInfo, application);
+        char* lineEnd = readApplicationSection(contentsInfo, application);
         char* modules = sections.start[Sections::kModules];
         if (lineEnd && modules && modules > lineEnd)
-            ReadModulesSection(contentsInfo, modules);
+            readModulesSection(contentsInfo, modules);
     }
     std::free(copy);
     if (!found)

@@ -17,7 +17,7 @@ constexpr size_t kRequiredVersionLength = 4;
 constexpr unsigned char kLastVersionWithoutCid = 4;
 constexpr unsigned char kFirstVersionWithRequiredVersion = 3;
 
-cidInfo_s* NewCidRecord(const char* id, size_t idLength, const char* text) {
+cidInfo_s* newCidRecord(const char* id, size_t idLength, const char* text) {
     auto* record = static_cast<cidInfo_s*>(std::calloc(1, sizeof(cidInfo_s)));
     if (!record)
         return nullptr;
@@ -28,7 +28,7 @@ cidInfo_s* NewCidRecord(const char* id, size_t idLength, const char* text) {
     return record;
 }
 
-tag_data_s* FindTag(CHalvane::TagVector* list, unsigned short code) {
+tag_data_s* findTag(CHalvane::TagVector* list, unsigned short code) {
     auto found = std::find_if(list->begin(), list->end(),
                               [code](const tag_data_s* tag) { return tag->code == code; });
     return found == list->end() ? nullptr : *found;
@@ -36,9 +36,9 @@ tag_data_s* FindTag(CHalvane::TagVector* list, unsigned short code) {
 
 // Stores body as the only tag of this code among the initial tags, updating one made before;
 // false when there is no memory for it.
-bool StoreInitialTag(CHalvane::TagVector* initialTags, unsigned short code, const uint8_t* body,
+bool storeInitialTag(CHalvane::TagVector* initialTags, unsigned short code, const uint8_t* body,
                      uint32_t length) {
-    if (tag_data_s* tag = FindTag(initialTags, code)) {
+    if (tag_data_s* tag = findTag(initialTags, code)) {
         auto* copy = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(length) + 1, 1));
         if (!copy)
             return false;
@@ -65,7 +65,7 @@ void CHalvane::FreeCIDInfoList() {
 int CHalvane::AddCIDInfo(char* id, char* text, unsigned char replace) {
     if (replace)
         FreeCIDInfoList();
-    cidInfo_s* record = NewCidRecord(id, id ? strnlen(id, kCidLength) : 0, text);
+    cidInfo_s* record = newCidRecord(id, id ? strnlen(id, kCidLength) : 0, text);
     if (!record)
         return 0;
     cidList->push_back(record);
@@ -84,7 +84,7 @@ int CHalvane::AddCIDInfo(tag_data_s* tag) {
     size_t available = tag->body ? std::min<size_t>(tag->length, kCidLength) : 0;
     const void* nul = available ? std::memchr(tag->body, 0, available) : nullptr;
     size_t idLength = nul ? static_cast<const uint8_t*>(nul) - tag->body : available;
-    cidInfo_s* record = NewCidRecord(reinterpret_cast<const char*>(tag->body), idLength, nullptr);
+    cidInfo_s* record = newCidRecord(reinterpret_cast<const char*>(tag->body), idLength, nullptr);
     if (!record)
         return 0;
     cidList->push_back(record);
@@ -109,7 +109,7 @@ unsigned char* CHalvane::ConvertCIDInfoToBuffer(unsigned char* out, unsigned cha
         std::memcpy(body, cidList->front()->id, kCidLength);
     if (out)
         return WriteTag(out, tag_code::ContentIdentifier, body, kCidLength);
-    StoreInitialTag(initialTags, tag_code::ContentIdentifier, body, kCidLength);
+    storeInitialTag(initialTags, tag_code::ContentIdentifier, body, kCidLength);
     return nullptr;
 }
 
@@ -121,7 +121,7 @@ unsigned char* CHalvane::ConvertRequiredLibVersionToBuffer(unsigned char* out) {
     if (out)
         return WriteTag(out, tag_code::RequiredVersion, const_cast<uint8_t*>(body),
                         kRequiredVersionLength);
-    StoreInitialTag(initialTags, tag_code::RequiredVersion, body, kRequiredVersionLength);
+    storeInitialTag(initialTags, tag_code::RequiredVersion, body, kRequiredVersionLength);
     return nullptr;
 }
 
@@ -130,10 +130,10 @@ unsigned char CHalvane::ConvertAllAddedCtrlTags(unsigned char toQXF) {
         return 1;
     const unsigned char version = outputHeader.version;
     ConvertCIDInfoToBuffer(nullptr, version);
-    bool stored = ::FindTag(initialTags, tag_code::ContentIdentifier) != nullptr;
+    bool stored = findTag(initialTags, tag_code::ContentIdentifier) != nullptr;
     if (version >= kFirstVersionWithRequiredVersion && requiredVersionWrite) {
         ConvertRequiredLibVersionToBuffer(nullptr);
-        stored = stored && ::FindTag(initialTags, tag_code::RequiredVersion) != nullptr;
+        stored = stored && findTag(initialTags, tag_code::RequiredVersion) != nullptr;
     }
     return stored ? 1 : 0;
 }

@@ -11,14 +11,14 @@ namespace {
 
 constexpr unsigned char kAddStart = 0x01;
 
-tag_data_s* FindDefinition(CHalvane::TagIdMap* ids, uint16_t id) {
+tag_data_s* findDefinition(CHalvane::TagIdMap* ids, uint16_t id) {
     if (id == 0)
         return nullptr;
     auto found = ids->find(id);
     return found == ids->end() ? nullptr : found->second;
 }
 
-CHalvane::TagVector* FiledVector(CHalvane::TagVectorMap* map, uint16_t key, tag_data_s* tag,
+CHalvane::TagVector* filedVector(CHalvane::TagVectorMap* map, uint16_t key, tag_data_s* tag,
                                  unsigned char* found) {
     auto filed = map->find(key);
     CHalvane::TagVector* tags = filed == map->end() ? nullptr : filed->second;
@@ -27,7 +27,7 @@ CHalvane::TagVector* FiledVector(CHalvane::TagVectorMap* map, uint16_t key, tag_
     return tags;
 }
 
-void ClearVectorMap(CHalvane::TagVectorMap* map) {
+void clearVectorMap(CHalvane::TagVectorMap* map) {
     for (auto& [key, tags] : *map)
         delete tags;
     map->clear();
@@ -42,7 +42,7 @@ unsigned char CHalvane::AddImageShownInfoInSprite(unsigned short timelineId, uns
         return 0;
     unsigned char added = 0;
     for (uint16_t bitmapId : {shapeTag->bitmapId1, shapeTag->bitmapId2}) {
-        tag_data_s* bitmap = FindDefinition(tagIds, bitmapId);
+        tag_data_s* bitmap = findDefinition(tagIds, bitmapId);
         if (!bitmap)
             continue;
         AddObjectControlInfoOnFrame(imageDispList, timelineId, bitmap->characterId, depth, bitmap,
@@ -106,7 +106,7 @@ unsigned char CHalvane::RemoveDisplayItemAtList(unsigned short code, unsigned sh
     if (shown->lastUseFrame == 0)
         shown->lastUseFrame = static_cast<uint16_t>(frame - 1);
     for (uint16_t bitmapId : {shown->bitmapId1, shown->bitmapId2}) {
-        if (tag_data_s* bitmap = FindDefinition(tagIds, bitmapId))
+        if (tag_data_s* bitmap = findDefinition(tagIds, bitmapId))
             bitmap->lastUseFrame = item->endFrame;
     }
     return 1;
@@ -114,20 +114,20 @@ unsigned char CHalvane::RemoveDisplayItemAtList(unsigned short code, unsigned sh
 
 CHalvane::TagVector* CHalvane::IsAlreadyShownInSprite(tag_data_s* tag, unsigned short key,
                                                       unsigned char* found) {
-    return FiledVector(imageTagsShownInfo, key, tag, found);
+    return filedVector(imageTagsShownInfo, key, tag, found);
 }
 
 CHalvane::TagVector* CHalvane::IsAlreadyAddedThisSprite(tag_data_s* spriteTag, unsigned short level,
                                                         unsigned char* found) {
-    return FiledVector(spritesLevel, level, spriteTag, found);
+    return filedVector(spritesLevel, level, spriteTag, found);
 }
 
 void CHalvane::ClearImageShownInfo() {
-    ClearVectorMap(imageTagsShownInfo);
+    clearVectorMap(imageTagsShownInfo);
 }
 
 void CHalvane::ClearSpritesLevel() {
-    ClearVectorMap(spritesLevel);
+    clearVectorMap(spritesLevel);
 }
 
 // Movie clips under construction are malloc blocks; the tag records in their lists belong to

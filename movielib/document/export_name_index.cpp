@@ -106,13 +106,13 @@ struct Index {
 
 constexpr reserved_slots::Slot<Index> kIndexSlot{reserved_slots::kExportNameIndex};
 
-Index* IndexIn(ReservedSlots* slots) {
+Index* indexIn(ReservedSlots* slots) {
     return reserved_slots::Find(slots, kIndexSlot);
 }
 
 // The built index of names while a load runs; changes to a map not yet built are read from
 // the map itself when it is built.
-MapIndex* BuiltMapOf(Index* index, const NameMap* names) {
+MapIndex* builtMapOf(Index* index, const NameMap* names) {
     MapIndex* map = index ? index->MapOf(names) : nullptr;
     return map && map->built ? map : nullptr;
 }
@@ -120,7 +120,7 @@ MapIndex* BuiltMapOf(Index* index, const NameMap* names) {
 } // namespace
 
 LoadScope::LoadScope(ReservedSlots* slots, const NameMap* exportNames, const NameMap* symbolClasses)
-    : slots_(slots), owner_(slots && !IndexIn(slots)) {
+    : slots_(slots), owner_(slots && !indexIn(slots)) {
     if (owner_)
         reserved_slots::Ensure(slots_, kIndexSlot, exportNames, symbolClasses);
 }
@@ -133,7 +133,7 @@ LoadScope::~LoadScope() {
 
 std::optional<unsigned short> FindHolder(ReservedSlots* slots, const NameMap* names,
                                          const char* name, unsigned short id) {
-    Index* index = IndexIn(slots);
+    Index* index = indexIn(slots);
     MapIndex* map = index && name ? index->MapOf(names) : nullptr;
     if (!map)
         return std::nullopt;
@@ -143,13 +143,13 @@ std::optional<unsigned short> FindHolder(ReservedSlots* slots, const NameMap* na
 }
 
 void NoteFiled(ReservedSlots* slots, const NameMap* names, unsigned short id, const char* name) {
-    Index* index = IndexIn(slots);
-    if (MapIndex* map = name ? BuiltMapOf(index, names) : nullptr)
+    Index* index = indexIn(slots);
+    if (MapIndex* map = name ? builtMapOf(index, names) : nullptr)
         map->ids.Add(index->KeyOf(name), id);
 }
 
 void NoteChanged(ReservedSlots* slots, const NameMap* names) {
-    if (MapIndex* map = BuiltMapOf(IndexIn(slots), names)) {
+    if (MapIndex* map = builtMapOf(indexIn(slots), names)) {
         map->ids.Clear();
         map->built = false;
     }

@@ -21,16 +21,16 @@ namespace {
 
 constexpr unsigned int kRecordOverhead = 5; // count, id and the name's NUL
 
-unsigned int RecordBodyLength(const char* name) {
+unsigned int recordBodyLength(const char* name) {
     return static_cast<unsigned int>(std::strlen(name)) + kRecordOverhead;
 }
 
-unsigned int RecordTagLength(const char* name) {
-    unsigned int body = RecordBodyLength(name);
+unsigned int recordTagLength(const char* name) {
+    unsigned int body = recordBodyLength(name);
     return body + tag_header::SizeForLength(body);
 }
 
-void GiveRecordName(tag_data_s* tag, const char* name) {
+void giveRecordName(tag_data_s* tag, const char* name) {
     CHalvane::UpdateTagName(tag, const_cast<char*>(name),
                             static_cast<unsigned int>(std::strlen(name)));
 }
@@ -112,13 +112,13 @@ private:
 
 // Whether the tag writer writes the names of id after this record: it follows each written
 // defining tag that has a character id with them.
-bool IsWrittenAfter(const tag_data_s* defining, unsigned short id) {
+bool isWrittenAfter(const tag_data_s* defining, unsigned short id) {
     return defining && defining->characterId == id &&
            CSWFInput::IsDefineTag(static_cast<int16_t>(defining->code));
 }
 
 // Gives id the name; a record that carried the old name, or none, carries the new one.
-void StoreSymbolName(export_name_index::ReservedSlots* slots, CHalvane::SymbolNameMap* names,
+void storeSymbolName(export_name_index::ReservedSlots* slots, CHalvane::SymbolNameMap* names,
                      unsigned short id, const char* name, tag_data_s* tag) {
     auto found = names->find(id);
     if (found == names->end()) {
@@ -136,7 +136,7 @@ void StoreSymbolName(export_name_index::ReservedSlots* slots, CHalvane::SymbolNa
         }
     }
     if (tag && !tag->name)
-        GiveRecordName(tag, found->second);
+        giveRecordName(tag, found->second);
 }
 
 } // namespace
@@ -175,7 +175,7 @@ unsigned short CHalvane::AddExportSymbols(SymbolNameMap* names, tag_data_s* tag)
             ++added;
             // A character defined by a tag the writer does not follow with its names (or not
             // defined in this movie) keeps its name in the loaded record as well.
-            if (!IsWrittenAfter(defining, id))
+            if (!isWrittenAfter(defining, id))
                 kept.Add(id, CSWFInput::StrDup(name));
         } else if (std::strcmp(inserted.first->second, name) != 0) {
             kept.Add(id, name);
@@ -183,7 +183,7 @@ unsigned short CHalvane::AddExportSymbols(SymbolNameMap* names, tag_data_s* tag)
             std::free(name);
         }
         if (defining && !defining->name)
-            GiveRecordName(defining, inserted.first->second);
+            giveRecordName(defining, inserted.first->second);
     }
     // A record that filed nothing is written as it was loaded. Otherwise the map's names are
     // written after their defining tags, and the record keeps what the map could not take, so
@@ -211,7 +211,7 @@ unsigned short CHalvane::AddExportSymbols(SymbolNameMap* names, unsigned short i
         return 0;
     if (unsigned short holder = IsExistExportSymbolName(names, name, id))
         return holder;
-    StoreSymbolName(reservedMap, names, id, name, tag);
+    storeSymbolName(reservedMap, names, id, name, tag);
     return id;
 }
 
@@ -262,14 +262,14 @@ char* CHalvane::IsExistSymbolClass(unsigned short id) {
 char* CHalvane::IsExistExportAsset(unsigned short id, unsigned int* recordLength) {
     char* name = IsExistExportAsset(id);
     if (name && recordLength)
-        *recordLength = RecordBodyLength(name);
+        *recordLength = recordBodyLength(name);
     return name;
 }
 
 char* CHalvane::IsExistSymbolClass(unsigned short id, unsigned int* recordLength) {
     char* name = IsExistSymbolClass(id);
     if (name && recordLength)
-        *recordLength = RecordBodyLength(name);
+        *recordLength = recordBodyLength(name);
     return name;
 }
 
@@ -307,7 +307,7 @@ const char* CHalvane::GetLastErrorText() {
 unsigned char CHalvane::ReplaceExportSymbolName(SymbolNameMap* names, tag_data_s* tag, char* name) {
     if (!names || !tag || !name)
         return 0;
-    StoreSymbolName(reservedMap, names, tag->characterId, name, tag);
+    storeSymbolName(reservedMap, names, tag->characterId, name, tag);
     return 1;
 }
 
@@ -386,7 +386,7 @@ unsigned char* CHalvane::WriteExportSymbol(unsigned char* out, unsigned short co
             *written = 0;
         return out;
     }
-    unsigned int body = RecordBodyLength(name);
+    unsigned int body = recordBodyLength(name);
     if (tag_header::LengthNeedsLongForm(body)) {
         out = WriteUInt16(out, static_cast<uint16_t>((code << 6) | tag_header::kLongLengthMark));
         out = WriteUInt32(out, body);
@@ -432,7 +432,7 @@ unsigned int CHalvane::GetExportSymbolTagsLength(unsigned short, SymbolNameMap* 
     unsigned int total = 0;
     if (names)
         for (const auto& entry : *names)
-            total += RecordTagLength(entry.second);
+            total += recordTagLength(entry.second);
     return total;
 }
 

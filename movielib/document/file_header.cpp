@@ -34,7 +34,7 @@ constexpr uint64_t kStreamedInflateMinimum = uint64_t(64) << 10;
 // inflates to more than this many times n: the declared length alone allocates no more.
 constexpr uint64_t kMaxInflateRatio = 1032;
 
-bool MagicIs(const uint8_t* data, const char* magic) {
+bool magicIs(const uint8_t* data, const char* magic) {
     return std::memcmp(data, magic, 3) == 0;
 }
 
@@ -53,9 +53,9 @@ const struct {
 };
 
 // The form of a movie by its magic; false for a magic of no known movie.
-bool FormOfMagic(const uint8_t* data, bool acceptQXT, MovieForm* form) {
+bool formOfMagic(const uint8_t* data, bool acceptQXT, MovieForm* form) {
     for (const auto& entry : kForms) {
-        if (!MagicIs(data, entry.magic))
+        if (!magicIs(data, entry.magic))
             continue;
         if (!acceptQXT && entry.form.fileType == kFileTypeQXT)
             return false;
@@ -66,7 +66,7 @@ bool FormOfMagic(const uint8_t* data, bool acceptQXT, MovieForm* form) {
 }
 
 // The magic written for a file-type byte: QXF or else SWF, plain or compressed.
-const char* MagicOfFileType(uint8_t fileType) {
+const char* magicOfFileType(uint8_t fileType) {
     const bool qxf = (fileType & kFileTypeFormatMask) == kFileTypeQXF;
     const uint8_t wanted = (qxf ? kFileTypeQXF : kFileTypeSWF) | (fileType & kFileTypeCompressed);
     for (const auto& entry : kForms)
@@ -82,8 +82,8 @@ struct Wrapper {
     uint8_t flag;
 };
 
-bool ReadWrapper(const uint8_t* data, uint64_t available, Wrapper* wrapper) {
-    if (available < kWrapperSize || !MagicIs(data + kWrapperTagOffset, "SWF"))
+bool readWrapper(const uint8_t* data, uint64_t available, Wrapper* wrapper) {
+    if (available < kWrapperSize || !magicIs(data + kWrapperTagOffset, "SWF"))
         return false;
     wrapper->word = byte_order::loadLittleEndian(data + 3, 4);
     uint64_t declared = byte_order::loadLittleEndian(data + kWrapperPayloadSizeOffset, 4);
@@ -95,13 +95,13 @@ bool ReadWrapper(const uint8_t* data, uint64_t available, Wrapper* wrapper) {
     return true;
 }
 
-bool HoldsUnparsedPayload(const Wrapper& wrapper) {
+bool holdsUnparsedPayload(const Wrapper& wrapper) {
     return wrapper.flag != 0;
 }
 
 // The flag reported for a wrapper: its own, with bit 1 set when the payload is not parsed.
-uint8_t ReportedFlag(const Wrapper& wrapper) {
-    return HoldsUnparsedPayload(wrapper) ? wrapper.flag | kUnparsedPayload : wrapper.flag;
+uint8_t reportedFlag(const Wrapper& wrapper) {
+    return holdsUnparsedPayload(wrapper) ? wrapper.flag | kUnparsedPayload : wrapper.flag;
 }
 
 enum class WrapperStep { kNoWrapper, kMovie, kUnparsedPayload, kRefused };
@@ -109,24 +109,24 @@ enum class WrapperStep { kNoWrapper, kMovie, kUnparsedPayload, kRefused };
 // The wrapper step of both parses: what the first bytes hold, with the wrapper word reported
 // for any wrapper that is accepted. `available` counts the bytes from `first` on; a payload
 // smaller than `minimumPayload` refuses the wrapper.
-WrapperStep ReadWrapperStep(const uint8_t* first, uint64_t available, uint32_t minimumPayload,
+WrapperStep readWrapperStep(const uint8_t* first, uint64_t available, uint32_t minimumPayload,
                             Wrapper* wrapper, unsigned char* wrapped, unsigned int* wrapperWord) {
-    if (!MagicIs(first, "QXW"))
+    if (!magicIs(first, "QXW"))
         return WrapperStep::kNoWrapper;
-    if (!ReadWrapper(first, available, wrapper) || wrapper->payloadSize < minimumPayload)
+    if (!readWrapper(first, available, wrapper) || wrapper->payloadSize < minimumPayload)
         return WrapperStep::kRefused;
     if (wrapped)
         *wrapped = 1;
     if (wrapperWord)
         *wrapperWord = wrapper->word;
-    return HoldsUnparsedPayload(*wrapper) ? WrapperStep::kUnparsedPayload : WrapperStep::kMovie;
+    return holdsUnparsedPayload(*wrapper) ? WrapperStep::kUnparsedPayload : WrapperStep::kMovie;
 }
 
 // Magic, version and declared length, the first eight bytes of every form; false for a magic
 // of no movie that the parse accepts.
-bool ReadFixedFields(const uint8_t* fixed, bool acceptQXT, FlashFileHeader_s* header,
+bool readFixedFields(const uint8_t* fixed, bool acceptQXT, FlashFileHeader_s* header,
                      unsigned int* declaredLength, MovieForm* form) {
-    if (!FormOfMagic(fixed, acceptQXT, form))
+    if (!formOfMagic(fixed, acceptQXT, form))
         return false;
     header->fileType = form->fileType;
     header->compressed = form->compressed;
@@ -139,7 +139,7 @@ bool ReadFixedFields(const uint8_t* fixed, bool acceptQXT, FlashFileHeader_s* he
 
 // Room for a compressed movie: its declared length, but never more than its compressed bytes
 // can inflate to.
-uint64_t InflatedCapacity(uint32_t declaredLength, uint64_t compressedBytes) {
+uint64_t inflatedCapacity(uint32_t declaredLength, uint64_t compressedBytes) {
     uint64_t bound = kFixedHeaderSize + compressedBytes * kMaxInflateRatio;
     return declaredLength < bound ? declaredLength : bound;
 }
@@ -157,7 +157,7 @@ struct InflatedBody {
     uint64_t produced = 0;
 };
 
-InflatedBody InflateBody(const uint8_t* src, uint64_t srcLength, uint64_t prefix,
+InflatedBody inflateBody(const uint8_t* src, uint64_t srcLength, uint64_t prefix,
                          uint64_t capacity) {
     InflatedBody result;
     z_stream stream;
@@ -194,7 +194,7 @@ InflatedBody InflateBody(const uint8_t* src, uint64_t srcLength, uint64_t prefix
     return result;
 }
 
-long RemainingFileBytes(FILE* file) {
+long remainingFileBytes(FILE* file) {
     long here = std::ftell(file);
     if (here < 0 || std::fseek(file, 0, SEEK_END) != 0)
         return -1;
@@ -203,14 +203,14 @@ long RemainingFileBytes(FILE* file) {
     return end < here ? -1 : end - here;
 }
 
-bool ReadExactly(FILE* file, void* dst, size_t n) {
+bool readExactly(FILE* file, void* dst, size_t n) {
     return n == 0 || std::fread(dst, 1, n, file) == n;
 }
 
 // The fields that follow the first 8 bytes, read through the document's reader: the frame
 // rectangle (twips, kept in whole pixels), the frame rate and count, and for QXF the device
 // bytes.
-void ReadFrameFields(CHalvane& doc, FlashFileHeader_s* header) {
+void readFrameFields(CHalvane& doc, FlashFileHeader_s* header) {
     doc.InitBits();
     _VyRect twips;
     doc.GetRect(&twips);
@@ -257,9 +257,9 @@ struct WrittenHeader {
     uint8_t unicodeType = 0;
 };
 
-unsigned char* WriteHeader(unsigned char* out, const WrittenHeader& fields) {
+unsigned char* writeHeader(unsigned char* out, const WrittenHeader& fields) {
     CBitStreamBase writer;
-    writer.WriteBuffer(reinterpret_cast<const uint8_t*>(MagicOfFileType(fields.fileType)), 3);
+    writer.WriteBuffer(reinterpret_cast<const uint8_t*>(magicOfFileType(fields.fileType)), 3);
     writer.WriteUInt8(fields.versionByte);
     writer.WriteUInt32(fields.fileLength);
     if (fields.twips)
@@ -314,7 +314,7 @@ unsigned char CHalvane::ParseHeaderFromBuffer(unsigned char* data, unsigned int 
         *wrapperFlag = 0;
 
     Wrapper wrapper;
-    switch (ReadWrapperStep(data, size, 0, &wrapper, wrapped, wrapperWord)) {
+    switch (readWrapperStep(data, size, 0, &wrapper, wrapped, wrapperWord)) {
     case WrapperStep::kNoWrapper:
         break;
     case WrapperStep::kRefused:
@@ -325,11 +325,11 @@ unsigned char CHalvane::ParseHeaderFromBuffer(unsigned char* data, unsigned int 
             std::memcpy(*rawPayload, data + kWrapperSize, wrapper.payloadSize);
         }
         if (wrapperFlag)
-            *wrapperFlag = ReportedFlag(wrapper);
+            *wrapperFlag = reportedFlag(wrapper);
         return 1;
     case WrapperStep::kMovie:
         if (wrapperFlag)
-            *wrapperFlag = ReportedFlag(wrapper);
+            *wrapperFlag = reportedFlag(wrapper);
         data += kWrapperSize;
         size = wrapper.payloadSize;
         if (size < kFixedHeaderSize)
@@ -338,7 +338,7 @@ unsigned char CHalvane::ParseHeaderFromBuffer(unsigned char* data, unsigned int 
     }
 
     MovieForm form;
-    if (!ReadFixedFields(data, true, header, declaredLength, &form))
+    if (!readFixedFields(data, true, header, declaredLength, &form))
         return 0;
     header->headerLength = kFixedHeaderSize;
 
@@ -348,13 +348,13 @@ unsigned char CHalvane::ParseHeaderFromBuffer(unsigned char* data, unsigned int 
         if (header->fileLength < kFixedHeaderSize)
             return 0;
         uint64_t compressedBytes = size - kFixedHeaderSize;
-        const uint64_t capacity = InflatedCapacity(header->fileLength, compressedBytes);
+        const uint64_t capacity = inflatedCapacity(header->fileLength, compressedBytes);
         if (streamed && compressedBytes >= kStreamedInflateMinimum) {
             if (StreamedBody stream = movie_inflate::StreamedInflate::Start(
                     data + kFixedHeaderSize, compressedBytes, capacity - kFixedHeaderSize))
                 return TakeStreamedBody(std::move(stream), header, streamed);
         }
-        const InflatedBody body = InflateBody(data + kFixedHeaderSize, compressedBytes,
+        const InflatedBody body = inflateBody(data + kFixedHeaderSize, compressedBytes,
                                               kFixedHeaderSize, capacity - kFixedHeaderSize);
         if (!body.block)
             return 0;
@@ -375,7 +375,7 @@ unsigned char CHalvane::ParseHeaderFromBuffer(unsigned char* data, unsigned int 
         SetInputBufferPtr(data + kFixedHeaderSize, data + (end < size ? end : size));
     }
 
-    ReadFrameFields(*this, header);
+    readFrameFields(*this, header);
 
     if (movie) {
         *movie = movieStart;
@@ -397,7 +397,7 @@ unsigned char CHalvane::TakeStreamedBody(StreamedBody stream, FlashFileHeader_s*
     if (produced == 0)
         return 0;
     SetInputBufferPtr(stream->Body(), stream->Body() + produced);
-    ReadFrameFields(*this, header);
+    readFrameFields(*this, header);
     *streamed = std::move(stream);
     return 1;
 }
@@ -412,19 +412,19 @@ unsigned char CHalvane::ParseHeaderFromFile(FILE* file, FlashFileHeader_s* heade
     if (wrapperFlag)
         *wrapperFlag = 0;
     header->fileLength = 0;
-    long fileSize = RemainingFileBytes(file);
+    long fileSize = remainingFileBytes(file);
     if (fileSize < static_cast<long>(kFixedHeaderSize))
         return 0;
     uint8_t fixed[kWrapperSize];
-    if (!ReadExactly(file, fixed, kFixedHeaderSize))
+    if (!readExactly(file, fixed, kFixedHeaderSize))
         return 0;
 
     // A wrapper is read whole before its step looks at it.
-    if (MagicIs(fixed, "QXW") &&
-        !ReadExactly(file, fixed + kFixedHeaderSize, kWrapperSize - kFixedHeaderSize))
+    if (magicIs(fixed, "QXW") &&
+        !readExactly(file, fixed + kFixedHeaderSize, kWrapperSize - kFixedHeaderSize))
         return 0;
     Wrapper wrapper;
-    switch (ReadWrapperStep(fixed, static_cast<uint64_t>(fileSize), 1, &wrapper, wrapped,
+    switch (readWrapperStep(fixed, static_cast<uint64_t>(fileSize), 1, &wrapper, wrapped,
                             wrapperWord)) {
     case WrapperStep::kNoWrapper:
         break;
@@ -432,12 +432,12 @@ unsigned char CHalvane::ParseHeaderFromFile(FILE* file, FlashFileHeader_s* heade
         return 0;
     case WrapperStep::kUnparsedPayload: {
         auto* payload = static_cast<uint8_t*>(std::malloc(wrapper.payloadSize + 1u));
-        if (!ReadExactly(file, payload, wrapper.payloadSize)) {
+        if (!readExactly(file, payload, wrapper.payloadSize)) {
             std::free(payload);
             return 0;
         }
         if (wrapperFlag)
-            *wrapperFlag = ReportedFlag(wrapper);
+            *wrapperFlag = reportedFlag(wrapper);
         if (rawPayload)
             *rawPayload = payload;
         else
@@ -447,15 +447,15 @@ unsigned char CHalvane::ParseHeaderFromFile(FILE* file, FlashFileHeader_s* heade
     }
     case WrapperStep::kMovie:
         if (wrapperFlag)
-            *wrapperFlag = ReportedFlag(wrapper);
+            *wrapperFlag = reportedFlag(wrapper);
         fileSize -= kWrapperSize;
-        if (!ReadExactly(file, fixed, kFixedHeaderSize))
+        if (!readExactly(file, fixed, kFixedHeaderSize))
             return 0;
         break;
     }
 
     MovieForm form;
-    if (!ReadFixedFields(fixed, false, header, declaredLength, &form))
+    if (!readFixedFields(fixed, false, header, declaredLength, &form))
         return 0;
     std::memcpy(header->magic, fixed, 3);
     if (header->fileLength < kFixedHeaderSize)
@@ -466,13 +466,13 @@ unsigned char CHalvane::ParseHeaderFromFile(FILE* file, FlashFileHeader_s* heade
     uint8_t* movieBody = nullptr;
     if (form.compressed) {
         auto* compressed = static_cast<uint8_t*>(std::malloc(remaining + 1));
-        if (!compressed || !ReadExactly(file, compressed, remaining)) {
+        if (!compressed || !readExactly(file, compressed, remaining)) {
             std::free(compressed);
             return 0;
         }
         const InflatedBody inflated =
-            InflateBody(compressed, remaining, 0,
-                        InflatedCapacity(header->fileLength, remaining) - kFixedHeaderSize);
+            inflateBody(compressed, remaining, 0,
+                        inflatedCapacity(header->fileLength, remaining) - kFixedHeaderSize);
         std::free(compressed);
         if (!inflated.block)
             return 0;
@@ -484,7 +484,7 @@ unsigned char CHalvane::ParseHeaderFromFile(FILE* file, FlashFileHeader_s* heade
         if (bodyLength > remaining)
             return 0;
         movieBody = static_cast<uint8_t*>(std::calloc(bodyLength + 1, 1));
-        if (!movieBody || !ReadExactly(file, movieBody, bodyLength)) {
+        if (!movieBody || !readExactly(file, movieBody, bodyLength)) {
             std::free(movieBody);
             return 0;
         }
@@ -493,7 +493,7 @@ unsigned char CHalvane::ParseHeaderFromFile(FILE* file, FlashFileHeader_s* heade
     }
 
     SetInputBufferPtr(movieBody, movieBody + bodyLength);
-    ReadFrameFields(*this, header);
+    readFrameFields(*this, header);
     if (body) {
         *body = movieBody;
     } else {
@@ -526,7 +526,7 @@ unsigned char* CHalvane::WriteFileHeaderToBuffer(
     fields.previewCount = previewCount;
     fields.selectableUI = selectableUI;
     fields.unicodeType = unicodeType;
-    return WriteHeader(out, fields);
+    return writeHeader(out, fields);
 }
 
 unsigned char* CHalvane::WriteFileHeaderToBuffer(unsigned char* out, unsigned int fileLength) {
@@ -551,22 +551,22 @@ unsigned char* CHalvane::WriteFileHeaderToBuffer(unsigned char* out, unsigned in
     fields.previewCount = outputHeader.previewCount;
     fields.selectableUI = outputHeader.selectableUI;
     fields.unicodeType = outputHeader.unicodeType;
-    return WriteHeader(out, fields);
+    return writeHeader(out, fields);
 }
 
 unsigned char CHalvane::IsCompressed(unsigned char* data, unsigned int size,
                                      unsigned char* fileType) {
     if (!data || size < 3)
         return 0;
-    if (MagicIs(data, "QXW")) {
+    if (magicIs(data, "QXW")) {
         Wrapper wrapper;
-        if (!ReadWrapper(data, size, &wrapper) || HoldsUnparsedPayload(wrapper) ||
+        if (!readWrapper(data, size, &wrapper) || holdsUnparsedPayload(wrapper) ||
             wrapper.payloadSize < 3)
             return 0;
         data += kWrapperSize;
     }
     MovieForm form;
-    if (!FormOfMagic(data, false, &form))
+    if (!formOfMagic(data, false, &form))
         return 0;
     if (fileType)
         *fileType = form.fileType;

@@ -13,27 +13,27 @@ namespace {
 // A QXF sound start without a volume plays at the device's default.
 constexpr uint16_t kDefaultQXFVolume = 100;
 
-uint8_t* PutU8(uint8_t* out, uint8_t value) {
+uint8_t* putU8(uint8_t* out, uint8_t value) {
     *out++ = value;
     return out;
 }
 
-uint8_t* PutU16(uint8_t* out, uint16_t value) {
+uint8_t* putU16(uint8_t* out, uint16_t value) {
     out[0] = static_cast<uint8_t>(value);
     out[1] = static_cast<uint8_t>(value >> 8);
     return out + 2;
 }
 
-uint8_t* PutU32(uint8_t* out, uint32_t value) {
-    return PutU16(PutU16(out, static_cast<uint16_t>(value)), static_cast<uint16_t>(value >> 16));
+uint8_t* putU32(uint8_t* out, uint32_t value) {
+    return putU16(putU16(out, static_cast<uint16_t>(value)), static_cast<uint16_t>(value >> 16));
 }
 
-bool OutputIsQXF(const FlashFileHeader_s& header) {
+bool outputIsQXF(const FlashFileHeader_s& header) {
     return (header.fileType & kFileTypeFormatMask) == kFileTypeQXF;
 }
 
 // The short record header of a tag whose body is at most 62 bytes.
-uint16_t ShortHeader(uint16_t code, uint16_t length) {
+uint16_t shortHeader(uint16_t code, uint16_t length) {
     return static_cast<uint16_t>((code << 6) | length);
 }
 
@@ -42,12 +42,12 @@ uint16_t ShortHeader(uint16_t code, uint16_t length) {
 unsigned char* CHalvane::WriteObjCtrlTagToBuffer(unsigned char* out, unsigned int ctrlClass,
                                                  unsigned short soundId, unsigned char kind,
                                                  unsigned short loops, unsigned short volume) {
-    const bool toQXF = OutputIsQXF(outputHeader);
+    const bool toQXF = outputIsQXF(outputHeader);
     if (ctrlClass == kCtrlClassSound) {
         if (kind != kCtrlStart) {
-            out = PutU16(out, ShortHeader(tag_code::StartSound, 3));
-            out = PutU16(out, soundId);
-            return PutU8(out, kSyncStop);
+            out = putU16(out, shortHeader(tag_code::StartSound, 3));
+            out = putU16(out, soundId);
+            return putU8(out, kSyncStop);
         }
         // The start always carries the loop field, even when its flags do not announce it. QXF
         // players read the volume from its high byte and the loop count from its low byte.
@@ -59,15 +59,15 @@ unsigned char* CHalvane::WriteObjCtrlTagToBuffer(unsigned char* out, unsigned in
             const uint16_t playVolume = volumeByte != 0 ? volumeByte : kDefaultQXFVolume;
             value = static_cast<uint16_t>((playVolume << 8) | (loops & 0xFF));
         }
-        out = PutU16(out, ShortHeader(tag_code::StartSound, 5));
-        out = PutU16(out, soundId);
-        out = PutU8(out, flags);
-        return PutU16(out, value);
+        out = putU16(out, shortHeader(tag_code::StartSound, 5));
+        out = putU16(out, soundId);
+        out = putU8(out, flags);
+        return putU16(out, value);
     }
     if (ctrlClass == kCtrlClassVibration && toQXF) {
         const uint16_t code =
             kind == kCtrlStart ? tag_code::VibrationStart : tag_code::VibrationStop;
-        return PutU16(out, ShortHeader(code, 0));
+        return putU16(out, shortHeader(code, 0));
     }
     return out;
 }
@@ -79,7 +79,7 @@ unsigned char* CHalvane::WriteCtrlTagsOnFrame(unsigned char* out, unsigned short
         GetObjectCtrlsListOnCurFrame(timelineId, static_cast<unsigned short>(frame));
     if (!records)
         return out;
-    const bool toQXF = OutputIsQXF(outputHeader);
+    const bool toQXF = outputIsQXF(outputHeader);
     const bool loadedDataOnly = (writeMode & 0x01) != 0;
     for (object_ctrl_s* record : *records) {
         if (record->timelineId != timelineId || record->skipBits != 0)
@@ -106,7 +106,7 @@ unsigned char* CHalvane::WriteCtrlTagsOnFrame(unsigned char* out, unsigned short
 // The writer decides by the output header, so device-only records are counted whenever either
 // says QXF: the sum must never fall below what the writer emits into a buffer sized from it.
 unsigned int CHalvane::GetObjectCtrlTagsLength(unsigned char toQXF) {
-    const bool countDeviceOnly = toQXF || OutputIsQXF(outputHeader);
+    const bool countDeviceOnly = toQXF || outputIsQXF(outputHeader);
     unsigned int length = 0;
     for (auto& [timelineId, frames] : *objCtrlList) {
         for (auto& [frame, records] : *frames) {
@@ -157,21 +157,21 @@ uint32_t sound_info::BodyLength(uint8_t flags, uint8_t envelopeCount) {
 uint8_t* sound_info::WriteBody(uint8_t* out, uint16_t soundId, uint8_t flags, uint16_t loops,
                                uint32_t inPoint, uint32_t outPoint, uint8_t envelopeCount,
                                const envPoint* envelope) {
-    out = PutU16(out, soundId);
-    out = PutU8(out, flags);
+    out = putU16(out, soundId);
+    out = putU8(out, flags);
     if (flags & kHasInPoint)
-        out = PutU32(out, inPoint);
+        out = putU32(out, inPoint);
     if (flags & kHasOutPoint)
-        out = PutU32(out, outPoint);
+        out = putU32(out, outPoint);
     if (flags & kHasLoops)
-        out = PutU16(out, loops);
+        out = putU16(out, loops);
     if (flags & kHasEnvelope) {
-        out = PutU8(out, envelopeCount);
+        out = putU8(out, envelopeCount);
         for (unsigned i = 0; i < envelopeCount; ++i) {
             const envPoint point = envelope ? envelope[i] : envPoint{};
-            out = PutU32(out, point.position);
-            out = PutU16(out, point.leftLevel);
-            out = PutU16(out, point.rightLevel);
+            out = putU32(out, point.position);
+            out = putU16(out, point.leftLevel);
+            out = putU16(out, point.rightLevel);
         }
     }
     return out;
@@ -200,6 +200,6 @@ tag_data_s* CHalvane::AllocVibrationCtrlTag(unsigned short value, unsigned char 
         CSWFInput::FreeTag(tag);
         return nullptr;
     }
-    PutU16(tag->body, value);
+    putU16(tag->body, value);
     return tag;
 }

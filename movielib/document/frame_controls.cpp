@@ -25,7 +25,7 @@ constexpr unsigned char kAddStop = 0x02;
 constexpr uint8_t kSkip = 0x01;
 constexpr uint8_t kSkipOnce = 0x02;
 
-object_ctrl_s* NewControlRecord(uint16_t timelineId, uint16_t characterId, uint16_t depth,
+object_ctrl_s* newControlRecord(uint16_t timelineId, uint16_t characterId, uint16_t depth,
                                 uint32_t ctrlClass, uint8_t kind, uint8_t deviceOnly) {
     auto* record = static_cast<object_ctrl_s*>(std::calloc(1, sizeof(object_ctrl_s)));
     if (!record)
@@ -39,37 +39,37 @@ object_ctrl_s* NewControlRecord(uint16_t timelineId, uint16_t characterId, uint1
     return record;
 }
 
-void FreeControlRecord(object_ctrl_s* record) {
+void freeControlRecord(object_ctrl_s* record) {
     if (record->ownsTag)
         CSWFInput::FreeTag(record->tag);
     std::free(record);
 }
 
-CHalvane::ObjCtrlFrameMap* TimelineFrames(CHalvane::ObjCtrlMap* map, uint16_t timelineId) {
+CHalvane::ObjCtrlFrameMap* timelineFrames(CHalvane::ObjCtrlMap* map, uint16_t timelineId) {
     auto found = map->find(timelineId);
     return found == map->end() ? nullptr : found->second;
 }
 
-CHalvane::ObjCtrlFrameMap* MakeTimelineFrames(CHalvane::ObjCtrlMap* map, uint16_t timelineId) {
+CHalvane::ObjCtrlFrameMap* makeTimelineFrames(CHalvane::ObjCtrlMap* map, uint16_t timelineId) {
     CHalvane::ObjCtrlFrameMap*& frames = (*map)[timelineId];
     if (!frames)
         frames = new CHalvane::ObjCtrlFrameMap;
     return frames;
 }
 
-CHalvane::ObjCtrlVector* FrameRecords(CHalvane::ObjCtrlFrameMap* frames, uint16_t frame) {
+CHalvane::ObjCtrlVector* frameRecords(CHalvane::ObjCtrlFrameMap* frames, uint16_t frame) {
     auto found = frames->find(frame);
     return found == frames->end() ? nullptr : found->second;
 }
 
-void FileRecord(CHalvane::ObjCtrlFrameMap* frames, uint16_t frame, object_ctrl_s* record) {
+void fileRecord(CHalvane::ObjCtrlFrameMap* frames, uint16_t frame, object_ctrl_s* record) {
     CHalvane::ObjCtrlVector*& records = (*frames)[frame];
     if (!records)
         records = new CHalvane::ObjCtrlVector;
     records->push_back(record);
 }
 
-bool MatchesEvent(const object_ctrl_s* record, uint16_t timelineId, uint32_t ctrlClass,
+bool matchesEvent(const object_ctrl_s* record, uint16_t timelineId, uint32_t ctrlClass,
                   uint16_t characterId, uint16_t refId1, uint8_t kind) {
     return record->timelineId == timelineId && record->ctrlClass == ctrlClass &&
            (characterId == 0 || record->characterId == characterId) &&
@@ -78,7 +78,7 @@ bool MatchesEvent(const object_ctrl_s* record, uint16_t timelineId, uint32_t ctr
 
 // An item that a removal closes in frame 1 ends in frame 0, and endFrame 0 also means "not
 // ended yet"; the paired mark that every closing sets tells the two apart.
-bool IsOpen(const object_ctrl_s* record) {
+bool isOpen(const object_ctrl_s* record) {
     return record->endFrame == 0 && !record->paired;
 }
 
@@ -104,7 +104,7 @@ public:
     void Add(object_ctrl_s* record, uint16_t frame) {
         AddEvent(record, frame);
         const uint64_t order = nextOrder_++;
-        if (IsOpen(record)) {
+        if (isOpen(record)) {
             const uint64_t oldestFirst = (uint64_t{frame} << kFrameShift) | order;
             openByDepth_[record->depth].emplace(oldestFirst, record);
             openByCharacter_[record->characterId].emplace(oldestFirst, record);
@@ -121,7 +121,7 @@ public:
     object_ctrl_s* OldestOpen(uint16_t timelineId, uint16_t characterId, uint16_t depth) {
         Bucket* open =
             characterId != 0 ? Find(openByCharacter_, characterId) : Find(openByDepth_, depth);
-        return FirstLive(open, IsOpen, [&](const object_ctrl_s* record) {
+        return FirstLive(open, isOpen, [&](const object_ctrl_s* record) {
             return record->timelineId == timelineId;
         });
     }
@@ -145,13 +145,13 @@ public:
         return start;
     }
 
-    // The first record of the frame, in filing order, that matches the event (see MatchesEvent);
+    // The first record of the frame, in filing order, that matches the event (see matchesEvent);
     // records is the frame's vector. A lookup for any kind (0) scans the frame.
     object_ctrl_s* FirstOfEvent(const CHalvane::ObjCtrlVector& records, uint16_t frame,
                                 uint16_t timelineId, uint32_t ctrlClass, uint16_t characterId,
                                 uint16_t refId1, uint8_t kind) {
         auto matches = [&](const object_ctrl_s* record) {
-            return MatchesEvent(record, timelineId, ctrlClass, characterId, refId1, kind);
+            return matchesEvent(record, timelineId, ctrlClass, characterId, refId1, kind);
         };
         if (kind == 0)
             return FirstInFrame(records, matches);
@@ -256,7 +256,7 @@ using TimelineIndexes = std::unordered_map<const CHalvane::ObjCtrlFrameMap*, Tim
 constexpr reserved_slots::Slot<TimelineIndexes> kIndexSlot{reserved_slots::kTimelineIndexes};
 
 // The index of a timeline's frames, built at its first lookup.
-TimelineIndex& IndexOf(ReservedSlots* slots, const CHalvane::ObjCtrlFrameMap* frames) {
+TimelineIndex& indexOf(ReservedSlots* slots, const CHalvane::ObjCtrlFrameMap* frames) {
     TimelineIndexes& indexes = reserved_slots::Ensure(slots, kIndexSlot);
     auto found = indexes.find(frames);
     if (found == indexes.end())
@@ -265,7 +265,7 @@ TimelineIndex& IndexOf(ReservedSlots* slots, const CHalvane::ObjCtrlFrameMap* fr
 }
 
 // A record filed after its timeline's index was built joins it.
-void NoteFiled(ReservedSlots* slots, const CHalvane::ObjCtrlFrameMap* frames, object_ctrl_s* record,
+void noteFiled(ReservedSlots* slots, const CHalvane::ObjCtrlFrameMap* frames, object_ctrl_s* record,
                uint16_t frame) {
     TimelineIndexes* indexes = reserved_slots::Find(slots, kIndexSlot);
     if (!indexes)
@@ -275,7 +275,7 @@ void NoteFiled(ReservedSlots* slots, const CHalvane::ObjCtrlFrameMap* frames, ob
         found->second.Add(record, frame);
 }
 
-void MarkSkip(object_ctrl_s* record, uint8_t mode) {
+void markSkip(object_ctrl_s* record, uint8_t mode) {
     if (mode == 0)
         record->skipBits &= static_cast<uint8_t>(~(kSkip | kSkipOnce));
     else if (mode & kSkip)
@@ -287,14 +287,14 @@ void MarkSkip(object_ctrl_s* record, uint8_t mode) {
 // Marks (remove 0) or takes out and frees (remove not 0) the records of one timeline's frames
 // that match; returns how many.
 template <typename Match>
-unsigned MarkOrRemove(CHalvane::ObjCtrlFrameMap* frames, Match matches, uint8_t mode,
+unsigned markOrRemove(CHalvane::ObjCtrlFrameMap* frames, Match matches, uint8_t mode,
                       uint8_t remove) {
     unsigned count = 0;
     for (auto& [frame, records] : *frames) {
         if (!remove) {
             for (object_ctrl_s* record : *records) {
                 if (matches(record)) {
-                    MarkSkip(record, mode);
+                    markSkip(record, mode);
                     ++count;
                 }
             }
@@ -303,7 +303,7 @@ unsigned MarkOrRemove(CHalvane::ObjCtrlFrameMap* frames, Match matches, uint8_t 
         auto kept = std::remove_if(records->begin(), records->end(), [&](object_ctrl_s* record) {
             if (!matches(record))
                 return false;
-            FreeControlRecord(record);
+            freeControlRecord(record);
             ++count;
             return true;
         });
@@ -313,15 +313,15 @@ unsigned MarkOrRemove(CHalvane::ObjCtrlFrameMap* frames, Match matches, uint8_t 
 }
 
 template <typename Match>
-unsigned MarkOrRemoveEverywhere(CHalvane::ObjCtrlMap* map, Match matches, uint8_t mode,
+unsigned markOrRemoveEverywhere(CHalvane::ObjCtrlMap* map, Match matches, uint8_t mode,
                                 uint8_t remove) {
     unsigned count = 0;
     for (auto& [timelineId, frames] : *map)
-        count += MarkOrRemove(frames, matches, mode, remove);
+        count += markOrRemove(frames, matches, mode, remove);
     return count;
 }
 
-void FreeRanges(std::vector<OnFramePlayInfo_s*>* ranges) {
+void freeRanges(std::vector<OnFramePlayInfo_s*>* ranges) {
     if (!ranges)
         return;
     for (OnFramePlayInfo_s* range : *ranges)
@@ -329,7 +329,7 @@ void FreeRanges(std::vector<OnFramePlayInfo_s*>* ranges) {
     delete ranges;
 }
 
-void FreeVideoRanges(std::vector<OnFramePlayVideoInfo_s*>* ranges) {
+void freeVideoRanges(std::vector<OnFramePlayVideoInfo_s*>* ranges) {
     if (!ranges)
         return;
     for (OnFramePlayVideoInfo_s* range : *ranges) {
@@ -342,7 +342,7 @@ void FreeVideoRanges(std::vector<OnFramePlayVideoInfo_s*>* ranges) {
     delete ranges;
 }
 
-bool RangeHolds(const OnFramePlayInfo_s* range, int frame) {
+bool rangeHolds(const OnFramePlayInfo_s* range, int frame) {
     return range->firstFrame <= frame && (frame <= range->lastFrame || range->lastFrame < 1);
 }
 
@@ -362,7 +362,7 @@ unsigned char CHalvane::AddObjectControlInfoOnFrame(
     if (!map)
         return 1;
     const uint16_t refId = tag ? tag->bitmapId1 : 0;
-    ObjCtrlFrameMap* timeline = MakeTimelineFrames(map, timelineId);
+    ObjCtrlFrameMap* timeline = makeTimelineFrames(map, timelineId);
     const uint8_t volumeByte = static_cast<uint8_t>(volume);
     uint16_t stopFrame = frame;
 
@@ -381,7 +381,7 @@ unsigned char CHalvane::AddObjectControlInfoOnFrame(
                                         kCtrlStart, &found, &start);
         if (!found) {
             start =
-                NewControlRecord(timelineId, characterId, depth, ctrlClass, kCtrlStart, deviceOnly);
+                newControlRecord(timelineId, characterId, depth, ctrlClass, kCtrlStart, deviceOnly);
             if (start) {
                 // Set before filing: the index files the record under it.
                 start->refId1 = refId;
@@ -391,8 +391,8 @@ unsigned char CHalvane::AddObjectControlInfoOnFrame(
                     start->endFrame = stopFrame;
                     start->paired = 1;
                 }
-                FileRecord(timeline, frame, start);
-                NoteFiled(reservedMap, timeline, start, frame);
+                fileRecord(timeline, frame, start);
+                noteFiled(reservedMap, timeline, start, frame);
                 startMade = true;
             }
         }
@@ -405,13 +405,13 @@ unsigned char CHalvane::AddObjectControlInfoOnFrame(
                                         ctrlClass, kCtrlStop, &found, &stop);
         if (!found) {
             stop =
-                NewControlRecord(timelineId, characterId, depth, ctrlClass, kCtrlStop, deviceOnly);
+                newControlRecord(timelineId, characterId, depth, ctrlClass, kCtrlStop, deviceOnly);
             if (stop) {
                 stop->refId1 = refId;
                 stop->endFrame = stopFrame;
                 stop->paired = 1;
-                FileRecord(timeline, stopFrame, stop);
-                NoteFiled(reservedMap, timeline, stop, stopFrame);
+                fileRecord(timeline, stopFrame, stop);
+                noteFiled(reservedMap, timeline, stop, stopFrame);
             }
         }
     }
@@ -555,7 +555,7 @@ object_ctrl_s* CHalvane::IsObjectControlAddedCurFrame(ObjCtrlVector* records,
     if (!records)
         return nullptr;
     for (object_ctrl_s* record : *records) {
-        if (MatchesEvent(record, timelineId, ctrlClass, characterId, refId1, kind))
+        if (matchesEvent(record, timelineId, ctrlClass, characterId, refId1, kind))
             return record;
     }
     return nullptr;
@@ -565,8 +565,8 @@ CHalvane::ObjCtrlVector* CHalvane::IsExistObjectControlInfoOnFrame(
     ObjCtrlFrameMap* frames, unsigned short timelineId, unsigned short characterId,
     unsigned short refId1, unsigned short frame, unsigned int ctrlClass, unsigned char kind,
     unsigned char* found, object_ctrl_s** record) {
-    ObjCtrlVector* records = frames ? FrameRecords(frames, frame) : nullptr;
-    object_ctrl_s* match = records ? IndexOf(reservedMap, frames)
+    ObjCtrlVector* records = frames ? frameRecords(frames, frame) : nullptr;
+    object_ctrl_s* match = records ? indexOf(reservedMap, frames)
                                          .FirstOfEvent(*records, frame, timelineId, ctrlClass,
                                                        characterId, refId1, kind)
                                    : nullptr;
@@ -584,31 +584,31 @@ CHalvane::ObjCtrlVector* CHalvane::FindObjectStartCtrlOnFrame(
         return nullptr;
     uint16_t frame = 0;
     object_ctrl_s* start =
-        IndexOf(reservedMap, frames)
+        indexOf(reservedMap, frames)
             .NewestUnpairedStart(timelineId, ctrlClass, characterId, refId1, &frame);
     if (!start)
         return nullptr;
     if (record)
         *record = start;
-    return FrameRecords(frames, frame);
+    return frameRecords(frames, frame);
 }
 
 CHalvane::ObjCtrlFrameMap* CHalvane::GetFrameByObjCtrlsList(unsigned short timelineId) {
-    return TimelineFrames(objCtrlList, timelineId);
+    return timelineFrames(objCtrlList, timelineId);
 }
 
 CHalvane::ObjCtrlVector* CHalvane::GetObjectCtrlsListOnCurFrame(unsigned short timelineId,
                                                                 unsigned short frame) {
-    ObjCtrlFrameMap* frames = TimelineFrames(objCtrlList, timelineId);
-    return frames ? FrameRecords(frames, frame) : nullptr;
+    ObjCtrlFrameMap* frames = timelineFrames(objCtrlList, timelineId);
+    return frames ? frameRecords(frames, frame) : nullptr;
 }
 
 object_ctrl_s* CHalvane::GetObjectControlTag(ObjCtrlMap* map, unsigned short timelineId,
                                              unsigned short characterId, unsigned short depth) {
-    ObjCtrlFrameMap* frames = map ? TimelineFrames(map, timelineId) : nullptr;
+    ObjCtrlFrameMap* frames = map ? timelineFrames(map, timelineId) : nullptr;
     if (!frames)
         return nullptr;
-    return IndexOf(reservedMap, frames).OldestOpen(timelineId, characterId, depth);
+    return indexOf(reservedMap, frames).OldestOpen(timelineId, characterId, depth);
 }
 
 object_ctrl_s* CHalvane::GetObjectControlTag(unsigned short timelineId, unsigned short characterId,
@@ -654,7 +654,7 @@ int CHalvane::GetObjectControlList(ObjCtrlFrameMap* frames, ObjCtrlVector* out, 
 
 int CHalvane::GetObjectControlList(ObjCtrlMap* map, ObjCtrlVector* out, unsigned short timelineId,
                                    unsigned int ctrlClass) {
-    ObjCtrlFrameMap* frames = map ? TimelineFrames(map, timelineId) : nullptr;
+    ObjCtrlFrameMap* frames = map ? timelineFrames(map, timelineId) : nullptr;
     return GetObjectControlList(frames, out, timelineId, ctrlClass);
 }
 
@@ -684,13 +684,13 @@ unsigned char CHalvane::IsObjectCtrlTag(unsigned short code) {
 
 unsigned int CHalvane::SkipObjCtrlTags(unsigned short timelineId, unsigned short characterId,
                                        unsigned char mode, unsigned char remove) {
-    ObjCtrlFrameMap* frames = TimelineFrames(objCtrlList, timelineId);
+    ObjCtrlFrameMap* frames = timelineFrames(objCtrlList, timelineId);
     if (!frames)
         return 0;
     if (remove)
         DropIndexes(reservedMap);
     auto named = [characterId](const object_ctrl_s* r) { return r->characterId == characterId; };
-    return MarkOrRemove(frames, named, mode, remove);
+    return markOrRemove(frames, named, mode, remove);
 }
 
 unsigned int CHalvane::SkipObjCtrlTagsByType(unsigned int ctrlClass, unsigned char mode,
@@ -698,7 +698,7 @@ unsigned int CHalvane::SkipObjCtrlTagsByType(unsigned int ctrlClass, unsigned ch
     if (remove)
         DropIndexes(reservedMap);
     auto ofClass = [ctrlClass](const object_ctrl_s* r) { return r->ctrlClass == ctrlClass; };
-    return MarkOrRemoveEverywhere(objCtrlList, ofClass, mode, remove);
+    return markOrRemoveEverywhere(objCtrlList, ofClass, mode, remove);
 }
 
 unsigned int CHalvane::SkipAllObjCtrlTags(unsigned short characterId, unsigned char mode,
@@ -706,7 +706,7 @@ unsigned int CHalvane::SkipAllObjCtrlTags(unsigned short characterId, unsigned c
     if (remove)
         DropIndexes(reservedMap);
     auto named = [characterId](const object_ctrl_s* r) { return r->characterId == characterId; };
-    return MarkOrRemoveEverywhere(objCtrlList, named, mode, remove);
+    return markOrRemoveEverywhere(objCtrlList, named, mode, remove);
 }
 
 unsigned int CHalvane::RemoveObjCtrlTags(unsigned short timelineId, unsigned short characterId) {
@@ -755,7 +755,7 @@ void CHalvane::FreeAllObjectCtrlTags(ObjCtrlMap* map) {
     for (auto& [timelineId, frames] : *map) {
         for (auto& [frame, records] : *frames) {
             for (object_ctrl_s* record : *records)
-                FreeControlRecord(record);
+                freeControlRecord(record);
             delete records;
         }
         delete frames;
@@ -810,25 +810,25 @@ OnFramePlayInfo_s* CHalvane::GetFrameOfPlayInfo(std::vector<OnFramePlayInfo_s*>*
     if (!ranges)
         return nullptr;
     for (OnFramePlayInfo_s* range : *ranges) {
-        if (range && (RangeHolds(range, a) || RangeHolds(range, b)))
+        if (range && (rangeHolds(range, a) || rangeHolds(range, b)))
             return range;
     }
     return nullptr;
 }
 
 void CHalvane::FreeOnFramePlayInfo(std::vector<OnFramePlayInfo_s*>* ranges) {
-    FreeRanges(ranges);
+    freeRanges(ranges);
 }
 
 void CHalvane::FreeOnFramePlayVideoInfo(std::vector<OnFramePlayVideoInfo_s*>* ranges) {
-    FreeVideoRanges(ranges);
+    freeVideoRanges(ranges);
 }
 
 void CHalvane::FreeSoundPlayInfoList() {
     for (SoundDataInfo* info : *soundPlayInfo) {
         if (!info)
             continue;
-        FreeRanges(info->ranges);
+        freeRanges(info->ranges);
         std::free(info);
     }
     soundPlayInfo->clear();
@@ -838,7 +838,7 @@ void CHalvane::FreeVibrationInfoList() {
     for (VibrationDataInfo* info : *vibrationInfo) {
         if (!info)
             continue;
-        FreeRanges(info->ranges);
+        freeRanges(info->ranges);
         std::free(info);
     }
     vibrationInfo->clear();
@@ -848,7 +848,7 @@ void CHalvane::FreeVideoPlayInfoList() {
     for (VideoDataInfo* info : *videoPlayInfo) {
         if (!info)
             continue;
-        FreeVideoRanges(info->ranges);
+        freeVideoRanges(info->ranges);
         std::free(info);
     }
     videoPlayInfo->clear();

@@ -19,25 +19,25 @@ constexpr uint8_t kStateDeferredParsing = 0x04;
 constexpr uint32_t kSkipSoundTags = 0x10000000;
 constexpr uint32_t kSkipVideoTags = 0x40000000;
 
-template <typename T> void SetOrClear(T& word, T bit, bool on) {
+template <typename T> void setOrClear(T& word, T bit, bool on) {
     word = on ? static_cast<T>(word | bit) : static_cast<T>(word & ~bit);
 }
 
 // A member that points at a record held outside the main list owns it; one that points into
 // the main list only borrows it.
-void ReleaseHeldRecord(tag_data_s*& member) {
+void releaseHeldRecord(tag_data_s*& member) {
     if (member && (member->flags & kTagHeldOutsideList))
         CSWFInput::FreeTag(member);
     member = nullptr;
 }
 
-void ForgetBorrowedRecord(tag_data_s*& member) {
+void forgetBorrowedRecord(tag_data_s*& member) {
     if (member && !(member->flags & kTagHeldOutsideList))
         member = nullptr;
 }
 
 // Refused like the constructor's other members, which operator new allocates.
-contents_info_s* NewContentsInfo() {
+contents_info_s* newContentsInfo() {
     auto* info = static_cast<contents_info_s*>(std::calloc(1, sizeof(contents_info_s)));
     if (!info)
         throw std::bad_alloc();
@@ -79,7 +79,7 @@ CHalvane::CHalvane()
     soundPlayInfo = new std::vector<SoundDataInfo*>();
     vibrationInfo = new std::vector<VibrationDataInfo*>();
     videoPlayInfo = new std::vector<VideoDataInfo*>();
-    contentsInfo = NewContentsInfo();
+    contentsInfo = newContentsInfo();
     stateFlags &= static_cast<uint8_t>(~(kStateFileOpened | kStateTagsParsed));
     outputHeader.backgroundFlags |= kBackgroundInsert;
 }
@@ -157,9 +157,9 @@ void CHalvane::Clear() {
     imageConvertedSize = 0;
     soundConvertedSize = 0;
     postOffset = 0;
-    ReleaseHeldRecord(metaDataTag);
-    ReleaseHeldRecord(highQualityTag);
-    ReleaseHeldRecord(constantPoolTag);
+    releaseHeldRecord(metaDataTag);
+    releaseHeldRecord(highQualityTag);
+    releaseHeldRecord(constantPoolTag);
     jpegTablesTag = nullptr;
     FreeCIDInfoList();
     FreeSoundPlayInfoList();
@@ -194,9 +194,9 @@ void CHalvane::FreeAllTags() {
     ClearInitialTags();
     // Members that borrow a record of the main list must not outlive it.
     jpegTablesTag = nullptr;
-    ForgetBorrowedRecord(metaDataTag);
-    ForgetBorrowedRecord(highQualityTag);
-    ForgetBorrowedRecord(constantPoolTag);
+    forgetBorrowedRecord(metaDataTag);
+    forgetBorrowedRecord(highQualityTag);
+    forgetBorrowedRecord(constantPoolTag);
     FreeTagsList(tags);
     postTags->clear();
     tagIds->clear();
@@ -354,7 +354,7 @@ void CHalvane::SetTagParsed() {
     stateFlags |= kStateTagsParsed;
 }
 void CHalvane::SetPostParsing(int on) {
-    SetOrClear(stateFlags, kStateDeferredParsing, on != 0);
+    setOrClear(stateFlags, kStateDeferredParsing, on != 0);
 }
 void CHalvane::ResetFlags() {
     outputHeader.backgroundFlags &= static_cast<uint8_t>(~kBackgroundSetByMovie);
@@ -469,10 +469,10 @@ void CHalvane::SetSkipTagTypes(unsigned int types) {
     skipTagTypes = types;
 }
 void CHalvane::SkipSoundTags(unsigned char on) {
-    SetOrClear(skipTagTypes, kSkipSoundTags, on != 0);
+    setOrClear(skipTagTypes, kSkipSoundTags, on != 0);
 }
 void CHalvane::SkipVideoTags(unsigned char on) {
-    SetOrClear(skipTagTypes, kSkipVideoTags, on != 0);
+    setOrClear(skipTagTypes, kSkipVideoTags, on != 0);
 }
 signed char CHalvane::GetHighQuality() {
     return highQuality;

@@ -29,13 +29,13 @@ constexpr uint64_t kFixedHeaderSize = 8;
 // A movie whose bytes end before its declared length while its tags are still being read was
 // cut off. One whose tags reach their End tag is whole, whatever length its header declares;
 // one that ends without an End tag at its declared length was written so.
-bool IsCutOff(uint64_t heldBytes, uint32_t declaredLength, bool endTagRead) {
+bool isCutOff(uint64_t heldBytes, uint32_t declaredLength, bool endTagRead) {
     return heldBytes < declaredLength && !endTagRead;
 }
 
 // The reader refuses a record it has no memory for by standing still at its start; at the end
 // of the data or before a record cut short it stops elsewhere or with too little left.
-bool RecordRefusedAt(CSWFInput& reader, const uint8_t* recordStart) {
+bool recordRefusedAt(CSWFInput& reader, const uint8_t* recordStart) {
     return reader.GetInputBufferCurPtr() == recordStart && reader.GetRemainBytes() >= 2;
 }
 
@@ -148,7 +148,7 @@ unsigned int CHalvane::OpenBuffer(unsigned char* data, unsigned int size, FlashF
                     kFixedHeaderSize + (streamed.body ? streamed.body->Finish() : readerBytes);
                 const bool endTagRead =
                     !tags->empty() && IsEndTag(static_cast<short>(tags->back()->code));
-                if (IsCutOff(held, declared, endTagRead))
+                if (isCutOff(held, declared, endTagRead))
                     lastErrorCode = kMovieCutOff;
             } else {
                 opened = 0;
@@ -220,7 +220,7 @@ unsigned int CHalvane::LoadFlashTags(unsigned short headerFrameCount, unsigned c
             movie_inflate::ExtendOverNextRecord(*this, *stream);
         uint8_t* const recordStart = GetInputBufferCurPtr();
         tag_data_s* tag = ReadTag(1, 1);
-        if (!tag && RecordRefusedAt(*this, recordStart))
+        if (!tag && recordRefusedAt(*this, recordStart))
             return 0;
         if (!tag)
             break;

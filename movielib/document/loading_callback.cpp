@@ -13,7 +13,7 @@
 
 namespace {
 
-void GiveRecordName(tag_data_s* tag, const char* name) {
+void giveRecordName(tag_data_s* tag, const char* name) {
     CHalvane::UpdateTagName(tag, const_cast<char*>(name),
                             static_cast<unsigned int>(std::strlen(name)));
 }
@@ -87,7 +87,7 @@ void CHalvane::OnPlacementParsed(tag_data_s* placement, unsigned short timelineI
         return;
     // The placement's body is freed or renamed later: the defining record keeps its own copy.
     if (!defining->name && placement->name)
-        GiveRecordName(defining, placement->name);
+        giveRecordName(defining, placement->name);
     defining->frame = frame;
     if (defining->parentSpriteId == 0)
         defining->parentSpriteId = timelineId;

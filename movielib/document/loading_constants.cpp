@@ -70,7 +70,7 @@ private:
     size_t used_ = 0;
 };
 
-uint64_t HashOf(std::string_view text) {
+uint64_t hashOf(std::string_view text) {
     return std::hash<std::string_view>{}(text);
 }
 
@@ -82,7 +82,7 @@ struct Index {
 constexpr reserved_slots::Slot<Index> kIndexSlot{reserved_slots::kConstantTableIndex};
 
 // Strings that reached the table some other way are indexed before the lookup.
-void CatchUp(Index& index, const std::vector<char*>& table) {
+void catchUp(Index& index, const std::vector<char*>& table) {
     if (index.indexed > table.size()) {
         index.known.Clear();
         index.indexed = 0;
@@ -90,7 +90,7 @@ void CatchUp(Index& index, const std::vector<char*>& table) {
     for (; index.indexed < table.size(); ++index.indexed) {
         const char* text = table[index.indexed];
         const size_t length = std::strlen(text);
-        index.known.Insert(text, length, HashOf(std::string_view(text, length)));
+        index.known.Insert(text, length, hashOf(std::string_view(text, length)));
     }
 }
 
@@ -98,9 +98,9 @@ void CatchUp(Index& index, const std::vector<char*>& table) {
 
 void AddString(ReservedSlots* slots, std::vector<char*>& table, const char* text, size_t length) {
     const std::string_view wanted(text, length);
-    const uint64_t hash = HashOf(wanted);
+    const uint64_t hash = hashOf(wanted);
     Index& index = reserved_slots::Ensure(slots, kIndexSlot);
-    CatchUp(index, table);
+    catchUp(index, table);
     if (index.known.Contains(wanted, hash))
         return;
     char* copy = strndup(text, length);

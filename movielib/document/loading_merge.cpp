@@ -20,7 +20,7 @@ constexpr uint8_t kInPostList = 0x04;
 
 enum OpenMode : unsigned char { kMerge = 1, kMergeAsSprite = 2, kMergeWithAction = 3 };
 
-bool IsPlacement(uint16_t code) {
+bool isPlacement(uint16_t code) {
     return code == tag_code::PlaceObject || code == tag_code::PlaceObject2 ||
            code == tag_code::PlaceObject3;
 }
@@ -113,7 +113,7 @@ unsigned int CHalvane::LoadFlashTagsForMerge(unsigned short headerFrameCount,
             bool timelineTag = IsDisplaylistTag(static_cast<int16_t>(code));
             (timelineTag ? displayList : defineList)->push_back(tag);
             *(timelineTag ? displayLength : defineLength) += tag->headerSize + tag->length;
-        } else if (IsPlacement(code) && GetSpriteTag(tag->characterId)) {
+        } else if (isPlacement(code) && GetSpriteTag(tag->characterId)) {
             if (existingSpriteId)
                 *existingSpriteId = tag->characterId;
             DiscardMergedRecord(tag);

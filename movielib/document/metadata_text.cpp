@@ -19,18 +19,18 @@ constexpr const char* kRdfHead =
     "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>";
 constexpr const char* kRdfTail = "</dc:description></rdf:Description></rdf:RDF>";
 
-bool HasText(const char* text) {
+bool hasText(const char* text) {
     return text && *text;
 }
 
-void AppendSection(std::string& out, const char* marker, const char* field) {
-    if (!HasText(field))
+void appendSection(std::string& out, const char* marker, const char* field) {
+    if (!hasText(field))
         return;
     out += marker;
     AppendXmlEscaped(out, field);
 }
 
-void AppendFormatted(std::string& out, const char* format, int a, int b, int c) {
+void appendFormatted(std::string& out, const char* format, int a, int b, int c) {
     char piece[64];
     std::snprintf(piece, sizeof piece, format, a, b, c);
     out += piece;
@@ -88,26 +88,26 @@ std::string MetaDataText(const char* project, const char* author, const char* mo
                          const char* applicationName, const lib_version_s* version,
                          const tm* releaseTime, const std::vector<module_info_s*>* modules) {
     std::string out = kRdfHead;
-    if (HasText(applicationName))
+    if (hasText(applicationName))
         AppendXmlEscaped(out, applicationName);
     out += "</dc:title><dc:description>";
-    AppendSection(out, "[project]\n", project);
-    AppendSection(out, "\n[author]\n", author);
-    AppendSection(out, "\n[model]\n", model);
-    AppendSection(out, "\n[application]\n", applicationName);
+    appendSection(out, "[project]\n", project);
+    appendSection(out, "\n[author]\n", author);
+    appendSection(out, "\n[model]\n", model);
+    appendSection(out, "\n[application]\n", applicationName);
     if (version && (version->major || version->minor || version->build))
-        AppendFormatted(out, " : %d.%d.%d", version->major, version->minor, version->build);
+        appendFormatted(out, " : %d.%d.%d", version->major, version->minor, version->build);
     if (releaseTime) {
-        AppendFormatted(out, " @%04d%02d%02d", releaseTime->tm_year + 1900, releaseTime->tm_mon,
+        appendFormatted(out, " @%04d%02d%02d", releaseTime->tm_year + 1900, releaseTime->tm_mon,
                         releaseTime->tm_mday);
-        AppendFormatted(out, "-%02d%02d", releaseTime->tm_hour, releaseTime->tm_min, 0);
+        appendFormatted(out, "-%02d%02d", releaseTime->tm_hour, releaseTime->tm_min, 0);
     }
     out += "\n[modules]";
     if (modules)
         for (const module_info_s* module : *modules) {
             out += '\n';
             AppendXmlEscaped(out, module->name ? module->name : "");
-            AppendFormatted(out, " : %d.%d.%d", module->version.major, module->version.minor,
+            appendFormatted(out, " : %d.%d.%d", module->version.major, module->version.minor,
                             module->version.build);
         }
     out += kRdfTail;
@@ -159,18 +159,18 @@ namespace {
 
 using namespace halvane::metadata;
 
-const char* FindInSpan(const char* text, size_t length, char wanted) {
+const char* findInSpan(const char* text, size_t length, char wanted) {
     return static_cast<const char*>(std::memchr(text, wanted, length));
 }
 
 // The span of text within length bytes that ends at the first NUL.
-size_t BoundedLength(const char* text, unsigned int length) {
-    const char* nul = FindInSpan(text, length, '\0');
+size_t boundedLength(const char* text, unsigned int length) {
+    const char* nul = findInSpan(text, length, '\0');
     return nul ? static_cast<size_t>(nul - text) : length;
 }
 
 // Reads a number the way atoi does, over at most the first 19 characters of the span.
-int64_t ReadNumber(const char* text, size_t length) {
+int64_t readNumber(const char* text, size_t length) {
     length = std::min<size_t>(length, 19);
     size_t i = 0;
     while (i < length && (IsMetaWhiteSpace(text[i]) || text[i] == '\v' || text[i] == '\f'))
@@ -185,7 +185,7 @@ int64_t ReadNumber(const char* text, size_t length) {
 }
 
 // Copies text[0, length) into a heap string with trailing white space cut; null when empty.
-char* TrimmedCopy(const char* text, size_t length) {
+char* trimmedCopy(const char* text, size_t length) {
     char* copy = DuplicateText(text, length);
     TrimRight(copy, length);
     if (*copy)
@@ -195,13 +195,13 @@ char* TrimmedCopy(const char* text, size_t length) {
 }
 
 // The name before the first ":" (or, without one, the first "=") of the span.
-const char* FindNameSeparator(const char* text, size_t length) {
-    const char* separator = FindInSpan(text, length, ':');
-    return separator ? separator : FindInSpan(text, length, '=');
+const char* findNameSeparator(const char* text, size_t length) {
+    const char* separator = findInSpan(text, length, ':');
+    return separator ? separator : findInSpan(text, length, '=');
 }
 
-size_t LineLength(const char* text, size_t length) {
-    const char* lineFeed = FindInSpan(text, length, '\n');
+size_t firstLineLength(const char* text, size_t length) {
+    const char* lineFeed = findInSpan(text, length, '\n');
     return lineFeed ? static_cast<size_t>(lineFeed - text) : length;
 }
 
@@ -211,15 +211,15 @@ unsigned char CHalvane::ParseVersionText(char* text, unsigned int length, lib_ve
     *version = lib_version_s{0, 0, 0};
     if (!text)
         return 0;
-    const size_t span = BoundedLength(text, length);
+    const size_t span = boundedLength(text, length);
     int64_t parts[3] = {0, 0, 0};
     size_t start = 0;
     for (int64_t& part : parts) {
         if (start > span)
             break;
-        const char* dot = FindInSpan(text + start, span - start, '.');
+        const char* dot = findInSpan(text + start, span - start, '.');
         const size_t end = dot ? static_cast<size_t>(dot - text) : span;
-        part = ReadNumber(text + start, end - start);
+        part = readNumber(text + start, end - start);
         start = end + 1;
     }
     version->major = static_cast<uint8_t>(parts[0]);
@@ -232,17 +232,17 @@ unsigned char CHalvane::ParseVersionText(char* text, unsigned int length, char**
                                          lib_version_s* version) {
     if (!text)
         return 0;
-    const size_t span = BoundedLength(text, length);
-    const char* separator = FindNameSeparator(text, span);
+    const size_t span = boundedLength(text, length);
+    const char* separator = findNameSeparator(text, span);
     if (!separator)
         return 0;
-    char* copy = TrimmedCopy(text, static_cast<size_t>(separator - text));
+    char* copy = trimmedCopy(text, static_cast<size_t>(separator - text));
     if (!copy)
         return 0;
     *name = copy;
     const size_t rest = span - static_cast<size_t>(separator + 1 - text);
     ParseVersionText(const_cast<char*>(separator) + 1,
-                     static_cast<unsigned int>(LineLength(separator + 1, rest)), version);
+                     static_cast<unsigned int>(firstLineLength(separator + 1, rest)), version);
     return 1;
 }
 
@@ -251,7 +251,7 @@ unsigned char CHalvane::ParseVersionText(char* text, unsigned int length, char**
 unsigned char CHalvane::ParseTimeText(char* text, unsigned int length, tm* time) {
     if (!text)
         return 0;
-    const size_t span = BoundedLength(text, length);
+    const size_t span = boundedLength(text, length);
     size_t first = 0;
     while (first < span && (text[first] < '0' || text[first] > '9'))
         ++first;
@@ -259,18 +259,18 @@ unsigned char CHalvane::ParseTimeText(char* text, unsigned int length, tm* time)
     const size_t remaining = span - first;
     if (remaining < 8)
         return 0;
-    const int64_t year = ReadNumber(digits, 4);
+    const int64_t year = readNumber(digits, 4);
     if (year <= 1900)
         return 0;
     *time = tm{};
     time->tm_year = static_cast<int>(year - 1900);
-    time->tm_mon = static_cast<int>(ReadNumber(digits + 4, 2));
-    time->tm_mday = static_cast<int>(ReadNumber(digits + 6, 2));
+    time->tm_mon = static_cast<int>(readNumber(digits + 4, 2));
+    time->tm_mday = static_cast<int>(readNumber(digits + 6, 2));
     int* const clock[] = {&time->tm_hour, &time->tm_min, &time->tm_sec};
     for (size_t i = 0; i < 3; ++i) {
         const size_t offset = 9 + 2 * i;
         if (remaining >= offset + 2)
-            *clock[i] = static_cast<int>(ReadNumber(digits + offset, 2));
+            *clock[i] = static_cast<int>(readNumber(digits + offset, 2));
     }
     return 1;
 }
@@ -284,11 +284,11 @@ unsigned char CHalvane::AllocTimeFromText(char* text, unsigned int length, tm** 
 unsigned char CHalvane::AllocTimeFromText(char* text, unsigned int length, char** name, tm** time) {
     if (!text)
         return 0;
-    const size_t span = BoundedLength(text, length);
-    const char* separator = FindNameSeparator(text, span);
+    const size_t span = boundedLength(text, length);
+    const char* separator = findNameSeparator(text, span);
     if (!separator)
         return 0;
-    char* copy = TrimmedCopy(text, static_cast<size_t>(separator - text));
+    char* copy = trimmedCopy(text, static_cast<size_t>(separator - text));
     if (!copy)
         return 0;
     *name = copy;
@@ -301,16 +301,16 @@ unsigned char CHalvane::ParseAppVersionFromText(char* text, unsigned int length,
                                                 lib_version_s* version, tm** time) {
     if (!text)
         return 0;
-    const size_t span = BoundedLength(text, length);
-    const char* at = FindInSpan(text, span, '@');
+    const size_t span = boundedLength(text, length);
+    const char* at = findInSpan(text, span, '@');
     const size_t versionLength = at ? static_cast<size_t>(at - text) : span;
     unsigned char read = 0;
     if (at)
         read = AllocTimeFromText(const_cast<char*>(at),
                                  static_cast<unsigned int>(span - versionLength), time);
-    if (FindInSpan(text, span, '.'))
+    if (findInSpan(text, span, '.'))
         read |= ParseVersionText(text, static_cast<unsigned int>(versionLength), version);
-    else if (FindInSpan(text, span, '-') && !read)
+    else if (findInSpan(text, span, '-') && !read)
         read = AllocTimeFromText(text, static_cast<unsigned int>(versionLength), time);
     return read;
 }
@@ -319,10 +319,10 @@ unsigned char CHalvane::ParseAppVersionFromText(char* text, unsigned int length,
                                                 lib_version_s* version) {
     if (!text)
         return 0;
-    const size_t span = BoundedLength(text, length);
-    if (!FindInSpan(text, span, '.'))
+    const size_t span = boundedLength(text, length);
+    if (!findInSpan(text, span, '.'))
         return 0;
-    const char* at = FindInSpan(text, span, '@');
+    const char* at = findInSpan(text, span, '@');
     return ParseVersionText(text, static_cast<unsigned int>(at ? at - text : span), version);
 }
 
@@ -330,13 +330,13 @@ unsigned int CHalvane::ParseAllModulesVersion(char* text, unsigned int length,
                                               std::vector<module_info_s*>* modules) {
     if (!text)
         return 0;
-    const size_t span = BoundedLength(text, length);
+    const size_t span = boundedLength(text, length);
     unsigned int added = 0;
     size_t start = 0;
     while (start < span) {
         const char* lineText = text + start;
         const size_t rest = span - start;
-        size_t lineLength = LineLength(lineText, rest);
+        size_t lineLength = firstLineLength(lineText, rest);
         size_t breakLength = lineLength < rest ? 1 : 0;
         if (!breakLength) {
             static const char kLineFeedReference[] = "&#xA;";
@@ -377,7 +377,7 @@ char* CHalvane::SearchNewLineChar(char* text, char** lineBreak) {
 
 unsigned char CHalvane::CopyTextBuffer(char* text, unsigned int length, char** out) {
     std::free(*out);
-    *out = length ? TrimmedCopy(text, BoundedLength(text, length)) : nullptr;
+    *out = length ? trimmedCopy(text, boundedLength(text, length)) : nullptr;
     return *out ? 1 : 0;
 }
 

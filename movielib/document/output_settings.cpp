@@ -32,31 +32,31 @@ constexpr size_t kHighQualityURLLength = sizeof kHighQualityURL - 1;
 constexpr size_t kTargetOffset = 3 + kHighQualityURLLength + 1;
 constexpr uint16_t kOneCharacterTargetLength = kHighQualityURLLength + 1 + 2;
 
-template <typename T> void SetOrClear(T& word, T bit, bool on) {
+template <typename T> void setOrClear(T& word, T bit, bool on) {
     word = on ? static_cast<T>(word | bit) : static_cast<T>(word & ~bit);
 }
 
 // The low 16 bits of a finite frame rate truncated toward zero.
-uint16_t WholeFrameRate(float rate) {
+uint16_t wholeFrameRate(float rate) {
     return static_cast<uint16_t>(std::fmod(std::trunc(static_cast<double>(rate)), 65536.0));
 }
 
-uint8_t VersionPart(const char* text) {
+uint8_t versionPart(const char* text) {
     return static_cast<uint8_t>(std::strtol(text, nullptr, 10));
 }
 
 // Where the GetURL of an action tag starts: a DoInitAction begins with its sprite id.
-size_t FirstActionOffset(const tag_data_s* tag) {
+size_t firstActionOffset(const tag_data_s* tag) {
     return tag->code == tag_code::DoInitAction ? 2 : 0;
 }
 
 // A tag whose first action is the quality command with a one-character target can have that
 // character overwritten in place. Anything else (another layout, a longer target, a body that
 // ends inside the action) is not touched.
-uint8_t* PatchableTarget(tag_data_s* tag) {
+uint8_t* patchableTarget(tag_data_s* tag) {
     if (!tag->body || (tag->code != tag_code::DoAction && tag->code != tag_code::DoInitAction))
         return nullptr;
-    const size_t start = FirstActionOffset(tag);
+    const size_t start = firstActionOffset(tag);
     if (tag->length < start + kTargetOffset + 2)
         return nullptr;
     const uint8_t* action = tag->body + start;
@@ -81,7 +81,7 @@ void CHalvane::SetOutputFormat(unsigned char toQXF, signed char compressed, sign
         frameCountWanted ? static_cast<uint16_t>(frameCountWanted) : openedHeader.frameCount;
     const bool rateGiven = frameRate > 0 && std::isfinite(frameRate);
     if (rateGiven) {
-        outputHeader.frameRate = WholeFrameRate(frameRate);
+        outputHeader.frameRate = wholeFrameRate(frameRate);
         exact_frame::ForgetRate(&outputHeader);
     } else {
         exact_frame::CopyRate(openedHeader, &outputHeader);
@@ -120,8 +120,8 @@ void CHalvane::SetOutputOptions(export_option_s* options) {
     outputImageCompFactor = options->imageQuality;
     outputSoundFormat = options->soundFormats;
     outputEncodeType = options->imageEncodeTypes;
-    SetOrClear(outputEncodeType, kReencodeSWFImages, options->reencodeSWFImages && !options->toQXF);
-    SetOrClear(outputEngineFeatures, kKeepStreamSound, options->keepStreamSound != 0);
+    setOrClear(outputEncodeType, kReencodeSWFImages, options->reencodeSWFImages && !options->toQXF);
+    setOrClear(outputEngineFeatures, kKeepStreamSound, options->keepStreamSound != 0);
     SkipVideoTags(options->skipVideo);
     exact_frame::CopyRect(openedHeader, &outputHeader);
 }
@@ -168,7 +168,7 @@ void CHalvane::SetOutputUnicodeType(unsigned char type) {
 }
 
 void CHalvane::EnableActionScriptOptimize(unsigned char on) {
-    SetOrClear(outputOptions, 1u, on != 0);
+    setOrClear(outputOptions, 1u, on != 0);
 }
 
 void CHalvane::SetBgColor(tagRGB color, unsigned char insert) {
@@ -182,7 +182,7 @@ void CHalvane::SetBgColor(unsigned char red, unsigned char green, unsigned char 
 }
 
 void CHalvane::SetBgColorAddMode(unsigned char insert) {
-    SetOrClear(outputHeader.backgroundFlags, static_cast<uint8_t>(kBackgroundInsert), insert != 0);
+    setOrClear(outputHeader.backgroundFlags, static_cast<uint8_t>(kBackgroundInsert), insert != 0);
 }
 
 void CHalvane::SetRequiredLibVersion(unsigned char major, unsigned char minor, unsigned short build,
@@ -197,10 +197,10 @@ void CHalvane::SetRequiredLibVersion(char* text, unsigned char write) {
     if (!text)
         return;
     const char* part = text;
-    requiredLibVersion.major = VersionPart(part);
+    requiredLibVersion.major = versionPart(part);
     if ((part = std::strchr(part, '.')) == nullptr)
         return;
-    requiredLibVersion.minor = VersionPart(++part);
+    requiredLibVersion.minor = versionPart(++part);
     if ((part = std::strchr(part, '.')) == nullptr)
         return;
     requiredLibVersion.build = static_cast<uint16_t>(std::strtol(++part, nullptr, 10));
@@ -269,12 +269,13 @@ tag_data_s* CHalvane::UpdateHighQualityTag(signed char level) {
         return highQualityTag;
     }
     char target[2] = {static_cast<char>(onOffOnly ? '1' : '0' + (level < 1 ? 0 : level)), 0};
-    uint8_t* patch = highQualityTag ? PatchableTarget(highQualityTag) : nullptr;
+    uint8_t* patch = highQualityTag ? patchableTarget(highQualityTag) : nullptr;
     if (patch) {
         patch[0] = static_cast<uint8_t>(target[0]);
     } else {
         FreeQualityTag();
-        highQualityTag = AllocActionTag(action_code::GetURL, const_cast<char*>(kHighQualityURL), target);
+        highQualityTag =
+            AllocActionTag(action_code::GetURL, const_cast<char*>(kHighQualityURL), target);
         if (!highQualityTag)
             return nullptr;
         highQualityTag->flags |= kTagHeldOutsideList;

@@ -13,7 +13,7 @@ constexpr uint8_t kInPostList = 0x04;
 
 // A lossless device image read from the post area learns its size and coding from the header
 // of its payload. The id stays the placeholder's, under which the document has filed it.
-void ReadImageSize(tag_data_s* image) {
+void readImageSize(tag_data_s* image) {
     CSWFInput reader;
     reader.SetInputBufferPtr(image->body, image->body + image->length);
     tag_data_s header{};
@@ -62,7 +62,7 @@ unsigned char CHalvane::ReadPostTags() {
         std::swap(tag->code, tag->pairedCode);
         TagTakeBody(tag, payload, payloadLength);
         if (tag->code == tag_code::DeviceLosslessImage)
-            ReadImageSize(tag);
+            readImageSize(tag);
         tag->postValue1 = 0;
         tag->postValue2 = 0;
     }

@@ -21,7 +21,7 @@ constexpr unsigned int kSpriteBodyFrame = 6;
 constexpr int kAbsent = -1;
 constexpr unsigned int kMaxPackedLength = 0xFFFFFFFFu - kSpriteBodyFrame - 1;
 
-bool IsPackedRecord(const tag_data_s* tag) {
+bool isPackedRecord(const tag_data_s* tag) {
     return tag && tag->code != tag_code::End;
 }
 
@@ -33,7 +33,7 @@ unsigned int CHalvane::GetPackedTimelineLength(TagVector* list) {
         if (!part)
             continue;
         for (tag_data_s* tag : *part) {
-            if (!IsPackedRecord(tag))
+            if (!isPackedRecord(tag))
                 continue;
             total += uint64_t{tag->length} + tag_header::SizeFor(tag->code, tag->length);
             if (tag->characterId > 0 && IsDefineTag(static_cast<int16_t>(tag->code)))
@@ -52,7 +52,7 @@ unsigned char* CHalvane::PackTimeline(TagVector* list, unsigned char* out, unsig
         if (!part)
             continue;
         for (tag_data_s* tag : *part) {
-            if (!IsPackedRecord(tag))
+            if (!isPackedRecord(tag))
                 continue;
             if (tag->code == tag_code::ShowFrame)
                 ++*frames;

@@ -24,13 +24,13 @@ constexpr uint64_t kChunkBytes = uint64_t(1) << 17;
 constexpr uint64_t kShortHeaderBytes = 2;
 constexpr uint64_t kLongHeaderBytes = 6;
 
-uint64_t PageRounded(uint64_t bytes) {
+uint64_t pageRounded(uint64_t bytes) {
     const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
     return (bytes + page - 1) / page * page;
 }
 
 // The end of the record at `at`, from as much of its header as the stream has produced.
-uint64_t RecordEnd(StreamedInflate& stream, uint64_t at) {
+uint64_t recordEnd(StreamedInflate& stream, uint64_t at) {
     const uint8_t* record = stream.Body() + at;
     if (stream.WaitFor(at + kShortHeaderBytes) < at + kShortHeaderBytes)
         return at + kShortHeaderBytes;
@@ -43,7 +43,7 @@ uint64_t RecordEnd(StreamedInflate& stream, uint64_t at) {
     return at + kLongHeaderBytes + byte_order::loadLittleEndian(record + kShortHeaderBytes, 4);
 }
 
-void MoveEnd(CSWFInput& reader, uint8_t* end) {
+void moveEnd(CSWFInput& reader, uint8_t* end) {
     uint8_t* const cursor = reader.GetInputBufferCurPtr();
     reader.SetInputBufferPtr(reader.GetInputBufferStartPtr(), end);
     reader.SetInputBufferCurPtr(cursor);
@@ -57,7 +57,7 @@ std::unique_ptr<StreamedInflate> StreamedInflate::Start(const uint8_t* src, uint
         return nullptr;
     // Reserved, not committed: pages take memory only once the stream writes them, so a
     // header declaring gigabytes costs address space alone.
-    const uint64_t mapped = PageRounded(capacity + 1);
+    const uint64_t mapped = pageRounded(capacity + 1);
     void* room = mmap(nullptr, mapped, PROT_READ | PROT_WRITE,
                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (room == MAP_FAILED)
@@ -134,11 +134,11 @@ void StreamedInflate::Publish(uint64_t produced, bool ended) {
 
 void ExtendOverNextRecord(CSWFInput& reader, StreamedInflate& stream) {
     const uint64_t at = static_cast<uint64_t>(reader.GetInputBufferCurPtr() - stream.Body());
-    MoveEnd(reader, stream.Body() + stream.WaitFor(RecordEnd(stream, at)));
+    moveEnd(reader, stream.Body() + stream.WaitFor(recordEnd(stream, at)));
 }
 
 void ExtendOverWholeBody(CSWFInput& reader, StreamedInflate& stream) {
-    MoveEnd(reader, stream.Body() + stream.Finish());
+    moveEnd(reader, stream.Body() + stream.Finish());
 }
 
 } // namespace movie_inflate

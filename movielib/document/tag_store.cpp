@@ -22,12 +22,12 @@ using tag_writer::kWriteSkipMask;
 
 constexpr uint32_t kKeepStreamSound = 0x200;
 
-uint32_t KindOf(uint32_t category) {
+uint32_t kindOf(uint32_t category) {
     return category & kKindMask & ~kHighQuality;
 }
 
-bool IsExportKind(uint32_t category) {
-    uint32_t kind = KindOf(category);
+bool isExportKind(uint32_t category) {
+    uint32_t kind = kindOf(category);
     return kind == kExportImport || kind == kSymbolClass;
 }
 
@@ -68,14 +68,14 @@ constexpr DeviceRule kDeviceRules[] = {
     {tag_code::DefineFontName, 9, DeviceCount::kIgnored},
 };
 
-const DeviceRule* FindDeviceRule(uint16_t code) {
+const DeviceRule* findDeviceRule(uint16_t code) {
     for (const DeviceRule& rule : kDeviceRules)
         if (rule.code == code)
             return &rule;
     return nullptr;
 }
 
-template <typename Match> tag_data_s* FirstInList(CHalvane::TagVector* list, Match match) {
+template <typename Match> tag_data_s* firstInList(CHalvane::TagVector* list, Match match) {
     if (!list)
         return nullptr;
     for (tag_data_s* tag : *list)
@@ -194,7 +194,7 @@ void CHalvane::ClassifyTag(TagVector* target, tag_data_s* tag, unsigned int cate
             target->push_back(tag);
         return;
     }
-    switch (KindOf(category)) {
+    switch (kindOf(category)) {
     case kSprite:
         spriteTags->push_back(tag);
         break;
@@ -294,7 +294,7 @@ unsigned char CHalvane::AddTagToInitialTags(tag_data_s* tag, unsigned int catego
 unsigned char CHalvane::AddTagId(tag_data_s* tag, unsigned int category) {
     if (tag->characterId == 0)
         return 0;
-    TagIdMap* map = IsExportKind(category) ? exportTagIds : tagIds;
+    TagIdMap* map = isExportKind(category) ? exportTagIds : tagIds;
     return map->emplace(tag->characterId, tag).second ? 1 : 0;
 }
 
@@ -316,16 +316,16 @@ tag_data_s* CHalvane::GetExportTag(unsigned short id) {
 }
 
 tag_data_s* CHalvane::FindTag(TagVector* list, unsigned short id, unsigned short code) {
-    return FirstInList(list, [id, code](tag_data_s* tag) {
+    return firstInList(list, [id, code](tag_data_s* tag) {
         return (id != 0 && tag->characterId == id) || (code != tag_code::End && tag->code == code);
     });
 }
 
 tag_data_s* CHalvane::GetTag(TagVector* list, unsigned short id, unsigned short bitmapId) {
     if (id > 0)
-        return FirstInList(list, [id](tag_data_s* tag) { return tag->characterId == id; });
+        return firstInList(list, [id](tag_data_s* tag) { return tag->characterId == id; });
     if (bitmapId > 0)
-        return FirstInList(list,
+        return firstInList(list,
                            [bitmapId](tag_data_s* tag) { return tag->bitmapId1 == bitmapId; });
     return nullptr;
 }
@@ -354,7 +354,7 @@ tag_data_s* CHalvane::GetDisplayItemTag(unsigned short id, unsigned short bitmap
 }
 
 tag_data_s* CHalvane::GetActionTag(unsigned short spriteId, unsigned short id) {
-    return FirstInList(actionTags, [spriteId, id](tag_data_s* tag) {
+    return firstInList(actionTags, [spriteId, id](tag_data_s* tag) {
         return tag->characterId == id && tag->parentSpriteId == spriteId;
     });
 }
@@ -458,7 +458,7 @@ unsigned char CHalvane::IsUnUsableTag(unsigned short code) {
             AddIgnoredTag(code);
             return 1;
         }
-        if (const DeviceRule* rule = FindDeviceRule(code)) {
+        if (const DeviceRule* rule = findDeviceRule(code)) {
             if (outputHeader.version >= rule->firstVersion)
                 return 0;
             if (rule->counter == DeviceCount::kIgnored)

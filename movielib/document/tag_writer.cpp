@@ -16,13 +16,13 @@ using namespace tag_writer;
 
 namespace {
 
-bool HasPostArea(const FlashFileHeader_s& header) {
+bool hasPostArea(const FlashFileHeader_s& header) {
     return (header.fileType & kFileTypeTrailingBytes) != 0;
 }
 
 // A record missing the bytes its length announces writes zeros in their place, so that the
 // stream behind it stays where its header says.
-unsigned char* CopyOrZeroFill(unsigned char* out, const uint8_t* bytes, uint32_t length) {
+unsigned char* copyOrZeroFill(unsigned char* out, const uint8_t* bytes, uint32_t length) {
     if (length == 0)
         return out;
     if (bytes)
@@ -128,7 +128,7 @@ unsigned char* CHalvane::WriteTagOfBodyVersion(unsigned char* out, tag_data_s* t
     if (useConverted && tag->convertedCode > 0)
         code = tag->convertedCode;
     int16_t referenceCode = 0;
-    if (HasPostArea(outputHeader) && IsPostTag(static_cast<int16_t>(code), &referenceCode)) {
+    if (hasPostArea(outputHeader) && IsPostTag(static_cast<int16_t>(code), &referenceCode)) {
         // The payload goes to the post area; the stream keeps where it is and how long.
         if (!ReserveOutput(out, kPlaceholderSize))
             return out;
@@ -141,13 +141,13 @@ unsigned char* CHalvane::WriteTagOfBodyVersion(unsigned char* out, tag_data_s* t
         return out;
     out = WriteTagHeader(out, code, length);
     if (useConverted) {
-        out = CopyOrZeroFill(out, tag->prefix, tag->prefixLength);
-        return CopyOrZeroFill(out, tag->convertedBody, tag->convertedLength);
+        out = copyOrZeroFill(out, tag->prefix, tag->prefixLength);
+        return copyOrZeroFill(out, tag->convertedBody, tag->convertedLength);
     }
     if (length != tag->length)
         return clip_action_forms::WriteConverted(tag->body, tag->length, bodyVersion,
                                                  outputHeader.version, out);
-    return CopyOrZeroFill(out, tag->body, length);
+    return copyOrZeroFill(out, tag->body, length);
 }
 
 unsigned char* CHalvane::WriteCaptionDataInfoToBuffer(unsigned char* out) {

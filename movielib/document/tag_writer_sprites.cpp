@@ -21,7 +21,7 @@ namespace {
 // sprite nested deeper stays a record of its parent's clip without a clip of its own.
 constexpr unsigned int kMaxClipNesting = 32;
 
-sprite_tag_s* NewMovieClip(const SpriteHead& head) {
+sprite_tag_s* newMovieClip(const SpriteHead& head) {
     auto* clip = static_cast<sprite_tag_s*>(std::calloc(1, sizeof(sprite_tag_s)));
     if (!clip)
         return nullptr;
@@ -109,7 +109,7 @@ unsigned char* CHalvane::ParseSprites(std::vector<sprite_tag_s*>* sprites, unsig
     // gets its clip after its parent's and is walked where it stands.
     auto parse = [&](auto& self, unsigned char* spriteBody, unsigned int spriteLength,
                      unsigned short timeline, unsigned int nesting) -> void {
-        sprite_tag_s* clip = NewMovieClip(ReadHead(spriteBody, spriteLength));
+        sprite_tag_s* clip = newMovieClip(ReadHead(spriteBody, spriteLength));
         if (!clip)
             return;
         sprites->push_back(clip);

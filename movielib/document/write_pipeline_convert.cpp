@@ -19,11 +19,11 @@ namespace {
 constexpr uint32_t kSWFJpegType = 101;
 constexpr uint32_t kSWFLosslessType = 102;
 
-bool IsSWFImageType(uint32_t type) {
+bool isSWFImageType(uint32_t type) {
     return type == kSWFJpegType || type == kSWFLosslessType;
 }
 
-unsigned int ConvertedPayloadLength(const tag_data_s* tag) {
+unsigned int convertedPayloadLength(const tag_data_s* tag) {
     return tag->prefixLength + tag->convertedLength;
 }
 
@@ -68,7 +68,7 @@ int CHalvane::ConvertImages(int quality, unsigned char encodeType, unsigned char
         uint8_t fromLoaded = 1;
         bool convert = true;
         if (tag->convertedLength && tag->convertedBody && (tag->apiFlags & kApiKeepConverted)) {
-            if (IsSWFImageType(tag->convertedType) != toQXF) {
+            if (isSWFImageType(tag->convertedType) != toQXF) {
                 convert = false;
                 result = tag->convertedLength;
             } else {
@@ -90,7 +90,7 @@ int CHalvane::ConvertImages(int quality, unsigned char encodeType, unsigned char
         int16_t referenceCode = 0;
         if (postArea && IsPostTag(static_cast<int16_t>(tag->convertedCode), &referenceCode)) {
             tag->convertedPairedCode = static_cast<uint16_t>(referenceCode);
-            AddTagToPost(tag, ConvertedPayloadLength(tag));
+            AddTagToPost(tag, convertedPayloadLength(tag));
         }
     }
     return count;
@@ -112,7 +112,7 @@ void CHalvane::EnterPostRecordsWithoutPayload() {
             tag->convertedPairedCode = static_cast<uint16_t>(referenceCode);
         else
             tag->pairedCode = static_cast<uint16_t>(referenceCode);
-        AddTagToPost(tag, converted ? ConvertedPayloadLength(tag) : tag->length);
+        AddTagToPost(tag, converted ? convertedPayloadLength(tag) : tag->length);
     }
 }
 

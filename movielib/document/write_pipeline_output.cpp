@@ -22,7 +22,7 @@ constexpr float kDefaultFrameRate = 12.0f;
 constexpr unsigned int kSetBackgroundColorSize = 5;
 constexpr unsigned int kPlainHeaderSize = 8;
 
-_VyRect ToTwips(const _VyRect& pixels, double factor) {
+_VyRect toTwips(const _VyRect& pixels, double factor) {
     return _VyRect{
         static_cast<int32_t>(pixels.xmin * factor), static_cast<int32_t>(pixels.ymin * factor),
         static_cast<int32_t>(pixels.xmax * factor), static_cast<int32_t>(pixels.ymax * factor)};
@@ -31,7 +31,7 @@ _VyRect ToTwips(const _VyRect& pixels, double factor) {
 // FileAttributes must be the first tag of an SWF movie: a player ignores it anywhere else. The
 // movie's own stands in its first frame, possibly behind a QXF movie's device tags and
 // high-quality action.
-tag_data_s* FirstFrameFileAttributes(CHalvane& document, CHalvane::TagVector* tags) {
+tag_data_s* firstFrameFileAttributes(CHalvane& document, CHalvane::TagVector* tags) {
     for (tag_data_s* tag : *tags) {
         if (tag->code == tag_code::ShowFrame)
             break;
@@ -42,21 +42,21 @@ tag_data_s* FirstFrameFileAttributes(CHalvane& document, CHalvane::TagVector* ta
     return nullptr;
 }
 
-bool SameRect(const _VyRect& a, const _VyRect& b) {
+bool sameRect(const _VyRect& a, const _VyRect& b) {
     return a.xmin == b.xmin && a.ymin == b.ymin && a.xmax == b.xmax && a.ymax == b.ymax;
 }
 
 // The output header's whole pixels and frames, passed on as the caller's choice, stand for the
 // opened movie's exact rectangle and rate while no caller chose others.
-_VyRect FrameTwips(const FlashFileHeader_s& output, const _VyRect& pixels, double twipsFactor) {
+_VyRect frameTwips(const FlashFileHeader_s& output, const _VyRect& pixels, double twipsFactor) {
     _VyRect twips;
-    if (SameRect(pixels, output.frameRect) && exact_frame::Twips(output, twipsFactor, &twips))
+    if (sameRect(pixels, output.frameRect) && exact_frame::Twips(output, twipsFactor, &twips))
         return twips;
-    return ToTwips(pixels, twipsFactor);
+    return toTwips(pixels, twipsFactor);
 }
 
 // The 8.8 rate to write: a chosen rate in whole frames, a rate of 0 or less the default.
-uint16_t FrameRate88(const FlashFileHeader_s& output, float frameRate) {
+uint16_t frameRate88(const FlashFileHeader_s& output, float frameRate) {
     uint16_t exact = 0;
     if (frameRate == static_cast<float>(output.frameRate) && exact_frame::Rate(output, &exact) &&
         exact != 0)
@@ -66,7 +66,7 @@ uint16_t FrameRate88(const FlashFileHeader_s& output, float frameRate) {
     return static_cast<uint16_t>((static_cast<unsigned int>(frameRate) & 0xFF) << 8);
 }
 
-void WritePlainMagic(unsigned char* movie, bool toQXF) {
+void writePlainMagic(unsigned char* movie, bool toQXF) {
     std::memcpy(movie, toQXF ? "QXF" : "FWS", 3);
 }
 
@@ -87,7 +87,7 @@ unsigned int CHalvane::FinishOutput(unsigned char* buffer, unsigned int total,
     ReportProgress(*value, "Write to file...");
     if (packed == 0 || !deflated) {
         std::free(deflated);
-        WritePlainMagic(buffer, (outputHeader.fileType & kFileTypeFormatMask) == kFileTypeQXF);
+        writePlainMagic(buffer, (outputHeader.fileType & kFileTypeFormatMask) == kFileTypeQXF);
         *out = buffer;
         return total;
     }
@@ -95,7 +95,7 @@ unsigned int CHalvane::FinishOutput(unsigned char* buffer, unsigned int total,
         auto* larger = static_cast<unsigned char*>(std::malloc(size_t{packed} + kPlainHeaderSize));
         if (!larger) {
             std::free(deflated);
-            WritePlainMagic(buffer, (outputHeader.fileType & kFileTypeFormatMask) == kFileTypeQXF);
+            writePlainMagic(buffer, (outputHeader.fileType & kFileTypeFormatMask) == kFileTypeQXF);
             *out = buffer;
             return total;
         }
@@ -112,8 +112,8 @@ unsigned int CHalvane::FinishOutput(unsigned char* buffer, unsigned int total,
 unsigned int CHalvane::WriteToBuffer(unsigned char** out, signed char toQXF, signed char compressed,
                                      signed char postArea, unsigned char version, _VyRect rect,
                                      float frameRate, unsigned int frameCountWanted) {
-    const _VyRect twips = FrameTwips(outputHeader, rect, twipsFactor);
-    const uint16_t rate88 = FrameRate88(outputHeader, frameRate);
+    const _VyRect twips = frameTwips(outputHeader, rect, twipsFactor);
+    const uint16_t rate88 = frameRate88(outputHeader, frameRate);
     postOffset = 0;
     operationMode = 0;
     if (version == 0) {
@@ -193,7 +193,7 @@ unsigned int CHalvane::WriteToBuffer(unsigned char** out, signed char toQXF, sig
         buffer[kPlainHeaderSize + GetRectSize(const_cast<_VyRect*>(&twips))] =
             static_cast<uint8_t>(rate88);
         unsigned char* const tagsStart = p;
-        if (tag_data_s* attributes = toQXF ? nullptr : FirstFrameFileAttributes(*this, tags)) {
+        if (tag_data_s* attributes = toQXF ? nullptr : firstFrameFileAttributes(*this, tags)) {
             p = WriteTag(p, attributes);
             // The timeline writer passes it over once, clearing the mark.
             attributes->writeState |= kWriteSkipOnce;

@@ -14,7 +14,7 @@ constexpr uint8_t kPresetDictionary = 0x20;
 
 // The method and window byte and the flag byte: a multiple of 31 together, deflate with a
 // window zlib holds, no preset dictionary.
-bool IsInflatableHeader(uint8_t method, uint8_t flags) {
+bool isInflatableHeader(uint8_t method, uint8_t flags) {
     return ((unsigned{method} << 8) | flags) % 31 == 0 && (method & 0x0F) == Z_DEFLATED &&
            (method >> 4) <= kLargestWindowInfo && !(flags & kPresetDictionary);
 }
@@ -23,7 +23,7 @@ bool IsInflatableHeader(uint8_t method, uint8_t flags) {
 
 bool BeginBody(z_stream& stream, const uint8_t* src, uint64_t srcLength) {
     std::memset(&stream, 0, sizeof(stream));
-    if (srcLength < kHeaderBytes || !IsInflatableHeader(src[0], src[1]))
+    if (srcLength < kHeaderBytes || !isInflatableHeader(src[0], src[1]))
         return false;
     if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
         return false;

@@ -20,7 +20,7 @@ constexpr int kButtonStates = 4;
 constexpr unsigned kButtonIdSize = 2;
 
 // The size of the SOUNDINFO at src, cut to the bytes that are there.
-size_t SoundInfoSize(const uint8_t* src, const uint8_t* srcEnd) {
+size_t soundInfoSize(const uint8_t* src, const uint8_t* srcEnd) {
     if (!src || srcEnd <= src)
         return 0;
     const size_t available = static_cast<size_t>(srcEnd - src);
@@ -43,7 +43,7 @@ size_t SoundInfoSize(const uint8_t* src, const uint8_t* srcEnd) {
 
 uint8_t* CFlashParser::CopyStartSoundBody(uint8_t* src, uint8_t* srcEnd, uint8_t* dst,
                                           uint8_t** dstEnd) {
-    const size_t size = SoundInfoSize(src, srcEnd);
+    const size_t size = soundInfoSize(src, srcEnd);
     if (size > 0)
         std::memcpy(dst, src, size);
     if (dstEnd)
@@ -75,7 +75,7 @@ unsigned CFlashParser::ReAllocDefineButtonSound(uint8_t* src, unsigned srcLength
         out[0] = out[1] = 0;
         out += 2;
         if (soundId != 0)
-            in += SoundInfoSize(in, srcEnd);
+            in += soundInfoSize(in, srcEnd);
     }
     return kept ? static_cast<unsigned>(out - dst) : kButtonIdSize;
 }

@@ -10,7 +10,7 @@ using namespace body_editing;
 
 namespace {
 
-void WriteBoundedString(CSWFOutput& out, const char* text, size_t length) {
+void writeBoundedString(CSWFOutput& out, const char* text, size_t length) {
     out.WriteBuffer(reinterpret_cast<const uint8_t*>(text), static_cast<int>(length));
     out.WriteUInt8(0);
 }
@@ -124,7 +124,7 @@ uint8_t CFlashParser::ReplaceTextField(tag_data_s* tag, char* newText, uint8_t i
     if (flags & kTextFieldHasFont)
         out.WriteUInt16(old.fontId);
     if (flags & kTextFieldHasFontClass)
-        WriteBoundedString(out, old.fontClass, fontClassLength);
+        writeBoundedString(out, old.fontClass, fontClassLength);
     if (flags & (kTextFieldHasFont | kTextFieldHasFontClass))
         out.WriteUInt16(old.fontHeight);
     if (flags & kTextFieldHasTextColor) {
@@ -142,7 +142,7 @@ uint8_t CFlashParser::ReplaceTextField(tag_data_s* tag, char* newText, uint8_t i
         out.WriteUInt16(old.leading);
     }
     const size_t variableNameOffset = out.GetBufferSize();
-    WriteBoundedString(out, old.variableName, variableNameLength);
+    writeBoundedString(out, old.variableName, variableNameLength);
     if (flags & kTextFieldHasText)
         out.WriteString(newText ? newText : "");
 

@@ -16,7 +16,7 @@ constexpr int kFirstVersionWithRecordDepths = 5;
 
 const _VyMatrix kIdentity = {1.0f, 0.0f, 0.0f, 1.0f, 0, 0};
 
-void WriteButtonRecord(CSWFOutput& out, SWFButtonRecord_s* record, uint16_t depth) {
+void writeButtonRecord(CSWFOutput& out, SWFButtonRecord_s* record, uint16_t depth) {
     out.WriteUInt8(record->flags);
     out.WriteUInt16(record->characterId);
     out.WriteUInt16(depth);
@@ -31,7 +31,7 @@ void WriteButtonRecord(CSWFOutput& out, SWFButtonRecord_s* record, uint16_t dept
         out.WriteUInt8(static_cast<uint8_t>(record->blendMode));
 }
 
-void WriteCondActions(CSWFOutput& out, const std::vector<SWFASCodeItem_s*>& conditions) {
+void writeCondActions(CSWFOutput& out, const std::vector<SWFASCodeItem_s*>& conditions) {
     for (size_t i = 0; i < conditions.size(); ++i) {
         const SWFASCodeItem_s* item = conditions[i];
         const bool last = i + 1 == conditions.size();
@@ -114,7 +114,7 @@ int CSWFButton::WriteButtonTagBody(uint8_t** out, SWFButton_s* button, int versi
     if (button->records) {
         for (SWFButtonRecord_s* record : *button->records) {
             const bool numbered = record->depth == 0 && version >= kFirstVersionWithRecordDepths;
-            WriteButtonRecord(writer, record, numbered ? index : record->depth);
+            writeButtonRecord(writer, record, numbered ? index : record->depth);
             ++index;
         }
     }
@@ -124,7 +124,7 @@ int CSWFButton::WriteButtonTagBody(uint8_t** out, SWFButton_s* button, int versi
         const unsigned actionOffset = writer.GetBufferSize() - kActionOffsetPosition;
         writer.UpdateUInt8(kActionOffsetPosition, static_cast<uint8_t>(actionOffset));
         writer.UpdateUInt8(kActionOffsetPosition + 1, static_cast<uint8_t>(actionOffset >> 8));
-        WriteCondActions(writer, *button->conditions);
+        writeCondActions(writer, *button->conditions);
     }
 
     const unsigned size = writer.GetBufferSize();

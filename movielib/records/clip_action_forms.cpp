@@ -19,7 +19,7 @@ constexpr uint32_t kClipEventKeyPress = 0x20000;
 constexpr uint32_t kNarrowFlagsMask = 0xFFFF;
 
 // The offset of CLIPACTIONS in a PlaceObject2 body: after the fields its flags announce.
-uint32_t ClipActionsOffset(const uint8_t* body, uint32_t length) {
+uint32_t clipActionsOffset(const uint8_t* body, uint32_t length) {
     CSWFInput reader;
     uint8_t* start = const_cast<uint8_t*>(body);
     reader.SetInputBufferPtr(start + 1, start + length);
@@ -128,12 +128,12 @@ private:
 };
 
 // The converted body's length (and with out, its bytes); 0 when the body keeps its form.
-uint32_t Convert(const uint8_t* body, uint32_t length, int fromVersion, int toVersion,
+uint32_t convert(const uint8_t* body, uint32_t length, int fromVersion, int toVersion,
                  uint8_t* out) {
     if (!body || length < 3 || !(body[0] & kPlaceHasClipActions) ||
         !FormsDiffer(fromVersion, toVersion))
         return 0;
-    const uint32_t offset = ClipActionsOffset(body, length);
+    const uint32_t offset = clipActionsOffset(body, length);
     if (offset == 0)
         return 0;
     Rewriter counter(body + offset, body + length, fromVersion >= 6, nullptr);
@@ -149,12 +149,12 @@ uint32_t Convert(const uint8_t* body, uint32_t length, int fromVersion, int toVe
 } // namespace
 
 uint32_t ConvertedLength(const uint8_t* body, uint32_t length, int fromVersion, int toVersion) {
-    return Convert(body, length, fromVersion, toVersion, nullptr);
+    return convert(body, length, fromVersion, toVersion, nullptr);
 }
 
 uint8_t* WriteConverted(const uint8_t* body, uint32_t length, int fromVersion, int toVersion,
                         uint8_t* out) {
-    return out + Convert(body, length, fromVersion, toVersion, out);
+    return out + convert(body, length, fromVersion, toVersion, out);
 }
 
 } // namespace clip_action_forms

@@ -9,12 +9,12 @@ namespace {
 
 constexpr uint32_t kClipEventKeyPress = 0x20000;
 
-bool WideEventFlags(int version) {
+bool wideEventFlags(int version) {
     return version >= 6;
 }
 
-void WriteEventFlags(CSWFOutput& out, uint32_t flags, int version) {
-    if (WideEventFlags(version))
+void writeEventFlags(CSWFOutput& out, uint32_t flags, int version) {
+    if (wideEventFlags(version))
         out.WriteUInt32(flags);
     else
         out.WriteUInt16(static_cast<uint16_t>(flags));
@@ -25,8 +25,8 @@ void WriteEventFlags(CSWFOutput& out, uint32_t flags, int version) {
 // One CLIPACTIONRECORD. A key-press handler carries the key code ahead of its actions, and its
 // record size counts that byte.
 uint8_t CSWFOutput::WriteAction(SWFASCodeItem_s* item, uint8_t version) {
-    WriteEventFlags(*this, item->eventFlags, version);
-    if (WideEventFlags(version) && (item->eventFlags & kClipEventKeyPress)) {
+    writeEventFlags(*this, item->eventFlags, version);
+    if (wideEventFlags(version) && (item->eventFlags & kClipEventKeyPress)) {
         WriteUInt32(item->codeSize + 1);
         WriteUInt8(0);
     } else {
@@ -40,12 +40,12 @@ unsigned CSWFOutput::WriteActions(SWFActionCompiledList_s* actions, int version)
     if (!HasClipActions(actions))
         return 0;
     WriteUInt16(0);
-    WriteEventFlags(*this, actions->allEventFlags, version);
+    writeEventFlags(*this, actions->allEventFlags, version);
     for (SWFASCodeItem_s* item : *actions->items) {
         if (item)
             WriteAction(item, static_cast<uint8_t>(version));
     }
-    WriteEventFlags(*this, 0, version);
+    writeEventFlags(*this, 0, version);
     return 1;
 }
 

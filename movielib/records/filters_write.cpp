@@ -18,61 +18,61 @@ constexpr uint32_t kColorMatrixValues = 20;   // a colour matrix is always 5 x 4
 const SWFFilterBlur_s kNoBlur = {};
 const SWFFilterShadow_s kNoShadow = {};
 
-const SWFFilterBlur_s& BlurOf(const SWFFilterBlur_s* blur) {
+const SWFFilterBlur_s& blurOf(const SWFFilterBlur_s* blur) {
     return blur ? *blur : kNoBlur;
 }
-const SWFFilterShadow_s& ShadowOf(const SWFFilterShadow_s* shadow) {
+const SWFFilterShadow_s& shadowOf(const SWFFilterShadow_s* shadow) {
     return shadow ? *shadow : kNoShadow;
 }
 
-int GradientEntryCount(const SWFGradient_s* gradient) {
+int gradientEntryCount(const SWFGradient_s* gradient) {
     return gradient ? std::clamp(gradient->count, 0, kMaxFilterGradientEntries) : 0;
 }
 
-void WriteBlurAndShadow(CSWFOutput& out, const SWFFilterBlur_s* blur,
+void writeBlurAndShadow(CSWFOutput& out, const SWFFilterBlur_s* blur,
                         const SWFFilterShadow_s* shadow) {
-    out.WriteFixed(BlurOf(blur).blurX);
-    out.WriteFixed(BlurOf(blur).blurY);
-    out.WriteFixed(ShadowOf(shadow).angle);
-    out.WriteFixed(ShadowOf(shadow).distance);
-    out.WriteFixed8(ShadowOf(shadow).strength);
+    out.WriteFixed(blurOf(blur).blurX);
+    out.WriteFixed(blurOf(blur).blurY);
+    out.WriteFixed(shadowOf(shadow).angle);
+    out.WriteFixed(shadowOf(shadow).distance);
+    out.WriteFixed8(shadowOf(shadow).strength);
 }
 
 } // namespace
 
 void CSWFOutput::WriteDropShadowFilter(DropShadowFilter* filter) {
     writeColor(filter->r, filter->g, filter->b, filter->a);
-    WriteBlurAndShadow(*this, filter->blur, filter->shadow);
-    WriteUInt8(static_cast<uint8_t>((BlurOf(filter->blur).passes & 31) | filter->flags |
+    writeBlurAndShadow(*this, filter->blur, filter->shadow);
+    WriteUInt8(static_cast<uint8_t>((blurOf(filter->blur).passes & 31) | filter->flags |
                                     kCompositeSource));
 }
 
 void CSWFOutput::WriteBlurFilter(BlurFilter* filter) {
-    WriteFixed(BlurOf(filter->blur).blurX);
-    WriteFixed(BlurOf(filter->blur).blurY);
-    WriteUInt8(static_cast<uint8_t>(BlurOf(filter->blur).passes << 3));
+    WriteFixed(blurOf(filter->blur).blurX);
+    WriteFixed(blurOf(filter->blur).blurY);
+    WriteUInt8(static_cast<uint8_t>(blurOf(filter->blur).passes << 3));
 }
 
 void CSWFOutput::WriteGlowFilter(GlowFilter* filter) {
     writeColor(filter->r, filter->g, filter->b, filter->a);
-    WriteFixed(BlurOf(filter->blur).blurX);
-    WriteFixed(BlurOf(filter->blur).blurY);
+    WriteFixed(blurOf(filter->blur).blurX);
+    WriteFixed(blurOf(filter->blur).blurY);
     WriteFixed8(filter->strength);
-    WriteUInt8(static_cast<uint8_t>((BlurOf(filter->blur).passes & 31) | filter->flags |
+    WriteUInt8(static_cast<uint8_t>((blurOf(filter->blur).passes & 31) | filter->flags |
                                     kCompositeSource));
 }
 
 void CSWFOutput::WriteBevelFilter(BevelFilter* filter) {
     writeColor(filter->shadowR, filter->shadowG, filter->shadowB, filter->shadowA);
     writeColor(filter->highlightR, filter->highlightG, filter->highlightB, filter->highlightA);
-    WriteBlurAndShadow(*this, filter->blur, filter->shadow);
-    WriteUInt8(static_cast<uint8_t>((BlurOf(filter->blur).passes & 15) | filter->flags |
+    writeBlurAndShadow(*this, filter->blur, filter->shadow);
+    WriteUInt8(static_cast<uint8_t>((blurOf(filter->blur).passes & 15) | filter->flags |
                                     kCompositeSource));
 }
 
 // The colours of every entry come first, then their ratios.
 void CSWFOutput::WriteGradientAsFilter(SWFGradient_s* gradient) {
-    const int count = GradientEntryCount(gradient);
+    const int count = gradientEntryCount(gradient);
     WriteUInt8(static_cast<uint8_t>(count));
     for (int i = 0; i < count; ++i) {
         const SWFGradientRecord_s& entry = gradient->records[i];
@@ -84,8 +84,8 @@ void CSWFOutput::WriteGradientAsFilter(SWFGradient_s* gradient) {
 
 void CSWFOutput::WriteGradientGlowFilter(GradientGlowFilter* filter) {
     WriteGradientAsFilter(filter->gradient);
-    WriteBlurAndShadow(*this, filter->blur, filter->shadow);
-    WriteUInt8(static_cast<uint8_t>((BlurOf(filter->blur).passes & 15) | filter->flags |
+    writeBlurAndShadow(*this, filter->blur, filter->shadow);
+    WriteUInt8(static_cast<uint8_t>((blurOf(filter->blur).passes & 15) | filter->flags |
                                     kCompositeSource));
 }
 

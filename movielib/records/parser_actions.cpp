@@ -16,13 +16,13 @@ namespace {
 
 constexpr char kSetHighQuality[] = "fscommand:SetHighQuality";
 
-bool IsSetHighQuality(const char* url, unsigned length) {
+bool isSetHighQuality(const char* url, unsigned length) {
     const unsigned expected = sizeof kSetHighQuality - 1;
     return length == expected && strncasecmp(url, kSetHighQuality, expected) == 0;
 }
 
 // The decimal value of a quality target such as "2", read within its own length.
-uint8_t DecimalValue(const char* text, unsigned length) {
+uint8_t decimalValue(const char* text, unsigned length) {
     unsigned i = 0;
     while (i < length && (text[i] == ' ' || text[i] == '\t'))
         ++i;
@@ -35,12 +35,12 @@ uint8_t DecimalValue(const char* text, unsigned length) {
     return static_cast<uint8_t>(negative ? 0u - value : value);
 }
 
-void WriteLE16(uint8_t* at, uint16_t value) {
+void writeLE16(uint8_t* at, uint16_t value) {
     at[0] = static_cast<uint8_t>(value);
     at[1] = static_cast<uint8_t>(value >> 8);
 }
 
-uint16_t ReadLE16(const uint8_t* at) {
+uint16_t readLE16(const uint8_t* at) {
     return static_cast<uint16_t>(at[0] | (at[1] << 8));
 }
 
@@ -98,9 +98,9 @@ uint16_t CFlashParser::ParseFirstAction(tag_data_s* tag, uint8_t* sizeField,
             *text1 = strings[0].text;
         if (text2)
             *text2 = strings[1].text;
-        if (strings[0].terminated && IsSetHighQuality(strings[0].text, strings[0].length)) {
+        if (strings[0].terminated && isSetHighQuality(strings[0].text, strings[0].length)) {
             if (quality)
-                *quality = DecimalValue(strings[1].text, strings[1].length);
+                *quality = decimalValue(strings[1].text, strings[1].length);
             if (extraCategory)
                 *extraCategory = tag_category::kHighQuality;
         }
@@ -151,7 +151,7 @@ void CFlashParser::RebuildFirstAction(tag_data_s* tag, uint8_t* sizeField, uint8
     int64_t newSize = 0;
     if (sizeField) {
         // CondActionSize 0 marks the last condition action and stays.
-        const uint16_t conditionSize = ReadLE16(sizeField);
+        const uint16_t conditionSize = readLE16(sizeField);
         newSize = conditionSize == 0 ? 0 : int64_t(conditionSize) + delta;
         if (newSize < 0 || newSize > 0xFFFF)
             return;
@@ -169,7 +169,7 @@ void CFlashParser::RebuildFirstAction(tag_data_s* tag, uint8_t* sizeField, uint8
     const size_t prefix = static_cast<size_t>(lengthField - rangeStart);
     std::memcpy(out, rangeStart, prefix);
     out += prefix;
-    WriteLE16(out, static_cast<uint16_t>(newActionLength));
+    writeLE16(out, static_cast<uint16_t>(newActionLength));
     out += 2;
     for (int i = 0; i < stringCount; ++i) {
         out = reinterpret_cast<uint8_t*>(ReplaceTextData(strings[i].text, strings[i].length, search,
@@ -178,7 +178,7 @@ void CFlashParser::RebuildFirstAction(tag_data_s* tag, uint8_t* sizeField, uint8
     }
     std::memcpy(out, stringsEnd, static_cast<size_t>(rangeEnd - stringsEnd));
     if (sizeField)
-        WriteLE16(rebuilt + (sizeField - rangeStart), static_cast<uint16_t>(newSize));
+        writeLE16(rebuilt + (sizeField - rangeStart), static_cast<uint16_t>(newSize));
     TagTakeConvertedBody(tag, rebuilt, static_cast<uint32_t>(total));
     tag->flags |= kTagWriteConverted;
 }

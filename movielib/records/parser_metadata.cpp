@@ -17,11 +17,11 @@ constexpr char kDescriptionClose[] = "</dc:description>";
 constexpr char kAnyClose[] = "</";
 
 // The first occurrence of a literal within [from, end), or end.
-template <size_t N> const char* Find(const char* from, const char* end, const char (&text)[N]) {
+template <size_t N> const char* find(const char* from, const char* end, const char (&text)[N]) {
     return std::search(from, end, text, text + N - 1);
 }
 
-template <size_t N> constexpr size_t Length(const char (&)[N]) {
+template <size_t N> constexpr size_t textLength(const char (&)[N]) {
     return N - 1;
 }
 
@@ -33,7 +33,7 @@ enum FileAttributeFlag : uint32_t {
     kUseDirectBlit = 0x40,
 };
 
-void StoreFlag(uint8_t* out, uint32_t flags, uint32_t bit) {
+void storeFlag(uint8_t* out, uint32_t flags, uint32_t bit) {
     if (out)
         *out = (flags & bit) ? 1 : 0;
 }
@@ -48,10 +48,10 @@ uint8_t CFlashParser::ParseMetaData(tag_data_s* tag, char** title, unsigned* tit
     if (!start || !end || end <= start)
         return 0;
 
-    const char* titleOpen = Find(start, end, kTitleOpen);
+    const char* titleOpen = find(start, end, kTitleOpen);
     if (titleOpen != end) {
-        char* titleStart = start + (titleOpen - start) + Length(kTitleOpen);
-        const char* titleEnd = Find(titleStart, end, kTitleClose);
+        char* titleStart = start + (titleOpen - start) + textLength(kTitleOpen);
+        const char* titleEnd = find(titleStart, end, kTitleClose);
         const unsigned length = static_cast<unsigned>(titleEnd - titleStart);
         if (title)
             *title = titleStart;
@@ -67,12 +67,12 @@ uint8_t CFlashParser::ParseMetaData(tag_data_s* tag, char** title, unsigned* tit
         }
     }
 
-    const char* descriptionOpen = Find(start, end, kDescriptionOpen);
+    const char* descriptionOpen = find(start, end, kDescriptionOpen);
     if (descriptionOpen == end || !description)
         return 0;
-    char* descriptionStart = start + (descriptionOpen - start) + Length(kDescriptionOpen);
-    const bool closed = Find(descriptionStart, end, kDescriptionClose) != end;
-    const char* descriptionEnd = closed ? Find(descriptionStart, end, kAnyClose) : end;
+    char* descriptionStart = start + (descriptionOpen - start) + textLength(kDescriptionOpen);
+    const bool closed = find(descriptionStart, end, kDescriptionClose) != end;
+    const char* descriptionEnd = closed ? find(descriptionStart, end, kAnyClose) : end;
     *description = descriptionStart;
     if (descriptionLength)
         *descriptionLength = static_cast<unsigned>(descriptionEnd - descriptionStart);
@@ -83,10 +83,10 @@ uint8_t CFlashParser::ParseFileAttributes(tag_data_s*, uint8_t* useNetwork, uint
                                           uint8_t* actionScript3, uint8_t* useGpu,
                                           uint8_t* useDirectBlit) {
     const uint32_t flags = GetDWord();
-    StoreFlag(useNetwork, flags, kUseNetwork);
-    StoreFlag(hasMetadata, flags, kHasMetadata);
-    StoreFlag(actionScript3, flags, kActionScript3);
-    StoreFlag(useGpu, flags, kUseGpu);
-    StoreFlag(useDirectBlit, flags, kUseDirectBlit);
+    storeFlag(useNetwork, flags, kUseNetwork);
+    storeFlag(hasMetadata, flags, kHasMetadata);
+    storeFlag(actionScript3, flags, kActionScript3);
+    storeFlag(useGpu, flags, kUseGpu);
+    storeFlag(useDirectBlit, flags, kUseDirectBlit);
     return static_cast<uint8_t>(flags);
 }

@@ -34,7 +34,7 @@ struct SoundHeader {
 };
 
 // Reads the header after the id.
-void ReadSoundHeader(CSWFInput& in, uint16_t code, SoundHeader& header) {
+void readSoundHeader(CSWFInput& in, uint16_t code, SoundHeader& header) {
     if (code == tag_code::DeviceSoundReference) {
         header.isDevice = 1;
         return;
@@ -53,7 +53,7 @@ void ReadSoundHeader(CSWFInput& in, uint16_t code, SoundHeader& header) {
     header.sampleCount = in.GetDWord();
 }
 
-template <typename T> void Store(T* out, T value) {
+template <typename T> void store(T* out, T value) {
     if (out)
         *out = value;
 }
@@ -66,9 +66,9 @@ unsigned CFlashParser::ParseDefineSound(tag_data_s* tag, uint16_t code, uint8_t*
         return 0;
     TakeCharacterId(tag, remap);
     SoundHeader header;
-    ReadSoundHeader(*this, code, header);
-    Store(formatByte, header.formatByte);
-    Store(deviceCode, header.deviceCode);
+    readSoundHeader(*this, code, header);
+    store(formatByte, header.formatByte);
+    store(deviceCode, header.deviceCode);
     tag->placeFlags2 = 0;
     if (code == tag_code::DeviceSoundReference) {
         tag->placeFlags = 0;
@@ -89,19 +89,19 @@ unsigned CFlashParser::ParseDefineSound(uint8_t* body, unsigned length, uint16_t
     in.SetInputBufferPtr(body, body ? body + length : nullptr);
     SoundHeader header;
     header.id = in.GetWord();
-    ReadSoundHeader(in, code, header);
-    Store(id, header.id);
-    Store(formatByte, header.formatByte);
-    Store(deviceCode, header.deviceCode);
-    Store(sampleCount, header.sampleCount);
+    readSoundHeader(in, code, header);
+    store(id, header.id);
+    store(formatByte, header.formatByte);
+    store(deviceCode, header.deviceCode);
+    store(sampleCount, header.sampleCount);
     if (code == tag_code::DeviceSoundReference) {
-        Store(isDevice, uint8_t(1));
+        store(isDevice, uint8_t(1));
         return 0;
     }
-    Store(soundType, header.soundType);
-    Store(headerSize, header.headerSize);
+    store(soundType, header.soundType);
+    store(headerSize, header.headerSize);
     if (header.isDevice)
-        Store(isDevice, uint8_t(1));
+        store(isDevice, uint8_t(1));
     return header.sampleCount;
 }
 
@@ -113,7 +113,7 @@ unsigned CFlashParser::ParseDefineSound(tag_data_s* tag, uint16_t* code, uint16_
         return 0;
     const bool converted = tag->convertedBody != nullptr;
     const uint16_t usedCode = converted && tag->convertedCode > 0 ? tag->convertedCode : tag->code;
-    Store(code, usedCode);
+    store(code, usedCode);
     uint8_t* body = converted ? tag->convertedBody : tag->body;
     const unsigned length = converted ? tag->convertedLength : tag->length;
     return ParseDefineSound(body, length, usedCode, id, isDevice, soundType, sampleCount,
@@ -146,7 +146,7 @@ void CFlashParser::ParseStartSound(tag_data_s* tag, uint8_t* stop, uint16_t* loo
 void CFlashParser::ParseStartSoundBody(tag_data_s*, uint8_t* stop, uint16_t* loops,
                                        uint8_t* loopInfo) {
     const uint8_t flags = GetByte();
-    Store(stop, uint8_t((flags >> 4) == kSyncStopOnly ? 1 : 0));
+    store(stop, uint8_t((flags >> 4) == kSyncStopOnly ? 1 : 0));
     if (flags & kSoundHasInPoint)
         GetDWord();
     if (flags & kSoundHasOutPoint)
@@ -163,8 +163,8 @@ void CFlashParser::ParseStartSoundBody(tag_data_s*, uint8_t* stop, uint16_t* loo
             loopCount = value;
         }
     }
-    Store(loops, loopCount);
-    Store(loopInfo, info);
+    store(loops, loopCount);
+    store(loopInfo, info);
     if (flags & kSoundHasEnvelope)
         SkipBytes(GetByte() * kEnvelopePointSize);
 }

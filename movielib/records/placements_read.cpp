@@ -15,13 +15,13 @@ constexpr int kFixedFilterSizes[] = {23, 9, 15, 27, -1, -1, 80, -1};
 constexpr int kGradientFilterFixedPart = 19; // blur, angle, distance, strength and flags
 constexpr int kConvolutionFixedPart = 13;    // divisor, bias, default colour and flags
 
-_VyMatrix* PlacementMatrix(tag_data_s* tag) {
+_VyMatrix* placementMatrix(tag_data_s* tag) {
     if (!tag->matrix)
         tag->matrix = static_cast<_VyMatrix*>(std::calloc(1, sizeof(_VyMatrix)));
     return tag->matrix;
 }
 
-_VyCxform* PlacementColorTransform(tag_data_s* tag) {
+_VyCxform* placementColorTransform(tag_data_s* tag) {
     if (!tag->colorTransform)
         tag->colorTransform = static_cast<_VyCxform*>(std::calloc(1, sizeof(_VyCxform)));
     return tag->colorTransform;
@@ -37,10 +37,10 @@ void CFlashParser::ParsePlaceObject(tag_data_s* tag, int version, uint8_t remap)
     if (version == 1) {
         TakeCharacterId(tag, remap);
         tag->depth = GetWord();
-        _VyMatrix* matrix = PlacementMatrix(tag);
+        _VyMatrix* matrix = placementMatrix(tag);
         GetMatrix(matrix ? matrix : &scratchMatrix);
         if (GetRemainBytes() > 0) {
-            _VyCxform* cxform = PlacementColorTransform(tag);
+            _VyCxform* cxform = placementColorTransform(tag);
             GetCxform(cxform ? cxform : &scratchCxform, 0);
         }
         return;
@@ -59,11 +59,11 @@ void CFlashParser::ParsePlaceObject(tag_data_s* tag, int version, uint8_t remap)
     if (flags & kPlaceHasCharacter)
         TakeCharacterId(tag, remap);
     if (flags & kPlaceHasMatrix) {
-        _VyMatrix* matrix = PlacementMatrix(tag);
+        _VyMatrix* matrix = placementMatrix(tag);
         GetMatrix(matrix ? matrix : &scratchMatrix);
     }
     if (flags & kPlaceHasColorTransform) {
-        _VyCxform* cxform = PlacementColorTransform(tag);
+        _VyCxform* cxform = placementColorTransform(tag);
         GetCxform(cxform ? cxform : &scratchCxform, 1);
     }
     if (flags & kPlaceHasRatio)

@@ -19,11 +19,11 @@ enum ShapeRecordFlag : unsigned {
     kStateMoveTo = 0x01,
 };
 
-bool IsGradientFill(uint8_t type) {
+bool isGradientFill(uint8_t type) {
     return type == kFillLinearGradient || type == kFillRadialGradient || type == kFillFocalGradient;
 }
 
-bool IsBitmapFill(uint8_t type) {
+bool isBitmapFill(uint8_t type) {
     return type >= kFillRepeatingBitmap && type <= kFillClippedBitmapHard;
 }
 
@@ -146,10 +146,10 @@ uint8_t CFlashParser::ParseFillStyle(tag_data_s* tag, int version, SWFShape_s*, 
             GetRGBA();
         else
             GetRGB();
-    } else if (IsGradientFill(type)) {
+    } else if (isGradientFill(type)) {
         GetMatrix(&matrix);
         ParseGradient(tag, version >= 3 ? 1 : 0, type);
-    } else if (IsBitmapFill(type)) {
+    } else if (isBitmapFill(type)) {
         ParseFillBitmapId(tag, remap);
         GetMatrix(&matrix);
     }
@@ -212,11 +212,11 @@ void CFlashParser::ParseMorphFillStyle(tag_data_s* tag, SWFShape_s*, uint8_t rem
     if (type == kFillSolid) {
         GetRGBA();
         GetRGBA();
-    } else if (IsGradientFill(type)) {
+    } else if (isGradientFill(type)) {
         GetMatrix(&matrix);
         GetMatrix(&matrix);
         ParseMorphGradient(tag);
-    } else if (IsBitmapFill(type)) {
+    } else if (isBitmapFill(type)) {
         ParseFillBitmapId(tag, remap);
         GetMatrix(&matrix);
         GetMatrix(&matrix);

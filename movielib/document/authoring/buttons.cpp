@@ -15,7 +15,7 @@ namespace {
 constexpr int kAbsent = -1;
 
 // User units to twips, truncated toward zero; values past the 32-bit range stop at its ends.
-int32_t ToTwips(float units, double factor) {
+int32_t toTwips(float units, double factor) {
     const double twips = std::trunc(static_cast<double>(units) * factor);
     if (!(twips > INT32_MIN))
         return std::isnan(twips) ? 0 : INT32_MIN;
@@ -57,7 +57,7 @@ SWFButton_s* CHalvane::AddButton(sprite_tag_s* clip, SWFShape_s* shape, unsigned
 SWFButton_s* CHalvane::AddButton(sprite_tag_s* clip, unsigned short characterId, float x, float y,
                                  float scale, float, unsigned char states, char* name, char* script,
                                  int scriptLength, unsigned char finish) {
-    _VyMatrix matrix{scale, 0.0f, 0.0f, scale, ToTwips(x, twipsFactor), ToTwips(y, twipsFactor)};
+    _VyMatrix matrix{scale, 0.0f, 0.0f, scale, toTwips(x, twipsFactor), toTwips(y, twipsFactor)};
     return AddButton(clip, characterId, states, &matrix, nullptr, name, script, scriptLength,
                      finish);
 }

@@ -65,7 +65,7 @@ struct SoundPayload {
     }
 };
 
-void ChooseCode(SoundPayload& sound, uint8_t device, uint32_t type) {
+void chooseCode(SoundPayload& sound, uint8_t device, uint32_t type) {
     sound.type = type;
     sound.code = device ? tag_code::DeviceSound : tag_code::DefineSound;
     sound.headerSize = device ? kDeviceSoundHeader : kDefineSoundHeader;
@@ -73,7 +73,7 @@ void ChooseCode(SoundPayload& sound, uint8_t device, uint32_t type) {
         sound.headerSize += kSeekSamplesField;
 }
 
-void ComputeFlags(SoundPayload& sound, uint32_t type, uint16_t rate, uint8_t sampleSize,
+void computeFlags(SoundPayload& sound, uint32_t type, uint16_t rate, uint8_t sampleSize,
                   uint8_t stereo, uint8_t device) {
     if (!CSoundConverter::GetSoundFlag(type, rate, sampleSize, stereo, &sound.swfFlags,
                                        &sound.deviceCode, device))
@@ -81,7 +81,7 @@ void ComputeFlags(SoundPayload& sound, uint32_t type, uint16_t rate, uint8_t sam
 }
 
 // The SWF flag byte of the first MP3 frame of the data, when the data holds one.
-void TakeMp3FrameFlags(SoundPayload& sound, const uint8_t* data, uint32_t size) {
+void takeMp3FrameFlags(SoundPayload& sound, const uint8_t* data, uint32_t size) {
     halvane::sounds::Mp3FirstFrame first;
     if (!data || !halvane::sounds::FindFirstMp3Frame(data, size, first))
         return;
@@ -94,7 +94,7 @@ void TakeMp3FrameFlags(SoundPayload& sound, const uint8_t* data, uint32_t size) 
 
 // The samples per channel of the whole MP3 frames at the start of the data, as DefineSound's
 // sample count holds them.
-uint32_t Mp3SampleCount(const uint8_t* data, uint32_t size) {
+uint32_t mp3SampleCount(const uint8_t* data, uint32_t size) {
     uint64_t samples = 0;
     for (uint64_t at = 0; at + 4 <= size;) {
         halvane::sounds::MpegAudioHeader frame;
@@ -109,7 +109,7 @@ uint32_t Mp3SampleCount(const uint8_t* data, uint32_t size) {
 }
 
 // Exactly count bytes from the file's position; null on a short read or without memory.
-Block ReadExactly(FILE* file, uint64_t count) {
+Block readExactly(FILE* file, uint64_t count) {
     if (count > std::numeric_limits<uint32_t>::max())
         return nullptr;
     Block data(static_cast<uint8_t*>(std::malloc(count ? count : 1)));
@@ -118,7 +118,7 @@ Block ReadExactly(FILE* file, uint64_t count) {
     return data;
 }
 
-bool ReadWaveSound(FILE* file, uint8_t adpcm, uint8_t device, SoundPayload& sound) {
+bool readWaveSound(FILE* file, uint8_t adpcm, uint8_t device, SoundPayload& sound) {
     uint8_t riffHead[8];
     wave_file_header_s header{};
     uint32_t fileLength = 0, dataLength = 0;
@@ -137,22 +137,22 @@ bool ReadWaveSound(FILE* file, uint8_t adpcm, uint8_t device, SoundPayload& soun
             return false;
         sound.Own(Block(coded), codedSize);
     } else {
-        sound.Own(ReadExactly(file, dataLength), dataLength);
+        sound.Own(readExactly(file, dataLength), dataLength);
     }
     if (!sound.data)
         return false;
-    ChooseCode(sound, device, adpcm ? kTypeADPCM : kTypePCM);
+    chooseCode(sound, device, adpcm ? kTypeADPCM : kTypePCM);
     const uint16_t rate = static_cast<uint16_t>(std::min<uint32_t>(header.sampleRate, 0xFFFF));
-    ComputeFlags(sound, sound.type, rate,
+    computeFlags(sound, sound.type, rate,
                  static_cast<uint8_t>(std::min<uint32_t>(sampleBytes, 255)), stereo, device);
     return true;
 }
 
 // MP3 data from its first frame, behind any ID3 tag, to the end of the file.
-bool ReadMp3Sound(FILE* file, uint64_t length, uint32_t soundType, uint32_t sampleCount,
+bool readMp3Sound(FILE* file, uint64_t length, uint32_t soundType, uint32_t sampleCount,
                   uint8_t device, SoundPayload& sound) {
-    ChooseCode(sound, device, kTypeMP3);
-    ComputeFlags(sound, soundType, 0, 1, 0, device);
+    chooseCode(sound, device, kTypeMP3);
+    computeFlags(sound, soundType, 0, 1, 0, device);
     CSWFSound mp3;
     long offset = 0;
     uint8_t flag = 0;
@@ -163,25 +163,25 @@ bool ReadMp3Sound(FILE* file, uint64_t length, uint32_t soundType, uint32_t samp
             return false;
         length -= static_cast<uint64_t>(offset);
     }
-    sound.Own(ReadExactly(file, length), static_cast<uint32_t>(length));
+    sound.Own(readExactly(file, length), static_cast<uint32_t>(length));
     if (!sound.data)
         return false;
-    sound.sampleCount = sampleCount > 0 ? sampleCount : Mp3SampleCount(sound.data, sound.dataSize);
+    sound.sampleCount = sampleCount > 0 ? sampleCount : mp3SampleCount(sound.data, sound.dataSize);
     return true;
 }
 
 // A device format: the file's bytes as they are; the sample count field holds their number.
-bool ReadDeviceSound(FILE* file, uint64_t length, uint32_t soundType, uint8_t device,
+bool readDeviceSound(FILE* file, uint64_t length, uint32_t soundType, uint8_t device,
                      SoundPayload& sound) {
-    ChooseCode(sound, device, soundType);
-    ComputeFlags(sound, soundType, 0, 1, 0, device);
-    sound.Own(ReadExactly(file, length), static_cast<uint32_t>(length));
+    chooseCode(sound, device, soundType);
+    computeFlags(sound, soundType, 0, 1, 0, device);
+    sound.Own(readExactly(file, length), static_cast<uint32_t>(length));
     sound.sampleCount = sound.dataSize;
     return sound.data != nullptr;
 }
 
 // The record's body: the header of the table of DefineSound fields, then the data.
-Block BuildSoundBody(const SoundPayload& sound, uint16_t id, uint32_t* size) {
+Block buildSoundBody(const SoundPayload& sound, uint16_t id, uint32_t* size) {
     const uint64_t total = uint64_t{sound.headerSize} + sound.dataSize;
     if (total >= std::numeric_limits<uint32_t>::max())
         return nullptr;
@@ -203,7 +203,7 @@ Block BuildSoundBody(const SoundPayload& sound, uint16_t id, uint32_t* size) {
 }
 
 // A name that lies in a body about to be released is copied first.
-void KeepNameOutsideBody(tag_data_s* tag) {
+void keepNameOutsideBody(tag_data_s* tag) {
     if (!tag->name || TagOwns(tag, kTagOwnsName) || !tag->body)
         return;
     const auto* name = reinterpret_cast<const uint8_t*>(tag->name);
@@ -211,8 +211,8 @@ void KeepNameOutsideBody(tag_data_s* tag) {
         CHalvane::UpdateTagName(tag, tag->name, static_cast<unsigned int>(std::strlen(tag->name)));
 }
 
-void PutLoadedBody(tag_data_s* tag, const SoundPayload& sound, uint8_t* body, uint32_t size) {
-    KeepNameOutsideBody(tag);
+void putLoadedBody(tag_data_s* tag, const SoundPayload& sound, uint8_t* body, uint32_t size) {
+    keepNameOutsideBody(tag);
     TagTakeBody(tag, body, size);
     // A converted body written in place of the new one would hide it.
     TagReleaseConvertedBody(tag);
@@ -226,7 +226,7 @@ void PutLoadedBody(tag_data_s* tag, const SoundPayload& sound, uint8_t* body, ui
     tag->headerSize = tag->longHeader ? 6 : 2;
 }
 
-void PutConvertedBody(tag_data_s* tag, const SoundPayload& sound, uint8_t* body, uint32_t size,
+void putConvertedBody(tag_data_s* tag, const SoundPayload& sound, uint8_t* body, uint32_t size,
                       uint8_t quality) {
     TagReleasePrefix(tag);
     TagTakeConvertedBody(tag, body, size);
@@ -240,7 +240,7 @@ void PutConvertedBody(tag_data_s* tag, const SoundPayload& sound, uint8_t* body,
 
 // The id a sound takes: the record's, a caller's id of 1 to 65534 (the sound of that id when the
 // movie holds one; a character of another kind refuses it), or the next free id.
-bool ChooseSoundTarget(CHalvane& document, uint16_t maxId, tag_data_s* tag, const uint16_t* id,
+bool chooseSoundTarget(CHalvane& document, uint16_t maxId, tag_data_s* tag, const uint16_t* id,
                        SoundTarget& chosen) {
     if (tag) {
         chosen = SoundTarget{tag, tag->characterId, false};
@@ -261,7 +261,7 @@ bool ChooseSoundTarget(CHalvane& document, uint16_t maxId, tag_data_s* tag, cons
 
 // A new sound is filed in the frame it starts in: before that frame's ShowFrame, or among the
 // tags of the first frame.
-void FileNewSound(CHalvane& document, tag_data_s* sound, uint16_t frame) {
+void fileNewSound(CHalvane& document, tag_data_s* sound, uint16_t frame) {
     const uint32_t category = CSWFInput::GetTagCategory(static_cast<int16_t>(sound->code));
     CHalvane::TagVector::iterator showFrame;
     if (frame > 1 && document.GetPosOfFrameAtMainTagsList(frame, &showFrame)) {
@@ -286,17 +286,17 @@ struct SoundFields {
 
 // Puts the coded sound into its record, a new one made by the authoring interface when the
 // target has none; the record, or null when no memory could be had.
-tag_data_s* StoreSound(CHalvane& document, const SoundTarget& target, const SoundPayload& sound,
+tag_data_s* storeSound(CHalvane& document, const SoundTarget& target, const SoundPayload& sound,
                        const SoundFields& fields) {
     uint32_t size = 0;
-    Block body = BuildSoundBody(sound, target.id, &size);
+    Block body = buildSoundBody(sound, target.id, &size);
     if (!body)
         return nullptr;
     if (tag_data_s* tag = target.tag) {
         if (fields.toLoaded)
-            PutLoadedBody(tag, sound, body.release(), size);
+            putLoadedBody(tag, sound, body.release(), size);
         else
-            PutConvertedBody(tag, sound, body.release(), size, fields.quality);
+            putConvertedBody(tag, sound, body.release(), size, fields.quality);
         if (fields.playbackOfRecord) {
             tag->quality = fields.quality;
             tag->placeFlags2 = fields.loopByte;
@@ -307,21 +307,21 @@ tag_data_s* StoreSound(CHalvane& document, const SoundTarget& target, const Soun
     tag_data_s* tag = CHalvane::AllocTag(sound.code, target.id, 0, nullptr, 0, 0, nullptr, 0);
     if (!tag)
         return nullptr;
-    PutLoadedBody(tag, sound, body.release(), size);
+    putLoadedBody(tag, sound, body.release(), size);
     if (fields.nameLength)
         CHalvane::UpdateTagName(tag, fields.name, fields.nameLength);
     tag->apiFlags |= kApiMade;
     tag->quality = fields.quality;
     tag->placeFlags2 = fields.loopByte;
     tag->sampleCount = sound.sampleCount;
-    FileNewSound(document, tag, fields.frame);
+    fileNewSound(document, tag, fields.frame);
     return tag;
 }
 
 // Stores the sound and the id it took; a new record's id no longer counts as free.
-tag_data_s* TakeSound(CHalvane& document, uint16_t& maxId, const SoundTarget& target,
+tag_data_s* takeSound(CHalvane& document, uint16_t& maxId, const SoundTarget& target,
                       const SoundPayload& sound, const SoundFields& fields, uint16_t* id) {
-    tag_data_s* stored = StoreSound(document, target, sound, fields);
+    tag_data_s* stored = storeSound(document, target, sound, fields);
     if (stored && !target.tag && target.id > maxId)
         maxId = target.id;
     if (id)
@@ -339,23 +339,23 @@ tag_data_s* CHalvane::SetSoundData(tag_data_s* tag, unsigned char* data, unsigne
                                    unsigned char loopByte, unsigned char toLoaded,
                                    unsigned short frame) {
     SoundTarget target;
-    if (!ChooseSoundTarget(*this, maxId, tag, id, target) || (size && !data))
+    if (!chooseSoundTarget(*this, maxId, tag, id, target) || (size && !data))
         return nullptr;
     SoundPayload sound;
-    ChooseCode(sound, device, soundType);
+    chooseCode(sound, device, soundType);
     sound.swfFlags = swfFlags;
     sound.deviceCode = deviceCode;
     if (swfFlags == 0 && deviceCode == 0) {
-        ComputeFlags(sound, soundType, 0, 1, 0, device);
+        computeFlags(sound, soundType, 0, 1, 0, device);
         if (soundType == kTypeMP3)
-            TakeMp3FrameFlags(sound, data, size);
+            takeMp3FrameFlags(sound, data, size);
     }
     sound.sampleCount = sampleCount;
     sound.seekSamples = kMemorySeekSamples;
     sound.data = data;
     sound.dataSize = size;
     const SoundFields fields{name, nameLength, toLoaded, quality, loopByte, frame, true};
-    return TakeSound(*this, maxId, target, sound, fields, id);
+    return takeSound(*this, maxId, target, sound, fields, id);
 }
 
 tag_data_s* CHalvane::SetSoundData(FILE* file, tag_data_s* tag, char* name, unsigned int nameLength,
@@ -364,7 +364,7 @@ tag_data_s* CHalvane::SetSoundData(FILE* file, tag_data_s* tag, char* name, unsi
                                    unsigned char toLoaded, unsigned short frame,
                                    unsigned char adpcm) {
     SoundTarget target;
-    if (!file || !ChooseSoundTarget(*this, maxId, tag, id, target))
+    if (!file || !chooseSoundTarget(*this, maxId, tag, id, target))
         return nullptr;
     const long length = GetFileLength(file);
     if (length <= 0) {
@@ -375,19 +375,19 @@ tag_data_s* CHalvane::SetSoundData(FILE* file, tag_data_s* tag, char* name, unsi
     SoundPayload sound;
     bool read = false;
     if (soundType == 0 || (soundType & kTypePCM))
-        read = ReadWaveSound(file, adpcm, device, sound);
+        read = readWaveSound(file, adpcm, device, sound);
     else if (soundType & kTypeMP3)
-        read = ReadMp3Sound(file, static_cast<uint64_t>(length), soundType, sampleCount, device,
+        read = readMp3Sound(file, static_cast<uint64_t>(length), soundType, sampleCount, device,
                             sound);
     else
-        read = ReadDeviceSound(file, static_cast<uint64_t>(length), soundType, device, sound);
+        read = readDeviceSound(file, static_cast<uint64_t>(length), soundType, device, sound);
     if (!read)
         return nullptr;
     // A sound found by its id always takes the file's data as its loaded body.
     const uint8_t intoLoaded = target.foundById ? 1 : toLoaded;
     const SoundFields fields{name,  nameLength, intoLoaded, kFileSoundQuality, kFileSoundLoopByte,
                              frame, false};
-    return TakeSound(*this, maxId, target, sound, fields, id);
+    return takeSound(*this, maxId, target, sound, fields, id);
 }
 
 tag_data_s* CHalvane::AddSound(unsigned char* data, unsigned int size, char* name,

@@ -19,7 +19,7 @@ constexpr uint8_t kPlaybackBits = 0x0F;
 constexpr int16_t kStreamLatencySeek = 1663;
 constexpr uint32_t kBlockHeader = 4; // sample count and seek samples
 
-uint16_t ClampToU16(int value) {
+uint16_t clampToU16(int value) {
     return static_cast<uint16_t>(std::clamp(value, 0, 0xFFFF));
 }
 
@@ -39,10 +39,12 @@ unsigned int CHalvane::AddSoundStreamHead(FILE* file, unsigned int streamType, f
     body[0] = static_cast<uint8_t>(flags & kPlaybackBits);
     body[1] = static_cast<uint8_t>(flags);
     uint8_t* end =
-        byte_order::storeLittleEndian(body + 2, ClampToU16(swfSound->GetSamplesPerFrame()), 2);
+        byte_order::storeLittleEndian(body + 2, clampToU16(swfSound->GetSamplesPerFrame()), 2);
     if (streamType == kStreamMp3)
         end = byte_order::storeLittleEndian(end, static_cast<uint16_t>(kStreamLatencySeek), 2);
-    return AddTag(tag_code::SoundStreamHead2, 0, 0, body, static_cast<unsigned int>(end - body), 0) ? 1 : 0;
+    return AddTag(tag_code::SoundStreamHead2, 0, 0, body, static_cast<unsigned int>(end - body), 0)
+               ? 1
+               : 0;
 }
 
 // The frames the next block takes are counted first, then read into it from where they start.
@@ -66,8 +68,8 @@ unsigned int CHalvane::AddSoundStreamBlock() {
         return 0;
     }
     uint8_t* at =
-        byte_order::storeLittleEndian(block->body, ClampToU16(swfSound->GetNumSamples()), 2);
-    at = byte_order::storeLittleEndian(at, ClampToU16(seekSamples), 2);
+        byte_order::storeLittleEndian(block->body, clampToU16(swfSound->GetNumSamples()), 2);
+    at = byte_order::storeLittleEndian(at, clampToU16(seekSamples), 2);
     swfSound->WriteMP3(at, length);
     AddTagToMainList(block, GetTagCategory(static_cast<int16_t>(tag_code::SoundStreamBlock)));
     ClassifyTag(nullptr, block, GetTagCategory(static_cast<int16_t>(tag_code::SoundStreamBlock)));

@@ -22,11 +22,11 @@ constexpr size_t kMaxFontNameLength = 254;
 constexpr uint16_t kDefaultTextFieldFlags = 0x1241;
 constexpr uint16_t kNoGlyphsCodeTableOffset = 2;
 
-uint16_t ToTwips(double value, double factor) {
+uint16_t toTwips(double value, double factor) {
     return static_cast<uint16_t>(static_cast<int64_t>(value * factor));
 }
 
-uint16_t TextFieldFlags(uint16_t flags, uint16_t fontId, const char* text, int maxLength,
+uint16_t textFieldFlags(uint16_t flags, uint16_t fontId, const char* text, int maxLength,
                         const SWFTextOption_s* layout, const tagRGBA* colour) {
     if (flags == 0)
         flags = kDefaultTextFieldFlags;
@@ -42,7 +42,7 @@ uint16_t TextFieldFlags(uint16_t flags, uint16_t fontId, const char* text, int m
 }
 
 // The initial text: UTF-8 for the versions that read it, else the caller's bytes.
-void WriteInitialText(CSWFOutput& out, const char* text, uint8_t version) {
+void writeInitialText(CSWFOutput& out, const char* text, uint8_t version) {
     char* utf8 = nullptr;
     if (version >= kFirstUtf8Version && CxUTF8::ConvertMultibyteToUTF8(text, 0, &utf8, nullptr) &&
         utf8) {
@@ -86,11 +86,11 @@ unsigned short CHalvane::AddTextField(char* text, char* fontName, int fontHeight
     CSWFOutput out;
     out.WriteUInt16(id);
     out.WriteRect(&bounds, static_cast<float>(twipsFactor));
-    flags = TextFieldFlags(flags, fontId, text, maxLength, layout, colour);
+    flags = textFieldFlags(flags, fontId, text, maxLength, layout, colour);
     out.WriteUInt16(flags);
     if (flags & kTextFieldHasFont) {
         out.WriteUInt16(fontId);
-        out.WriteUInt16(ToTwips(fontHeight, twipsFactor));
+        out.WriteUInt16(toTwips(fontHeight, twipsFactor));
     }
     if (flags & kTextFieldHasTextColor)
         out.writeColor(colour->r, colour->g, colour->b, colour->a);
@@ -100,14 +100,15 @@ unsigned short CHalvane::AddTextField(char* text, char* fontName, int fontHeight
         out.WriteUInt8(layout->alignment);
         for (uint16_t value :
              {layout->leftMargin, layout->rightMargin, layout->indent, layout->leading})
-            out.WriteUInt16(ToTwips(value, twipsFactor));
+            out.WriteUInt16(toTwips(value, twipsFactor));
     }
     out.WriteString(variableName ? variableName : "");
     if (flags & kTextFieldHasText)
-        WriteInitialText(out, text, outputHeader.version);
+        writeInitialText(out, text, outputHeader.version);
 
     const uint16_t depth = ++lastDepth;
-    tag_data_s* field = AddTag(tag_code::DefineEditText, id, depth, out.GetBuffer(), out.GetBufferSize(), 0);
+    tag_data_s* field =
+        AddTag(tag_code::DefineEditText, id, depth, out.GetBuffer(), out.GetBufferSize(), 0);
     if (!field)
         return 0;
     field->fileVersion = outputHeader.version;

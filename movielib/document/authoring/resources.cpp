@@ -12,7 +12,7 @@
 namespace {
 
 // The font name of a DefineFont2 body, pointing into it; null when it holds none.
-char* FontNameOf(CFlashParser* parser, tag_data_s* font) {
+char* fontNameOf(CFlashParser* parser, tag_data_s* font) {
     if (font->code != tag_code::DefineFont2 || !font->body)
         return nullptr;
     parser->SetInputBufferPtr(font->body, font->body + font->length);
@@ -59,7 +59,7 @@ unsigned char CHalvane::IsExistImage(tag_data_s* tag, unsigned short* id) {
 unsigned short CHalvane::IsExistFontName(char* name) {
     if (!name)
         return 0;
-    auto nameOf = [this](tag_data_s* font) -> const char* { return FontNameOf(parser, font); };
+    auto nameOf = [this](tag_data_s* font) -> const char* { return fontNameOf(parser, font); };
     if (auto indexed = resource_index::FindFont(reservedMap, fontTags, name, nameOf))
         return *indexed;
     for (tag_data_s* font : *fontTags) {
@@ -71,7 +71,7 @@ unsigned short CHalvane::IsExistFontName(char* name) {
 }
 
 unsigned short CHalvane::IsExistFont(tag_data_s* font) {
-    return font ? IsExistFontName(FontNameOf(parser, font)) : 0;
+    return font ? IsExistFontName(fontNameOf(parser, font)) : 0;
 }
 
 char* CHalvane::GetFontName(unsigned char* body, unsigned int length) {

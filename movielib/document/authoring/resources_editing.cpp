@@ -17,7 +17,7 @@ constexpr uint8_t kSkipControls = 1;
 constexpr size_t kGetUrlTextOffset = 3;
 
 // Takes every entry of the record out of the list; true when there was one.
-bool Erase(CHalvane::TagVector* list, const tag_data_s* tag) {
+bool eraseTag(CHalvane::TagVector* list, const tag_data_s* tag) {
     if (!list)
         return false;
     auto kept = std::remove(list->begin(), list->end(), tag);
@@ -27,7 +27,7 @@ bool Erase(CHalvane::TagVector* list, const tag_data_s* tag) {
 }
 
 // The class list that files records of the category's kind; null for kinds filed in none.
-CHalvane::TagVector* ClassListOf(CHalvane& document, uint32_t category) {
+CHalvane::TagVector* classListOf(CHalvane& document, uint32_t category) {
     switch (category & tag_category::kKindMask & ~tag_category::kHighQuality) {
     case 0x2:
         return document.GetSpritesTagsPtr();
@@ -57,7 +57,7 @@ CHalvane::TagVector* ClassListOf(CHalvane& document, uint32_t category) {
     }
 }
 
-void EraseEverywhere(CHalvane::TagVectorMap* map, const tag_data_s* tag) {
+void eraseEverywhere(CHalvane::TagVectorMap* map, const tag_data_s* tag) {
     for (auto& [key, tags] : *map)
         if (tags)
             tags->erase(std::remove(tags->begin(), tags->end(), tag), tags->end());
@@ -65,7 +65,7 @@ void EraseEverywhere(CHalvane::TagVectorMap* map, const tag_data_s* tag) {
 
 // Display items and control records borrow the record they came from; the record of a removed
 // character leaves them, so that a later removal tag does not write into it.
-void ForgetRecord(CHalvane::ObjCtrlMap* map, const tag_data_s* tag) {
+void forgetRecord(CHalvane::ObjCtrlMap* map, const tag_data_s* tag) {
     for (auto& [timelineId, frames] : *map)
         for (auto& [frame, records] : *frames)
             for (object_ctrl_s* record : *records)
@@ -73,7 +73,7 @@ void ForgetRecord(CHalvane::ObjCtrlMap* map, const tag_data_s* tag) {
                     record->tag = nullptr;
 }
 
-bool StartsWithUrl(const tag_data_s* action, const char* prefix) {
+bool startsWithUrl(const tag_data_s* action, const char* prefix) {
     const size_t prefixLength = std::strlen(prefix);
     return action->body && action->length >= kGetUrlTextOffset &&
            action->length - kGetUrlTextOffset >= prefixLength &&
@@ -95,23 +95,23 @@ unsigned char CHalvane::RemoveRealTag(unsigned short id, unsigned char removeExp
         RemoveSymbol(exportAssets, id);
     if (tag) {
         const uint32_t category = GetTagCategory(static_cast<int16_t>(tag->code));
-        Erase(ClassListOf(*this, category), tag);
+        eraseTag(classListOf(*this, category), tag);
         if (category & tag_category::kDefine)
-            Erase(defineTags, tag);
+            eraseTag(defineTags, tag);
         if (category & tag_category::kPlacement)
-            Erase(displayItemTags, tag);
+            eraseTag(displayItemTags, tag);
         // Every pointer to the record that the document keeps besides its lists.
-        ForgetRecord(imageDispList, tag);
-        ForgetRecord(objCtrlList, tag);
-        EraseEverywhere(spritesLevel, tag);
-        EraseEverywhere(imageTagsShownInfo, tag);
-        Erase(postTags, tag);
+        forgetRecord(imageDispList, tag);
+        forgetRecord(objCtrlList, tag);
+        eraseEverywhere(spritesLevel, tag);
+        eraseEverywhere(imageTagsShownInfo, tag);
+        eraseTag(postTags, tag);
         for (tag_data_s** member :
              {&jpegTablesTag, &highQualityTag, &metaDataTag, &constantPoolTag})
             if (*member == tag)
                 *member = nullptr;
         // Only these lists own their records.
-        if (Erase(initialTags, tag) || Erase(firstFrameTags, tag) || Erase(tags, tag))
+        if (eraseTag(initialTags, tag) || eraseTag(firstFrameTags, tag) || eraseTag(tags, tag))
             FreeTag(tag);
     }
     if (skipControls)
@@ -145,7 +145,7 @@ unsigned char CHalvane::RemoveRealTagByType(TagVector* list, unsigned short code
         return 0;
     const bool byUrl = code == tag_code::DoAction && urlPrefix;
     auto kept = std::remove_if(list->begin(), list->end(), [&](tag_data_s* tag) {
-        if (!tag || tag->code != code || (byUrl && !StartsWithUrl(tag, urlPrefix)))
+        if (!tag || tag->code != code || (byUrl && !startsWithUrl(tag, urlPrefix)))
             return false;
         FreeTag(tag);
         return true;

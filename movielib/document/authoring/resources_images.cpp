@@ -31,7 +31,7 @@ enum ExportKind : uint8_t {
 
 // A loaded body rebuilt in another code keeps its sub-header and size in step with it, so that
 // the image's data and its equal-image search read the new image. JPEG bodies carry no size.
-void ReadReplacedImageHeader(tag_data_s* image, uint16_t width, uint16_t height) {
+void readReplacedImageHeader(tag_data_s* image, uint16_t width, uint16_t height) {
     CSWFInput reader;
     reader.SetInputBufferPtr(image->body, image->body + image->length);
     unsigned subHeaderSize = 0, alphaOffset = 0;
@@ -52,7 +52,7 @@ using AlphaPlane = std::unique_ptr<uint8_t, FreeDeleter>;
 
 // The alpha plane behind the JPEG data of a DefineBitsJPEG3: a whole zlib stream of exactly
 // width x height samples. Null when the offset leaves no JPEG data or no stream.
-AlphaPlane InflatedAlpha(const uint8_t* data, uint32_t size, uint32_t alphaOffset, uint16_t width,
+AlphaPlane inflatedAlpha(const uint8_t* data, uint32_t size, uint32_t alphaOffset, uint16_t width,
                          uint16_t height) {
     const uint64_t samples = uint64_t{width} * height;
     const uint64_t streamSize = alphaOffset < size ? size - alphaOffset : 0;
@@ -85,7 +85,7 @@ unsigned char CHalvane::ReplaceImageData(unsigned short id, unsigned short code,
     AlphaPlane alpha;
     uint32_t alphaSize = 0;
     if (code == kDefineBitsJPEG3) {
-        alpha = InflatedAlpha(data, size, alphaOffset, width, height);
+        alpha = inflatedAlpha(data, size, alphaOffset, width, height);
         if (!alpha)
             return 0;
         size = alphaOffset;
@@ -105,7 +105,7 @@ unsigned char CHalvane::ReplaceImageData(unsigned short id, unsigned short code,
     if (!replaced)
         return 0;
     if (toLoaded)
-        ReadReplacedImageHeader(image, width, height);
+        readReplacedImageHeader(image, width, height);
     modified = 1;
     return 1;
 }

@@ -12,7 +12,7 @@ namespace resource_index {
 
 namespace {
 
-uint64_t ImageKey(const uint8_t* data, uint32_t size) {
+uint64_t imageKey(const uint8_t* data, uint32_t size) {
     // crc32_z takes the length as size_t, so no image is hashed in pieces.
     const uint64_t crc = crc32_z(0L, data, size);
     return crc << 32 | size;
@@ -33,7 +33,7 @@ struct ImageIndex {
             const uint8_t* data = nullptr;
             uint32_t size = 0;
             if (images[indexed] && ImageDataOf(images[indexed], &data, &size))
-                positionsByKey[ImageKey(data, size)].push_back(indexed);
+                positionsByKey[imageKey(data, size)].push_back(indexed);
         }
     }
 };
@@ -67,14 +67,14 @@ struct Index {
 
 constexpr reserved_slots::Slot<Index> kIndexSlot{reserved_slots::kResourceIndex};
 
-Index* IndexIn(ReservedSlots* slots) {
+Index* indexIn(ReservedSlots* slots) {
     return reserved_slots::Find(slots, kIndexSlot);
 }
 
 } // namespace
 
 MergeScope::MergeScope(ReservedSlots* slots, const TagList* images, const TagList* fonts)
-    : slots_(slots), owner_(slots && !IndexIn(slots)) {
+    : slots_(slots), owner_(slots && !indexIn(slots)) {
     if (owner_)
         reserved_slots::Ensure(slots_, kIndexSlot, images, fonts);
 }
@@ -95,11 +95,11 @@ bool ImageDataOf(const tag_data_s* image, const uint8_t** data, uint32_t* size) 
 
 std::optional<tag_data_s*> FindImage(ReservedSlots* slots, const TagList* images,
                                      const uint8_t* data, uint32_t size) {
-    Index* index = IndexIn(slots);
+    Index* index = indexIn(slots);
     if (!index || !images || index->images != images || (size && !data))
         return std::nullopt;
     index->imageIndex.CatchUp(*images);
-    auto candidates = index->imageIndex.positionsByKey.find(ImageKey(data, size));
+    auto candidates = index->imageIndex.positionsByKey.find(imageKey(data, size));
     if (candidates == index->imageIndex.positionsByKey.end())
         return nullptr;
     for (size_t position : candidates->second) {
@@ -115,7 +115,7 @@ std::optional<tag_data_s*> FindImage(ReservedSlots* slots, const TagList* images
 
 std::optional<uint16_t> FindFont(ReservedSlots* slots, const TagList* fonts, const char* name,
                                  const FontNameOf& nameOf) {
-    Index* index = IndexIn(slots);
+    Index* index = indexIn(slots);
     if (!index || !fonts || index->fonts != fonts || !name)
         return std::nullopt;
     index->fontIndex.CatchUp(*fonts, nameOf);

@@ -23,7 +23,7 @@ constexpr uint8_t kMaskLossy = 0x01;
 constexpr uint8_t kMaskLossless = 0x02;
 
 // The data of a record: its body after the sub-header, or null when the body is shorter.
-unsigned char* DataAfterSubHeader(tag_data_s* tag, unsigned int* size) {
+unsigned char* dataAfterSubHeader(tag_data_s* tag, unsigned int* size) {
     const uint8_t* data = nullptr;
     uint32_t length = 0;
     const bool present = tag && resource_index::ImageDataOf(tag, &data, &length);
@@ -32,18 +32,18 @@ unsigned char* DataAfterSubHeader(tag_data_s* tag, unsigned int* size) {
     return present ? const_cast<uint8_t*>(data) : nullptr;
 }
 
-unsigned char* ConvertedBodyOf(tag_data_s* tag, unsigned int* size) {
+unsigned char* convertedBodyOf(tag_data_s* tag, unsigned int* size) {
     if (size)
         *size = tag ? tag->convertedLength : 0;
     return tag ? tag->convertedBody : nullptr;
 }
 
-uint16_t EffectiveCode(const tag_data_s* image) {
+uint16_t effectiveCode(const tag_data_s* image) {
     return image->convertedBody && image->convertedCode >= 1 ? image->convertedCode : image->code;
 }
 
 // Copies of one action are equal in parent, id, code and body.
-void DropRepeatedActionCopies(CHalvane::TagVector* actionTags, size_t firstNew) {
+void dropRepeatedActionCopies(CHalvane::TagVector* actionTags, size_t firstNew) {
     auto keyOf = [](const tag_data_s* copy) {
         const uint64_t crc = copy->body ? crc32_z(0L, copy->body, copy->length) : 0;
         return crc << 32 | uint64_t{copy->parentSpriteId} << 16 | copy->code;
@@ -90,7 +90,7 @@ unsigned int CHalvane::GetImageCount(unsigned int* total, unsigned char mask) {
             continue;
         uint16_t pairCode = 0;
         uint8_t isDeviceCode = 0;
-        if (IsLosslessTag(EffectiveCode(image), &pairCode, &isDeviceCode))
+        if (IsLosslessTag(effectiveCode(image), &pairCode, &isDeviceCode))
             ++lossless;
         else
             ++lossy;
@@ -145,11 +145,11 @@ tag_data_s* CHalvane::GetJpegTablesTag() {
 }
 
 unsigned char* CHalvane::GetImageData(tag_data_s* image, unsigned int* size) {
-    return DataAfterSubHeader(image, size);
+    return dataAfterSubHeader(image, size);
 }
 
 unsigned char* CHalvane::GetImageConvertedData(tag_data_s* image, unsigned int* size) {
-    return ConvertedBodyOf(image, size);
+    return convertedBodyOf(image, size);
 }
 
 unsigned char* CHalvane::GetImageData(unsigned short id, unsigned int* size) {
@@ -163,13 +163,13 @@ unsigned char* CHalvane::GetImageConvertedData(unsigned short id, unsigned int* 
 unsigned char* CHalvane::GetSoundData(tag_data_s* sound, int* code, unsigned int* size) {
     if (code)
         *code = sound ? static_cast<int16_t>(sound->code) : 0;
-    return DataAfterSubHeader(sound, size);
+    return dataAfterSubHeader(sound, size);
 }
 
 unsigned char* CHalvane::GetSoundConvertedData(tag_data_s* sound, int* type, unsigned int* size) {
     if (type)
         *type = sound ? static_cast<int>(sound->convertedType) : 0;
-    return ConvertedBodyOf(sound, size);
+    return convertedBodyOf(sound, size);
 }
 
 unsigned char* CHalvane::GetSoundData(unsigned short id, int* code, unsigned int* size) {
@@ -200,7 +200,7 @@ CHalvane::TagVectorMap* CHalvane::ParseResourcesInSprite(tag_data_s* sprite) {
     reader.SetTagParseCallback(CALLBACK_FLASH_TAG_PARSED, CALLBACK_CHECK_RESOURCE, this);
     reader.SetInputBufferPtr(sprite->body, sprite->body + sprite->length);
     reader.ParseDefineSprite(sprite, 0);
-    DropRepeatedActionCopies(actionTags, actionsBefore);
+    dropRepeatedActionCopies(actionTags, actionsBefore);
     return imageTagsShownInfo;
 }
 

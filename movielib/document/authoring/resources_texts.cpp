@@ -18,21 +18,21 @@ constexpr uint32_t kReplaceInExportNames = 0x4000;
 constexpr uint32_t kReplaceInSymbolClasses = 0x8000;
 constexpr uint32_t kReplaceInActions = 0x10000;
 
-void ReadBody(CFlashParser& reader, unsigned char* body, unsigned int length) {
+void readBody(CFlashParser& reader, unsigned char* body, unsigned int length) {
     reader.SetInputBufferPtr(body, body ? body + length : nullptr);
     reader.InitBits();
 }
 
 // The initial text of each DefineEditText with its first occurrence of find replaced, put in as
 // the record's converted body; the number of fields changed.
-unsigned int ReplaceInTextFields(CHalvane& document, CFlashParser& editor, char* find,
+unsigned int replaceInTextFields(CHalvane& document, CFlashParser& editor, char* find,
                                  char* replacement) {
     unsigned int changed = 0;
     const size_t findLength = std::strlen(find);
     for (tag_data_s* field : *document.GetTextTagsPtr()) {
         if (!field)
             continue;
-        ReadBody(editor, field->body, field->length);
+        readBody(editor, field->body, field->length);
         char* text = nullptr;
         unsigned textLength = 0;
         editor.ParseTextTag(field, nullptr, &text, &textLength, 0);
@@ -43,7 +43,7 @@ unsigned int ReplaceInTextFields(CHalvane& document, CFlashParser& editor, char*
         if (at == std::string::npos)
             continue;
         std::string newText = old.substr(0, at) + replacement + old.substr(at + findLength);
-        ReadBody(editor, field->body, field->length);
+        readBody(editor, field->body, field->length);
         if (editor.ReplaceTextField(field, newText.data(), 0, 0, nullptr, nullptr))
             ++changed;
     }
@@ -52,7 +52,7 @@ unsigned int ReplaceInTextFields(CHalvane& document, CFlashParser& editor, char*
 
 // Every name of the map that holds find gets every occurrence replaced, unless another
 // character holds the new name already; the number of names that held find.
-unsigned int ReplaceInSymbolNames(CHalvane& document, CSWFInput& texts,
+unsigned int replaceInSymbolNames(CHalvane& document, CSWFInput& texts,
                                   CHalvane::SymbolNameMap* names, char* find, char* replacement) {
     unsigned int found = 0;
     for (auto& [id, name] : *names) {
@@ -79,7 +79,7 @@ char* CHalvane::GetTextFieldsText(unsigned char* body, unsigned int length) {
     if (!body || length == 0)
         return nullptr;
     CFlashParser reader(this);
-    ReadBody(reader, body, length);
+    readBody(reader, body, length);
     char* text = nullptr;
     reader.ParseDefineTextField(nullptr, nullptr, &text, nullptr, 0);
     return text;
@@ -98,7 +98,7 @@ unsigned char CHalvane::ReplaceTextW(tag_data_s* text, char* newText, unsigned c
     if (!text)
         return 0;
     CFlashParser editor(this);
-    ReadBody(editor, text->body, text->length);
+    readBody(editor, text->body, text->length);
     return editor.ReplaceTextField(text, newText, inPlace, fontOption, colour, bounds);
 }
 
@@ -123,7 +123,7 @@ unsigned int CHalvane::ReplaceTexts(char* find, char* replacement, unsigned int 
     CFlashParser editor(this);
     unsigned int count = 0;
     if (categories & kReplaceInTexts)
-        count += ReplaceInTextFields(*this, editor, find, replacement);
+        count += replaceInTextFields(*this, editor, find, replacement);
     if (categories & kReplaceInActions) {
         for (tag_data_s* action : *actionTags) {
             unsigned int size = 0;
@@ -146,8 +146,8 @@ unsigned int CHalvane::ReplaceTexts(char* find, char* replacement, unsigned int 
         }
     }
     if (categories & kReplaceInExportNames)
-        count += ReplaceInSymbolNames(*this, editor, exportAssets, find, replacement);
+        count += replaceInSymbolNames(*this, editor, exportAssets, find, replacement);
     if (categories & kReplaceInSymbolClasses)
-        count += ReplaceInSymbolNames(*this, editor, symbolClasses, find, replacement);
+        count += replaceInSymbolNames(*this, editor, symbolClasses, find, replacement);
     return count;
 }

@@ -23,7 +23,7 @@ constexpr uint8_t kNamedAnchor = 1;
 
 constexpr int kAbsent = -1;
 
-tag_data_s* AddWrittenRecord(CHalvane& document, sprite_tag_s* clip, uint16_t code,
+tag_data_s* addWrittenRecord(CHalvane& document, sprite_tag_s* clip, uint16_t code,
                              uint16_t characterId, CSWFOutput& body) {
     return authoring::AddRecord(document, clip, code, characterId, 0, body.GetBuffer(),
                                 body.GetBufferSize());
@@ -52,7 +52,7 @@ unsigned char CHalvane::AddFrameLabelTag(sprite_tag_s* clip, const char* label) 
     body.WriteUInt8(0);
     if (outputHeader.version >= kFirstVersionWithAnchors)
         body.WriteUInt8(kNamedAnchor);
-    return AddWrittenRecord(*this, clip, tag_code::FrameLabel, 0, body) ? 1 : 0;
+    return addWrittenRecord(*this, clip, tag_code::FrameLabel, 0, body) ? 1 : 0;
 }
 
 // A colour set before the first frame is the movie's own, as for an opened movie: the write
@@ -61,7 +61,8 @@ unsigned char CHalvane::AddSetBgColorTag(tagRGB* color) {
     if (!color)
         return 0;
     const uint8_t body[] = {color->r, color->g, color->b};
-    if (!authoring::AddRecord(*this, nullptr, tag_code::SetBackgroundColor, 0, 0, body, sizeof body))
+    if (!authoring::AddRecord(*this, nullptr, tag_code::SetBackgroundColor, 0, 0, body,
+                              sizeof body))
         return 0;
     if (frameCount == 0)
         outputHeader.backgroundFlags |= kBackgroundSetByMovie;
@@ -122,7 +123,7 @@ tag_data_s* CHalvane::AddCompiledActionScript(sprite_tag_s* clip, unsigned short
     if (spriteId != 0)
         body.WriteUInt16(spriteId);
     body.WriteBuffer(code, static_cast<int>(size));
-    return AddWrittenRecord(
+    return addWrittenRecord(
         *this, clip, spriteId != 0 ? tag_code::DoInitAction : tag_code::DoAction, spriteId, body);
 }
 
@@ -139,7 +140,7 @@ unsigned char CHalvane::AddExportAssets(SWFExport_s* entries, int count) {
                          static_cast<int>(std::strlen(entries[i].name)));
         body.WriteUInt8(0);
     }
-    return AddWrittenRecord(*this, nullptr, tag_code::ExportAssets, 0, body) ? 1 : 0;
+    return addWrittenRecord(*this, nullptr, tag_code::ExportAssets, 0, body) ? 1 : 0;
 }
 
 // Names of placed movie clips live in their placements; there is nothing to rename here.

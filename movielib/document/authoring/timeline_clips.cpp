@@ -15,17 +15,17 @@ namespace {
 // Set in a placement's flags byte by AddRemoveTags (without erase) once it has its removal.
 constexpr uint8_t kRemovalMade = 0x02;
 
-bool IsRemovalCode(uint16_t code) {
+bool isRemovalCode(uint16_t code) {
     return code == tag_code::RemoveObject || code == tag_code::RemoveObject2;
 }
 
-bool IsPlacement(const tag_data_s* tag) {
+bool isPlacement(const tag_data_s* tag) {
     return tag &&
            (CSWFInput::GetTagCategory(static_cast<int16_t>(tag->code)) & tag_category::kPlacement);
 }
 
 // The frame, counted from 1, that the next tag of the clip's timeline belongs to.
-unsigned short FrameBeingBuilt(const CHalvane::TagVector& timeline) {
+unsigned short frameBeingBuilt(const CHalvane::TagVector& timeline) {
     unsigned int shown = 0;
     for (const tag_data_s* tag : timeline)
         if (tag && tag->code == tag_code::ShowFrame)
@@ -78,7 +78,7 @@ tag_data_s* CHalvane::EndMovieClip(sprite_tag_s* clip, unsigned short* frameCoun
 
 unsigned char CHalvane::AddRemoveTag(sprite_tag_s* clip, unsigned short code, unsigned short id,
                                      unsigned short depth, unsigned char updateDisplay) {
-    if (!IsRemovalCode(code))
+    if (!isRemovalCode(code))
         return 0;
     uint8_t body[4];
     uint8_t* end = body;
@@ -91,7 +91,7 @@ unsigned char CHalvane::AddRemoveTag(sprite_tag_s* clip, unsigned short code, un
     // Close the display item that the removal ends, as a load of the movie would.
     const unsigned short timelineId = clip ? clip->id : 0;
     if (updateDisplay && imageDispList->count(timelineId)) {
-        const unsigned short frame = clip ? FrameBeingBuilt(*clip->displayList)
+        const unsigned short frame = clip ? frameBeingBuilt(*clip->displayList)
                                           : static_cast<unsigned short>(frameCount + 1);
         RemoveDisplayItemAtList(code, timelineId, id, depth, frame, 0, 0);
     }
@@ -107,13 +107,13 @@ unsigned char CHalvane::AddRemoveTag2(sprite_tag_s* clip, unsigned short depth,
 // the main movie are the document's placement list.
 int CHalvane::AddRemoveTags(sprite_tag_s* clip, unsigned short code, int first, int last,
                             unsigned char erase) {
-    if (!IsRemovalCode(code))
+    if (!isRemovalCode(code))
         return 0;
     TagVector clipPlacements;
     TagVector* placements = displayItemTags;
     if (clip) {
         for (tag_data_s* tag : *clip->displayList)
-            if (IsPlacement(tag))
+            if (isPlacement(tag))
                 clipPlacements.push_back(tag);
         placements = &clipPlacements;
     }

@@ -22,7 +22,7 @@ constexpr uint32_t kAmrMagicLength = sizeof kAmrMagic - 1;
 constexpr uint32_t kAmrFrameBytes[kAmrModeCount] = {13, 14, 16, 18, 20, 21, 27, 32};
 
 // AMR-NB codes 8000 Hz mono 16-bit speech; anything else goes through the converter.
-bool SpeechSamples(const void* samples, uint32_t frames, uint8_t stereo, uint8_t width,
+bool speechSamples(const void* samples, uint32_t frames, uint8_t stereo, uint8_t width,
                    uint32_t sampleRate, std::vector<int16_t>& speech) {
     pcm_info_s source{const_cast<void*>(samples), frames, sampleRate, stereo, width};
     if (!MixToMono16(source, speech))
@@ -51,7 +51,7 @@ uint32_t WriteAMRFile(const void* samples, uint32_t frames, uint8_t stereo, uint
     if (frames == 0 || samples == nullptr || sampleRate == 0)
         return 0;
     std::vector<int16_t> speech;
-    if (!SpeechSamples(samples, frames, stereo, width, sampleRate, speech))
+    if (!speechSamples(samples, frames, stereo, width, sampleRate, speech))
         return 0;
     mode = NormalisedAmrMode(mode);
     const size_t blocks = speech.size() / kAmrBlockSamples;

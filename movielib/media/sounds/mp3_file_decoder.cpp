@@ -268,7 +268,7 @@ private:
     DecodeResult result_;
 };
 
-void FillWavHeader(wav_pcm_header_s& header, uint32_t sampleRate, uint64_t dataBytes) {
+void fillPcmWavHeader(wav_pcm_header_s& header, uint32_t sampleRate, uint64_t dataBytes) {
     std::memcpy(header.riff, "RIFF", 4);
     header.riffLength = static_cast<uint32_t>(dataBytes + kWavHeaderBytes - 8);
     std::memcpy(header.wave, "WAVE", 4);
@@ -284,7 +284,7 @@ void FillWavHeader(wav_pcm_header_s& header, uint32_t sampleRate, uint64_t dataB
     header.dataLength = static_cast<uint32_t>(dataBytes);
 }
 
-void SerialiseWavHeader(const wav_pcm_header_s& header, uint8_t* out) {
+void serialiseWavHeader(const wav_pcm_header_s& header, uint8_t* out) {
     std::memcpy(out, header.riff, 4);
     byte_order::storeLittleEndian(out + 4, header.riffLength, 4);
     std::memcpy(out + 8, header.wave, 4);
@@ -300,11 +300,11 @@ void SerialiseWavHeader(const wav_pcm_header_s& header, uint8_t* out) {
     byte_order::storeLittleEndian(out + 40, header.dataLength, 4);
 }
 
-bool WriteWavHeader(FILE* output, uint32_t sampleRate, uint64_t dataBytes) {
+bool writeWavHeader(FILE* output, uint32_t sampleRate, uint64_t dataBytes) {
     wav_pcm_header_s header;
-    FillWavHeader(header, sampleRate, dataBytes);
+    fillPcmWavHeader(header, sampleRate, dataBytes);
     uint8_t bytes[kWavHeaderBytes];
-    SerialiseWavHeader(header, bytes);
+    serialiseWavHeader(header, bytes);
     return std::fwrite(bytes, 1, sizeof bytes, output) == sizeof bytes;
 }
 
@@ -314,7 +314,7 @@ int DecodeMP3File(FILE* input, FILE* output, bool wav, char* message, size_t mes
                   mp3_progress_fn progress) {
     Report report(message, messageSize);
     const long start = std::ftell(output);
-    if (wav && !WriteWavHeader(output, 0, 0)) {
+    if (wav && !writeWavHeader(output, 0, 0)) {
         report.Say("PCM write error (%s).\n", std::strerror(errno));
         return kMp3WriteFailed;
     }
@@ -324,7 +324,7 @@ int DecodeMP3File(FILE* input, FILE* output, bool wav, char* message, size_t mes
     if (wav) {
         const long end = std::ftell(output);
         if (start < 0 || std::fseek(output, start, SEEK_SET) != 0 ||
-            !WriteWavHeader(output, result.sampleRate, result.pcmBytes) ||
+            !writeWavHeader(output, result.sampleRate, result.pcmBytes) ||
             std::fseek(output, end, SEEK_SET) != 0) {
             report.Say("PCM write error (%s).\n", std::strerror(errno));
             return kMp3WriteFailed;
@@ -342,7 +342,7 @@ int DecodeMP3File(const uint8_t* input, size_t inputSize, uint8_t** output, size
     const DecodeResult result = WholeFileDecoder(source, sink, report, progress).Run();
     *output = sink.Release(outputSize);
     if (wavHeader != nullptr)
-        FillWavHeader(*wavHeader, result.sampleRate, *outputSize);
+        fillPcmWavHeader(*wavHeader, result.sampleRate, *outputSize);
     return result.status;
 }
 

@@ -13,14 +13,14 @@ using namespace halvane::sounds;
 
 namespace {
 
-void ReleaseInput(MP3Decoder* decoder) {
+void releaseInput(MP3Decoder* decoder) {
     if (decoder->ownsInput)
         std::free(decoder->input);
     decoder->input = nullptr;
     decoder->ownsInput = 0;
 }
 
-size_t UnconsumedBytes(const MP3Decoder* decoder) {
+size_t unconsumedBytes(const MP3Decoder* decoder) {
     const mad_stream& stream = decoder->stream;
     if (stream.buffer == nullptr || stream.next_frame == nullptr)
         return 0;
@@ -48,14 +48,14 @@ size_t MP3DecoderFeed(MP3Decoder* decoder, const uint8_t* data, size_t length) {
         return 0;
     // The stream keeps pointing into its buffer between feeds, so it always reads a copy of its
     // own: the caller's bytes may be gone by the next call.
-    const size_t kept = UnconsumedBytes(decoder);
+    const size_t kept = unconsumedBytes(decoder);
     auto* buffer = static_cast<uint8_t*>(std::malloc(kept + length));
     if (buffer == nullptr)
         return 0;
     if (kept > 0)
         std::memcpy(buffer, decoder->stream.next_frame, kept);
     std::memcpy(buffer + kept, data, length);
-    ReleaseInput(decoder);
+    releaseInput(decoder);
     decoder->input = buffer;
     decoder->ownsInput = 1;
     mad_stream_buffer(&decoder->stream, buffer, kept + length);
@@ -94,7 +94,7 @@ void MP3DecoderFinish(MP3Decoder* decoder) {
     mad_synth_finish(&decoder->synth);
     mad_frame_finish(&decoder->frame);
     mad_stream_finish(&decoder->stream);
-    ReleaseInput(decoder);
+    releaseInput(decoder);
     decoder->ready = 0;
 }
 

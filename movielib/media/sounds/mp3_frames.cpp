@@ -19,16 +19,16 @@ constexpr uint8_t kMp3FormatAnd16Bit = 0x22;
 constexpr int kFrameDoesNotFit = -2;
 
 // SWF rate bits by version: MPEG-1 rates as 44 kHz, MPEG-2 as 22 kHz, MPEG-2.5 as 11 kHz.
-uint8_t RateCodeOf(uint8_t version) {
+uint8_t rateCodeOf(uint8_t version) {
     return version == kMpeg1 ? 12 : version == kMpeg2 ? 8 : 4;
 }
 
-uint8_t TableVersion(uint8_t callerVersion) {
+uint8_t tableVersion(uint8_t callerVersion) {
     return callerVersion == 1 ? kMpeg1 : callerVersion == 2 ? kMpeg2 : kMpeg25;
 }
 
 // Consumes count bytes of the file; false when it holds fewer.
-bool SkipFileBytes(FILE* file, size_t count) {
+bool skipFileBytes(FILE* file, size_t count) {
     uint8_t scratch[4096];
     while (count > 0) {
         const size_t chunk = std::min(count, sizeof scratch);
@@ -52,11 +52,11 @@ int CSWFSound::ParseMP3Flags(uint32_t header, uint8_t* version, uint8_t* layer, 
         return 0;
     const uint8_t frameLayer = static_cast<uint8_t>(4 - layerBits);
     const uint32_t versionBits = MpegVersionBits(header);
-    uint8_t tables = TableVersion(*version);
+    uint8_t tables = tableVersion(*version);
     if (versionBits != 1) {
         tables = versionBits == 3 ? kMpeg1 : versionBits == 2 ? kMpeg2 : kMpeg25;
         *version = tables;
-        *rateCode = RateCodeOf(tables);
+        *rateCode = rateCodeOf(tables);
     }
     *layer = frameLayer;
     *padding = static_cast<uint8_t>(((header >> 9) & 1) * (frameLayer == 1 ? 4 : 1));
@@ -71,7 +71,7 @@ int CSWFSound::CalcMP3FrameLength(uint8_t version, uint8_t layer, int bitrate, i
                                   uint8_t padding) {
     if (bitrate <= 0 || sampleRate <= 0)
         return static_cast<int>(padding);
-    return static_cast<int>(MpegFrameBytes(TableVersion(version), layer,
+    return static_cast<int>(MpegFrameBytes(tableVersion(version), layer,
                                            static_cast<uint32_t>(bitrate),
                                            static_cast<uint32_t>(sampleRate), padding != 0));
 }
@@ -121,7 +121,7 @@ int CSWFSound::GoNextMP3Frame(FILE* file, uint8_t* destination, uint32_t capacit
         std::memcpy(destination, head, sizeof head);
         whole = std::fread(destination + 4, 1, rest, file) == rest;
     } else {
-        whole = SkipFileBytes(file, rest);
+        whole = skipFileBytes(file, rest);
     }
     if (!whole) {
         // A frame cut short by the end of the file carries no sound.

@@ -21,12 +21,12 @@ constexpr int kInitialDelay = 1663;
 constexpr int kFrameDoesNotFit = -2;
 
 // A rate alone names the version of a layer III stream: only MPEG-1 runs at 32 kHz and above.
-int SamplesPerMp3FrameAtRate(int sampleRate) {
+int samplesPerMp3FrameAtRate(int sampleRate) {
     constexpr uint8_t kLayer3 = 3;
     return static_cast<int>(MpegSamplesPerFrame(sampleRate >= 32000 ? kMpeg1 : kMpeg2, kLayer3));
 }
 
-int SamplesPerMovieFrame(int sampleRate, float frameRate) {
+int samplesPerMovieFrame(int sampleRate, float frameRate) {
     const double samples = std::floor(sampleRate / static_cast<double>(frameRate));
     return samples >= INT_MAX ? INT_MAX : static_cast<int>(samples);
 }
@@ -54,7 +54,7 @@ void CSWFSound::SetMP3Header(int delay, int samplesPerFrame, int sampleRate, int
     samplesPerFrame_ = samplesPerFrame;
     sampleRate_ = sampleRate;
     numSamples_ = numSamples;
-    samplesPerMp3Frame_ = SamplesPerMp3FrameAtRate(sampleRate);
+    samplesPerMp3Frame_ = samplesPerMp3FrameAtRate(sampleRate);
 }
 
 int CSWFSound::GetStreamFlagFromMp3File(FILE* file, float frameRate, float start) {
@@ -76,7 +76,7 @@ int CSWFSound::GetStreamFlagFromMp3File(FILE* file, float frameRate, float start
                   &bitrate, 0, &flag);
     sampleRate_ = static_cast<int>(header.sampleRate);
     samplesPerMp3Frame_ = static_cast<int>(header.samplesPerFrame);
-    samplesPerFrame_ = SamplesPerMovieFrame(sampleRate_, frameRate);
+    samplesPerFrame_ = samplesPerMovieFrame(sampleRate_, frameRate);
     if (start > 0)
         SkipMP3(file, start);
     return flag;

@@ -18,35 +18,35 @@ constexpr uint16_t kMpeg2Bitrates[2][15] = {
     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},      // layers II and III
 };
 
-bool IsKnownVersion(uint8_t version) {
+bool isKnownVersion(uint8_t version) {
     return version >= kMpeg1 && version <= kMpeg25;
 }
-bool IsKnownLayer(uint8_t layer) {
+bool isKnownLayer(uint8_t layer) {
     return layer >= 1 && layer <= 3;
 }
 
 // Version bits 11 MPEG-1, 10 MPEG-2, 00 MPEG-2.5; 01 is reserved (0).
-uint8_t VersionFromBits(uint32_t bits) {
+uint8_t versionFromBits(uint32_t bits) {
     static constexpr uint8_t kVersions[4] = {kMpeg25, 0, kMpeg2, kMpeg1};
     return kVersions[bits & 3];
 }
 
 // Layer bits 11 layer I, 10 layer II, 01 layer III; 00 is reserved (0).
-uint8_t LayerFromBits(uint32_t bits) {
+uint8_t layerFromBits(uint32_t bits) {
     return static_cast<uint8_t>(bits == 0 ? 0 : 4 - bits);
 }
 
 } // namespace
 
 uint32_t MpegSampleRate(uint8_t version, uint32_t rateIndex) {
-    if (!IsKnownVersion(version) || rateIndex > 2)
+    if (!isKnownVersion(version) || rateIndex > 2)
         return 0;
     // MPEG-2 halves the MPEG-1 rates and MPEG-2.5 halves them again.
     return kMpeg1Rates[rateIndex] >> (version - 1);
 }
 
 uint32_t MpegBitrateKbps(uint8_t version, uint8_t layer, uint32_t bitrateIndex) {
-    if (!IsKnownVersion(version) || !IsKnownLayer(layer) || bitrateIndex > 14)
+    if (!isKnownVersion(version) || !isKnownLayer(layer) || bitrateIndex > 14)
         return 0;
     if (version == kMpeg1)
         return kMpeg1Bitrates[layer - 1][bitrateIndex];
@@ -63,7 +63,7 @@ uint32_t MpegSamplesPerFrame(uint8_t version, uint8_t layer) {
 
 uint32_t MpegFrameBytes(uint8_t version, uint8_t layer, uint32_t bitrateKbps, uint32_t sampleRate,
                         bool padded) {
-    if (sampleRate == 0 || !IsKnownLayer(layer))
+    if (sampleRate == 0 || !isKnownLayer(layer))
         return 0;
     const uint64_t bitsPerSecond = uint64_t{bitrateKbps} * 1000;
     const uint32_t slotBytes = layer == 1 ? 4 : 1;
@@ -75,8 +75,8 @@ uint32_t MpegFrameBytes(uint8_t version, uint8_t layer, uint32_t bitrateKbps, ui
 bool DecodeMpegAudioHeader(uint32_t word, MpegAudioHeader& header) {
     if (!HasMpegSync(word))
         return false;
-    const uint8_t version = VersionFromBits(MpegVersionBits(word));
-    const uint8_t layer = LayerFromBits(MpegLayerBits(word));
+    const uint8_t version = versionFromBits(MpegVersionBits(word));
+    const uint8_t layer = layerFromBits(MpegLayerBits(word));
     const uint32_t bitrateIndex = MpegBitrateIndex(word);
     const uint32_t rateIndex = MpegRateIndex(word);
     if (version == 0 || layer == 0 || bitrateIndex == 15 || rateIndex == 3)

@@ -9,26 +9,26 @@
 namespace halvane::sounds {
 namespace {
 
-int16_t Average(int left, int right) {
+int16_t average(int left, int right) {
     return static_cast<int16_t>((left + right) >> 1);
 }
 
-void MixBytes(const uint8_t* samples, uint32_t frames, bool stereo, std::vector<int16_t>& mono) {
+void mixBytes(const uint8_t* samples, uint32_t frames, bool stereo, std::vector<int16_t>& mono) {
     for (uint32_t i = 0; i < frames; ++i) {
         if (stereo)
-            mono[i] = Average(Pcm8To16(samples[2 * i]), Pcm8To16(samples[2 * i + 1]));
+            mono[i] = average(Pcm8To16(samples[2 * i]), Pcm8To16(samples[2 * i + 1]));
         else
             mono[i] = Pcm8To16(samples[i]);
     }
 }
 
-void MixWords(const int16_t* samples, uint32_t frames, bool stereo, std::vector<int16_t>& mono) {
+void mixWords(const int16_t* samples, uint32_t frames, bool stereo, std::vector<int16_t>& mono) {
     if (!stereo) {
         std::memcpy(mono.data(), samples, size_t{frames} * sizeof(int16_t));
         return;
     }
     for (uint32_t i = 0; i < frames; ++i)
-        mono[i] = Average(samples[2 * i], samples[2 * i + 1]);
+        mono[i] = average(samples[2 * i], samples[2 * i + 1]);
 }
 
 } // namespace
@@ -42,9 +42,9 @@ bool MixToMono16(const pcm_info_s& source, std::vector<int16_t>& mono) {
     if (source.frames == 0)
         return true;
     if (source.width == 1)
-        MixBytes(static_cast<const uint8_t*>(source.samples), source.frames, source.stereo, mono);
+        mixBytes(static_cast<const uint8_t*>(source.samples), source.frames, source.stereo, mono);
     else
-        MixWords(static_cast<const int16_t*>(source.samples), source.frames, source.stereo, mono);
+        mixWords(static_cast<const int16_t*>(source.samples), source.frames, source.stereo, mono);
     return true;
 }
 

@@ -54,7 +54,7 @@ private:
 };
 
 // Content info: class 0, type 1, code type 0, copy status 0, copy counts 0, then the options.
-std::vector<uint8_t> ContentInfoChunk() {
+std::vector<uint8_t> contentInfoChunk() {
     SmafBuilder chunk;
     for (uint8_t value : {0, 1, 0, 0, 0})
         chunk.Byte(value);
@@ -65,7 +65,7 @@ std::vector<uint8_t> ContentInfoChunk() {
 }
 
 // One note-on of the wave lasting the whole sound, then the end of the sequence.
-std::vector<uint8_t> SequenceChunk(uint32_t ticks) {
+std::vector<uint8_t> sequenceChunk(uint32_t ticks) {
     std::vector<uint8_t> sequence = {0x01, 0x00, 0x37, 0x7F, 0x01, 0x01};
     AppendSmafNumber(sequence, ticks);
     AppendSmafNumber(sequence, ticks + 1);
@@ -74,7 +74,7 @@ std::vector<uint8_t> SequenceChunk(uint32_t ticks) {
 }
 
 // Seek points: start 0 and stop at the sequence's end (its sub-chunk length minus 12).
-std::vector<uint8_t> SeekPointChunk(uint32_t sequenceLength) {
+std::vector<uint8_t> seekPointChunk(uint32_t sequenceLength) {
     SmafBuilder chunk;
     chunk.Text("st:");
     chunk.U32(0);
@@ -89,12 +89,12 @@ constexpr size_t kTrackHeaderBytes = 6;
 
 // The whole file around the Yamaha ADPCM coding of the samples, which is written once, in its
 // place inside the wave chunk. Empty when the coding fails.
-std::vector<uint8_t> SmafFile(const std::vector<int16_t>& mono) {
+std::vector<uint8_t> smafFile(const std::vector<int16_t>& mono) {
     const size_t adpcmBytes = mono.size() / 2;
-    const std::vector<uint8_t> info = ContentInfoChunk();
+    const std::vector<uint8_t> info = contentInfoChunk();
     const std::vector<uint8_t> sequence =
-        SequenceChunk(SmafWaveTicks(static_cast<uint32_t>(adpcmBytes), true));
-    const std::vector<uint8_t> seek = SeekPointChunk(static_cast<uint32_t>(sequence.size()));
+        sequenceChunk(SmafWaveTicks(static_cast<uint32_t>(adpcmBytes), true));
+    const std::vector<uint8_t> seek = seekPointChunk(static_cast<uint32_t>(sequence.size()));
     const size_t trackLength = kTrackHeaderBytes + kChunkHeaderBytes + seek.size() +
                                kChunkHeaderBytes + sequence.size() + kChunkHeaderBytes + adpcmBytes;
     const size_t crcBytes = 2;
@@ -123,7 +123,7 @@ std::vector<uint8_t> SmafFile(const std::vector<int16_t>& mono) {
     return std::move(file.Data());
 }
 
-void MakeEven(std::vector<int16_t>& samples) {
+void makeEven(std::vector<int16_t>& samples) {
     samples.resize(samples.size() & ~size_t{1});
 }
 
@@ -141,10 +141,10 @@ uint32_t WriteSMAFFile(const void* samples, uint32_t frames, uint8_t stereo, uin
     if (!MixToMono16(pcm_info_s{const_cast<void*>(samples), frames, sampleRate, stereo, width},
                      mono))
         return 0;
-    MakeEven(mono);
+    makeEven(mono);
     mono = Resample(std::move(mono), sampleRate, kSmafSampleRate);
-    MakeEven(mono);
-    const std::vector<uint8_t> file = SmafFile(mono);
+    makeEven(mono);
+    const std::vector<uint8_t> file = smafFile(mono);
     if (file.empty())
         return 0;
     auto* copy = static_cast<uint8_t*>(std::malloc(file.size()));

@@ -13,27 +13,27 @@ using namespace halvane::sounds;
 
 namespace {
 
-uint32_t Saturated(uint64_t value) {
+uint32_t saturated(uint64_t value) {
     return static_cast<uint32_t>(std::min<uint64_t>(value, UINT32_MAX));
 }
 
 // u16 id, [u8 device code], u8 flag byte, u32 sample count, [MP3: u16 seek samples].
-uint64_t SoundHeaderBytes(uint8_t isQXF, uint32_t soundType) {
+uint64_t soundHeaderBytes(uint8_t isQXF, uint32_t soundType) {
     return 7 + (isQXF ? 1 : 0) + (soundType == kSoundMP3 ? 2 : 0);
 }
 
-uint32_t Channels(const sound_data_s& sound) {
+uint32_t channelCount(const sound_data_s& sound) {
     return sound.stereo ? 2 : 1;
 }
 
 // Bytes of the stored samples, cut to the whole sample frames that the data holds.
-uint32_t StoredPcmBytes(const sound_data_s& sound) {
-    const uint64_t frameBytes = uint64_t{sound.sampleSize} * Channels(sound);
+uint32_t storedPcmBytes(const sound_data_s& sound) {
+    const uint64_t frameBytes = uint64_t{sound.sampleSize} * channelCount(sound);
     if (frameBytes == 0)
         return 0;
     const uint64_t declared = frameBytes * sound.sampleCount;
     const uint64_t present = uint64_t{sound.dataSize} / frameBytes * frameBytes;
-    return Saturated(std::min(declared, present));
+    return saturated(std::min(declared, present));
 }
 
 // The body a tag's sound is read from, with the code and format byte that describe it: its
@@ -46,7 +46,7 @@ struct SoundBody {
     uint32_t headerSize;
 };
 
-SoundBody SelectSoundBody(const tag_data_s* tag) {
+SoundBody selectSoundBody(const tag_data_s* tag) {
     if (tag->convertedBody != nullptr && tag->convertedLength > 0) {
         return {tag->convertedCode, tag->soundSetting, tag->convertedBody, tag->convertedLength,
                 tag->convertedPartLength};
@@ -69,14 +69,14 @@ sound_data_s CSoundConverter::ParseSoundData(tag_data_s* tag, uint8_t isQXF) {
     const uint8_t deviceCode = isQXF ? GetByte() : 0;
     ParseSoundFlag(&sound, GetByte(), deviceCode);
     sound.sampleCount = GetDWord();
-    sound.pcmSize =
-        Saturated(uint64_t{Channels(sound)} * (sound.sampleSize > 1 ? 2 : 1) * sound.sampleCount);
+    sound.pcmSize = saturated(uint64_t{channelCount(sound)} * (sound.sampleSize > 1 ? 2 : 1) *
+                              sound.sampleCount);
     if (sound.soundType == kSoundMP3)
         sound.seekSamples = GetWord();
     // A record the library built says where its data begins; else it follows the header
     // fields, also when a short body ends inside them.
     const uint64_t dataOffset =
-        tag->subHeaderSize > 0 ? tag->subHeaderSize : SoundHeaderBytes(isQXF, sound.soundType);
+        tag->subHeaderSize > 0 ? tag->subHeaderSize : soundHeaderBytes(isQXF, sound.soundType);
     if (dataOffset < length) {
         sound.data = body + dataOffset;
         sound.dataSize = length - static_cast<uint32_t>(dataOffset);
@@ -86,18 +86,18 @@ sound_data_s CSoundConverter::ParseSoundData(tag_data_s* tag, uint8_t isQXF) {
 
 void* CSoundConverter::GetPCMData(sound_data_s* sound, uint32_t* size, uint8_t* isPCM,
                                   uint8_t* allocated) {
-    const uint32_t channels = Channels(*sound);
+    const uint32_t channels = channelCount(*sound);
     uint32_t frames = sound->sampleCount;
     if (sound->soundType == kSoundPCM) {
-        *size = StoredPcmBytes(*sound);
+        *size = storedPcmBytes(*sound);
     } else if (sound->soundType == kSoundADPCM) {
         // ADPCM always decodes to 16 bits; only the frames that the data holds are decoded, so
         // that a sample count alone cannot make a large buffer.
         frames = std::min(frames,
                           CWavADPcm::DecodableFrames(sound->data, sound->dataSize, sound->stereo));
-        *size = Saturated(uint64_t{2} * channels * frames);
+        *size = saturated(uint64_t{2} * channels * frames);
     } else {
-        *size = Saturated(uint64_t{sound->sampleSize} * channels * frames);
+        *size = saturated(uint64_t{sound->sampleSize} * channels * frames);
     }
     if (*size == 0)
         return nullptr;
@@ -127,7 +127,7 @@ void* CSoundConverter::GetPCMData(sound_data_s* sound, uint32_t* size, uint8_t* 
 
 void* CSoundConverter::GetPCMData(tag_data_s* tag, uint32_t* size, uint8_t* isPCM,
                                   uint8_t* allocated) {
-    const SoundBody chosen = SelectSoundBody(tag);
+    const SoundBody chosen = selectSoundBody(tag);
     tag_data_s view{};
     view.code = chosen.code;
     view.body = chosen.body;

@@ -33,15 +33,15 @@ constexpr int kInitialSampleBits = 16;
 constexpr int kInitialIndexBits = 6;
 constexpr int kEncoderCodeBits = 4;
 
-int ClampSample(int sample) {
+int clampSample(int sample) {
     return std::clamp(sample, -32768, 32767);
 }
-int ClampIndex(int index) {
+int clampIndex(int index) {
     return std::clamp(index, 0, kLastStepIndex);
 }
 
 // The smallest step that covers the jump to the next sample, so a packet starts well tuned.
-int InitialStepIndex(int sample, int nextSample) {
+int initialStepIndex(int sample, int nextSample) {
     const int jump = std::abs(nextSample - sample);
     int index = 0;
     while (index < kLastStepIndex && kStepTable[index] < jump)
@@ -54,7 +54,7 @@ struct ChannelState {
     int index = 0;
 };
 
-uint32_t EncodeSample(ChannelState& channel, int sample) {
+uint32_t encodeSample(ChannelState& channel, int sample) {
     int step = kStepTable[channel.index];
     int diff = sample - channel.predictor;
     const uint32_t sign = diff < 0 ? 8 : 0;
@@ -71,15 +71,15 @@ uint32_t EncodeSample(ChannelState& channel, int sample) {
         }
         step >>= 1;
     }
-    channel.predictor = ClampSample(sign ? channel.predictor - vpdiff : channel.predictor + vpdiff);
-    channel.index = ClampIndex(channel.index + kIndexTable4[code]);
+    channel.predictor = clampSample(sign ? channel.predictor - vpdiff : channel.predictor + vpdiff);
+    channel.index = clampIndex(channel.index + kIndexTable4[code]);
     return sign | code;
 }
 
 // The step multiples that the magnitude bits name, from the highest down, and what is left of
 // the step after them, moved in the direction of the sign bit.
-void DecodeSample(ChannelState& channel, uint32_t code, uint32_t signBit, const int* indexTable) {
-    int step = kStepTable[ClampIndex(channel.index)];
+void decodeSample(ChannelState& channel, uint32_t code, uint32_t signBit, const int* indexTable) {
+    int step = kStepTable[clampIndex(channel.index)];
     int delta = 0;
     for (uint32_t bit = signBit >> 1; bit != 0; bit >>= 1) {
         if (code & bit)
@@ -88,18 +88,18 @@ void DecodeSample(ChannelState& channel, uint32_t code, uint32_t signBit, const 
     }
     delta += step;
     channel.predictor =
-        ClampSample(code & signBit ? channel.predictor - delta : channel.predictor + delta);
-    channel.index = ClampIndex(channel.index + indexTable[code & (signBit - 1)]);
+        clampSample(code & signBit ? channel.predictor - delta : channel.predictor + delta);
+    channel.index = clampIndex(channel.index + indexTable[code & (signBit - 1)]);
 }
 
 // Bits of sample frame n (from 0) for the given code size.
-uint64_t FrameBits(uint32_t n, uint32_t channels, uint32_t codeBits) {
+uint64_t frameBits(uint32_t n, uint32_t channels, uint32_t codeBits) {
     const uint32_t perChannel =
         n % kPacketFrames == 0 ? kInitialSampleBits + kInitialIndexBits : codeBits;
     return uint64_t{perChannel} * channels;
 }
 
-uint32_t CodeBitsOf(const uint8_t* data) {
+uint32_t codeBitsOf(const uint8_t* data) {
     return (data[0] >> 6) + 2u;
 }
 
@@ -114,14 +114,14 @@ void CWavADPcm::WriteADPCM(CBitStreamBase* writer, const int16_t* samples, uint3
         for (uint32_t c = 0; c < channels; ++c) {
             const int sample = samples[size_t{frame} * channels + c];
             if (frame % kPacketFrames != 0) {
-                writer->WriteBits(static_cast<int>(EncodeSample(state[c], sample)),
+                writer->WriteBits(static_cast<int>(encodeSample(state[c], sample)),
                                   kEncoderCodeBits);
                 continue;
             }
             const int next =
                 frame + 1 < frames ? samples[(size_t{frame} + 1) * channels + c] : sample;
             state[c].predictor = sample;
-            state[c].index = InitialStepIndex(sample, next);
+            state[c].index = initialStepIndex(sample, next);
             writer->WriteBits(sample & 0xFFFF, kInitialSampleBits);
             writer->WriteBits(state[c].index, kInitialIndexBits);
         }
@@ -173,17 +173,17 @@ uint32_t CWavADPcm::DecodableFrames(const uint8_t* data, uint32_t dataSize, uint
     if (data == nullptr || dataSize == 0)
         return 0;
     const uint32_t channels = stereo ? 2 : 1;
-    const uint32_t codeBits = CodeBitsOf(data);
+    const uint32_t codeBits = codeBitsOf(data);
     const uint64_t bits = uint64_t{dataSize} * 8 - kCodeSizeBits;
     // Whole packets first, then the frames of the last one.
-    const uint64_t packetBits = FrameBits(0, channels, codeBits) +
-                                uint64_t{kPacketFrames - 1} * FrameBits(1, channels, codeBits);
+    const uint64_t packetBits = frameBits(0, channels, codeBits) +
+                                uint64_t{kPacketFrames - 1} * frameBits(1, channels, codeBits);
     const uint64_t packets = bits / packetBits;
     uint64_t rest = bits % packetBits;
     uint64_t frames = packets * kPacketFrames;
-    if (rest >= FrameBits(0, channels, codeBits)) {
-        rest -= FrameBits(0, channels, codeBits);
-        frames += 1 + rest / FrameBits(1, channels, codeBits);
+    if (rest >= frameBits(0, channels, codeBits)) {
+        rest -= frameBits(0, channels, codeBits);
+        frames += 1 + rest / frameBits(1, channels, codeBits);
     }
     return static_cast<uint32_t>(std::min<uint64_t>(frames, UINT32_MAX));
 }
@@ -208,7 +208,7 @@ uint32_t CWavADPcm::DecodeADPCM(const uint8_t* data, uint32_t dataSize, uint32_t
                 channel.predictor = GetSBits(kInitialSampleBits);
                 channel.index = static_cast<int>(GetBits(kInitialIndexBits));
             } else {
-                DecodeSample(channel, GetBits(static_cast<int>(codeBits)), signBit, indexTable);
+                decodeSample(channel, GetBits(static_cast<int>(codeBits)), signBit, indexTable);
             }
             *out++ = static_cast<int16_t>(channel.predictor);
         }

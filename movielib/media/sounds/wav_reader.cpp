@@ -16,13 +16,13 @@ constexpr uint32_t kChunkHeaderBytes = 8;
 constexpr uint32_t kLargestSkippedChunk = 0x7FFFFFFF;
 
 // RIFF chunks are padded to an even length; the pad byte is not counted in the chunk length.
-uint64_t PaddedChunkLength(uint32_t length) {
+uint64_t paddedChunkLength(uint32_t length) {
     return uint64_t{length} + (length & 1);
 }
 
 // The chunk walk of both header readers, over any source that reads at an offset.
 template <typename ReadAt>
-bool ReadWaveLayout(ReadAt readAt, uint64_t fileLength, uint8_t* riffHead,
+bool readWaveLayout(ReadAt readAt, uint64_t fileLength, uint8_t* riffHead,
                     wave_file_header_s* header, uint32_t* dataLength, uint64_t* dataStart) {
     *dataLength = 0;
     if (!readAt(0, riffHead, kRiffHeadBytes) ||
@@ -31,7 +31,7 @@ bool ReadWaveLayout(ReadAt readAt, uint64_t fileLength, uint8_t* riffHead,
     if (!readAt(kRiffHeadBytes, header, sizeof *header) ||
         std::memcmp(header->wave, "WAVEfmt ", 8) != 0)
         return false;
-    uint64_t chunk = kFmtChunkStart + PaddedChunkLength(header->fmtLength);
+    uint64_t chunk = kFmtChunkStart + paddedChunkLength(header->fmtLength);
     uint8_t chunkHeader[kChunkHeaderBytes];
     if (!readAt(chunk, chunkHeader, kChunkHeaderBytes))
         return false;
@@ -39,7 +39,7 @@ bool ReadWaveLayout(ReadAt readAt, uint64_t fileLength, uint8_t* riffHead,
         const uint32_t skipped = byte_order::loadLittleEndian(chunkHeader + 4, 4);
         if (skipped >= kLargestSkippedChunk)
             return false;
-        chunk += kChunkHeaderBytes + PaddedChunkLength(skipped);
+        chunk += kChunkHeaderBytes + paddedChunkLength(skipped);
         if (!readAt(chunk, chunkHeader, kChunkHeaderBytes) ||
             std::memcmp(chunkHeader, "data", 4) != 0)
             return false;
@@ -68,7 +68,7 @@ bool CWavADPcm::ReadWaveHeader(FILE* file, uint8_t* riffHead, wave_file_header_s
                std::fread(destination, 1, size, file) == size;
     };
     uint64_t dataStart = 0;
-    if (!ReadWaveLayout(readAt, static_cast<uint64_t>(length), riffHead, header, dataLength,
+    if (!readWaveLayout(readAt, static_cast<uint64_t>(length), riffHead, header, dataLength,
                         &dataStart))
         return false;
     return std::fseek(file, static_cast<long>(dataStart), SEEK_SET) == 0;
@@ -86,7 +86,7 @@ bool CWavADPcm::ParseWaveHeader(const uint8_t* buffer, uint32_t length, uint8_t*
         return true;
     };
     uint64_t dataStart = 0;
-    return ReadWaveLayout(readAt, length, riffHead, header, dataLength, &dataStart);
+    return readWaveLayout(readAt, length, riffHead, header, dataLength, &dataStart);
 }
 
 int16_t* CWavADPcm::ReadPCMSamples(FILE* file, uint8_t is16Bit, uint8_t stereo, uint32_t byteLength,

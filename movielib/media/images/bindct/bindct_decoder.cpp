@@ -212,7 +212,7 @@ void releasePlanes(uint8_t** planes[3]) {
     }
 }
 
-uint8_t DecodeBinDCTImage(const uint8_t* data, unsigned size, uint16_t* width, uint16_t* height,
+uint8_t decodeBinDCTImage(const uint8_t* data, unsigned size, uint16_t* width, uint16_t* height,
                           uint8_t* quality, uint8_t** red, uint8_t** green, uint8_t** blue,
                           uint8_t** alpha, uint8_t headerOnly) {
     uint8_t** planes[3] = {red, green, blue};
@@ -274,6 +274,6 @@ uint8_t CxImageDecoder::DecodePixelsOfBinDCT(const uint8_t* data, unsigned size,
                                              uint16_t* height, uint8_t* quality, uint8_t** red,
                                              uint8_t** green, uint8_t** blue, uint8_t** alpha,
                                              uint8_t headerOnly) {
-    return DecodeBinDCTImage(data, size, width, height, quality, red, green, blue, alpha,
+    return decodeBinDCTImage(data, size, width, height, quality, red, green, blue, alpha,
                              headerOnly);
 }
