@@ -62,7 +62,7 @@ public:
     // deeply to be walked. The merged movie must then be refused. Cleared with the id offset.
     uint8_t IsMergeRefused();
 
-    // Driver (parser_driver.cpp, parser_sprites.cpp).
+    // Driver (parser_driver.cpp, sprites_read.cpp).
     int ParseTag(tag_data_s* tag, uint16_t* frame, uint16_t frameCount, uint16_t spriteId);
     void ParseDefineSprite(tag_data_s* tag, uint8_t remap);
     uint16_t ChangeTagId(tag_data_s* tag);
@@ -92,7 +92,7 @@ public:
     void ParseLineStyle(tag_data_s* tag, int version, SWFShape_s* shape);
     void ParseMorphLineStyle(tag_data_s* tag, SWFShape_s* shape);
 
-    // Placements (placements_read.cpp).
+    // Placements (placements_read.cpp, filters_read.cpp).
     void ParsePlaceObject(tag_data_s* tag, int version, uint8_t remap);
     void ParseCxForm(tag_data_s* tag, int withAlpha);
     // Moves past a FILTERLIST; 0 when it holds a filter of an unknown kind, whose size is
@@ -111,7 +111,7 @@ public:
                                    char** text2, char* search, char* replace);
     void ParseDefineButtonSound(tag_data_s* tag, uint16_t* soundIds, uint8_t remap);
 
-    // Text (parser_text.cpp, body_editing_text.cpp).
+    // Text (text_read.cpp, body_editing_text.cpp).
     void ParseDefineText(tag_data_s* tag, int version, uint8_t remap);
     void ParseDefineTextField(tag_data_s* tag, SWFTextField_s* field, uint8_t remap);
     void ParseDefineTextField(tag_data_s* tag, char** variableName, char** initialText,
@@ -119,7 +119,7 @@ public:
     uint8_t ParseTextTag(tag_data_s* tag, char** variableName, char** text, unsigned* textLength,
                          uint8_t remap);
 
-    // Sounds (parser_sounds.cpp).
+    // Sounds (sounds_read.cpp).
     unsigned ParseDefineSound(tag_data_s* tag, uint16_t code, uint8_t* formatByte,
                               uint8_t* deviceCode, uint8_t remap);
     static unsigned ParseDefineSound(uint8_t* body, unsigned length, uint16_t code, uint16_t* id,
@@ -134,7 +134,7 @@ public:
                          uint8_t remap);
     void ParseStartSoundBody(tag_data_s* tag, uint8_t* stop, uint16_t* loops, uint8_t* loopInfo);
 
-    // Actions (parser_actions.cpp).
+    // Actions (actions_read.cpp).
     uint16_t ParseActionRecord(tag_data_s* tag, unsigned* extraCategory, uint8_t* quality,
                                char** text1, char** text2, char* search, char* replace);
     // The same over the input range [start, start + length).
@@ -142,8 +142,8 @@ public:
                                unsigned* extraCategory, uint8_t* quality, char** text1,
                                char** text2, char* search, char* replace);
 
-    // Bitmaps, metadata, attributes, exports and the content identifier (parser_bitmaps.cpp,
-    // parser_metadata.cpp, parser_exports.cpp).
+    // Bitmaps, metadata, attributes, exports and the content identifier (bitmaps_read.cpp,
+    // metadata_read.cpp, exports_read.cpp).
     uint16_t ParseBitmaps(tag_data_s* tag, uint16_t code, uint16_t* width, uint16_t* height,
                           uint8_t* format, uint8_t* colourTableSize, unsigned* subHeaderSize,
                           unsigned* alphaOffset, uint8_t remap);

@@ -10,11 +10,6 @@ using namespace placement_flags;
 
 namespace {
 
-// Byte sizes of the FILTER records that have a fixed size, by filter id.
-constexpr int kFixedFilterSizes[] = {23, 9, 15, 27, -1, -1, 80, -1};
-constexpr int kGradientFilterFixedPart = 19; // blur, angle, distance, strength and flags
-constexpr int kConvolutionFixedPart = 13;    // divisor, bias, default colour and flags
-
 _VyMatrix* placementMatrix(tag_data_s* tag) {
     if (!tag->matrix)
         tag->matrix = static_cast<_VyMatrix*>(std::calloc(1, sizeof(_VyMatrix)));
@@ -81,32 +76,6 @@ void CFlashParser::ParseCxForm(tag_data_s*, int withAlpha) {
     const int terms = (withAlpha ? 4 : 3) * ((hasAdd ? 1 : 0) + (hasMult ? 1 : 0));
     for (int i = 0; i < terms; ++i)
         GetSBits(bits);
-}
-
-// A FILTERLIST: a count byte and that many typed filters, each sized by its kind.
-uint8_t CFlashParser::ParseFilterList() {
-    const unsigned count = GetByte();
-    for (unsigned i = 0; i < count; ++i) {
-        const uint8_t filterId = GetByte();
-        int size = -1;
-        if (filterId < sizeof kFixedFilterSizes / sizeof kFixedFilterSizes[0])
-            size = kFixedFilterSizes[filterId];
-        if (filterId == kFilterGradientGlow || filterId == kFilterGradientBevel) {
-            const int colours = GetByte();
-            size = 5 * colours + kGradientFilterFixedPart;
-        } else if (filterId == kFilterConvolution) {
-            const int columns = GetByte();
-            const int rows = GetByte();
-            size = 4 * columns * rows + kConvolutionFixedPart;
-        }
-        if (size < 0) {
-            SkipBytes(GetRemainBytes());
-            return 0;
-        }
-        if (!SkipBytes(size))
-            return 0;
-    }
-    return 1;
 }
 
 void CFlashParser::ParseRemoveObject(tag_data_s* tag, uint16_t code, uint8_t remap) {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "lossy_test_images.h"
+#include "test_images.h"
 #include "media/images/alpha/alpha_plane.h"
 #include "media/images/lossy/lossy_encoder.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "lossy_test_images.h"
+#include "test_images.h"
 
 using lossy_test::Decoded;
 using lossy_test::Image;

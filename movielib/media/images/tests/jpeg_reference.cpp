@@ -1,4 +1,4 @@
-#include "lossy_jpeg_reference.h"
+#include "jpeg_reference.h"
 #include "media/images/jpeg/jpeg_managers.h"
 
 #include <csetjmp>

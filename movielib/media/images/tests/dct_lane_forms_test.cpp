@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "lossy_test_images.h"
+#include "test_images.h"
 #include "media/images/dct/dct_colour.h"
 #include "media/images/dct/dct_forward_lanes.h"
 #include "media/images/lossy/dct_tables.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "CxImageDecoder.h"
-#include "lossy_test_images.h"
+#include "test_images.h"
 #include "media/images/bindct/bindct_encoder.h"
 #include "media/images/bindct/bindct_transform.h"
 

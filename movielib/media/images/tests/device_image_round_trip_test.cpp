@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "CxImageDecoder.h"
-#include "lossy_jpeg_reference.h"
-#include "lossy_test_images.h"
+#include "jpeg_reference.h"
+#include "test_images.h"
 
 using lossy_test::Decoded;
 using lossy_test::Image;

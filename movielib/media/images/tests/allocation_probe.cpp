@@ -1,4 +1,4 @@
-#include "lossy_allocation_probe.h"
+#include "allocation_probe.h"
 
 #include <atomic>
 

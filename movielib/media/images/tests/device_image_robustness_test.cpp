@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "CxImageDecoder.h"
-#include "lossy_allocation_probe.h"
-#include "lossy_test_images.h"
+#include "allocation_probe.h"
+#include "test_images.h"
 
 using lossy_test::Image;
 using Bytes = std::vector<uint8_t>;

@@ -8,7 +8,7 @@
 
 #include "CxImageDecoder.h"
 #include "case_rows.h"
-#include "lossy_test_images.h"
+#include "test_images.h"
 #include "media/images/bindct/bindct_encoder.h"
 #include "media/images/lossy/dct_tables.h"
 #include "media/images/lossy/lossy_encoder.h"

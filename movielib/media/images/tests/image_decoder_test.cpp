@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "CxImageDecoder.h"
-#include "lossy_test_images.h"
+#include "test_images.h"
 #include "media/images/lossy/dct_tables.h"
 
 using namespace halvane::images;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lossy_test_images.h"
+#include "test_images.h"
 
 // libjpeg-turbo as the yardstick of the lossy device images: baseline JPEG with its default 4:2:0
 // chroma, on the same pixels.

@@ -1,4 +1,4 @@
-#include "lossy_test_images.h"
+#include "test_images.h"
 #include "media/images/jpeg/jpeg_managers.h"
 
 #include <algorithm>
