@@ -214,8 +214,8 @@ public:
     void FreeActionList(SWFActionCompiledList_s* list, unsigned char freeList);
     // No script compiler is built in: these compile nothing.
     SWFActionCompiledList_s* CompileActionScript(char* source, unsigned int length);
-    unsigned char CompileActionScriptAndAddToActionList(SWFActionCompiledList_s* list,
-                                                        char* source, unsigned int length);
+    unsigned char CompileActionScriptAndAddToActionList(SWFActionCompiledList_s* list, char* source,
+                                                        unsigned int length);
     tag_data_s* AddActionScript(sprite_tag_s* sprite, unsigned short characterId, char* source,
                                 int length);
 
@@ -441,8 +441,7 @@ public:
                                           lib_version_s* version);
     static unsigned char ParseTimeText(char* text, unsigned int length, tm* time);
     static unsigned char AllocTimeFromText(char* text, unsigned int length, tm** time);
-    static unsigned char AllocTimeFromText(char* text, unsigned int length, char** name,
-                                           tm** time);
+    static unsigned char AllocTimeFromText(char* text, unsigned int length, char** name, tm** time);
     static unsigned char ParseAppVersionFromText(char* text, unsigned int length,
                                                  lib_version_s* version, tm** time);
     static unsigned char ParseAppVersionFromText(char* text, unsigned int length,
@@ -646,23 +645,22 @@ public:
     // caller owns the clips, their lists and the records in them, whose bodies are read in place
     // from the given body and live no longer than it.
     unsigned char* ParseSprites(std::vector<sprite_tag_s*>* sprites, unsigned char* body,
-                                unsigned int length, unsigned char* out,
-                                unsigned short timelineId, unsigned short* reserved,
-                                unsigned int* writtenLength);
+                                unsigned int length, unsigned char* out, unsigned short timelineId,
+                                unsigned short* reserved, unsigned int* writtenLength);
     // Each returns the depth used: a depth of 0 takes the next one.
     unsigned short WritePlaceObjectTagToMovieClip(TagVector* list, TagVector* target,
                                                   unsigned short id, unsigned short depth,
                                                   unsigned char move, _VyMatrix* matrix,
                                                   _VyCxform* colorTransform, char* name,
                                                   SWFActionCompiledList_s* actions,
-                                                  struct SWFPlaceObjectOption_s* options,
-                                                  int ratio, int clipDepth);
+                                                  struct SWFPlaceObjectOption_s* options, int ratio,
+                                                  int clipDepth);
     unsigned short WritePlaceObjectTagToMovieClip(sprite_tag_s* clip, unsigned short id,
                                                   unsigned short depth, unsigned char move,
                                                   _VyMatrix* matrix, _VyCxform* colorTransform,
                                                   char* name, SWFActionCompiledList_s* actions,
-                                                  struct SWFPlaceObjectOption_s* options,
-                                                  int ratio, int clipDepth);
+                                                  struct SWFPlaceObjectOption_s* options, int ratio,
+                                                  int clipDepth);
     unsigned short WritePlaceObjectTag(unsigned short id, unsigned short depth, unsigned char move,
                                        _VyMatrix* matrix, _VyCxform* colorTransform, char* name,
                                        SWFActionCompiledList_s* actions,
@@ -1181,4 +1179,8 @@ private:
     // callers compile in; a document is written by one thread at a time.
     inline static thread_local unsigned char* writeLimit = nullptr;
     inline static thread_local uint8_t writeOverrun = 0;
+    // Set when a load or a write was refused memory for something the movie holds or the output
+    // needs (a frame's control record, an export name, a converted image, a button's sounds,
+    // the quality command, the constant table): the operation fails rather than leave it out.
+    inline static thread_local uint8_t memoryRefused = 0;
 };

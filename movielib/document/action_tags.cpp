@@ -102,8 +102,10 @@ unsigned char CHalvane::AddConstantPoolTag() {
     for (const char* text : constantTable)
         length += std::strlen(text) + 1;
     auto* body = static_cast<uint8_t*>(std::calloc(length + 1, 1));
-    if (!body)
+    if (!body) {
+        memoryRefused = 1;
         return 0;
+    }
     uint8_t* out = WriteUInt16(body, static_cast<uint16_t>(constantTable.size()));
     for (const char* text : constantTable)
         out = WriteString(out, text);
@@ -111,6 +113,7 @@ unsigned char CHalvane::AddConstantPoolTag() {
         constantPoolTag = AllocTag(tag_code::ConstantTable, 0, 0, nullptr, 0, 0, nullptr, 0);
         if (!constantPoolTag) {
             std::free(body);
+            memoryRefused = 1;
             return 0;
         }
         constantPoolTag->flags |= kTagHeldOutsideList;

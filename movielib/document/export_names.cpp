@@ -78,9 +78,11 @@ public:
             std::free(entry.second);
     }
 
-    void Add(uint16_t id, char* name) {
+    // False when there is no name to add, as when its copy could not be allocated.
+    bool Add(uint16_t id, char* name) {
         if (name)
             entries_.emplace_back(id, name);
+        return name != nullptr;
     }
     bool Empty() const { return entries_.empty(); }
 
@@ -155,8 +157,10 @@ unsigned short CHalvane::AddExportSymbols(SymbolNameMap* names, tag_data_s* tag)
         if (!reader.ReadU16(&id) || reader.AtEnd())
             break;
         char* name = reader.TakeName();
-        if (!name)
+        if (!name) {
+            memoryRefused = 1;
             continue;
+        }
         // The main timeline has no defining record to follow, and a name that another
         // character holds stays with it: both stay in the loaded record.
         if (id == 0) {
@@ -175,8 +179,8 @@ unsigned short CHalvane::AddExportSymbols(SymbolNameMap* names, tag_data_s* tag)
             ++added;
             // A character defined by a tag the writer does not follow with its names (or not
             // defined in this movie) keeps its name in the loaded record as well.
-            if (!isWrittenAfter(defining, id))
-                kept.Add(id, CSWFInput::StrDup(name));
+            if (!isWrittenAfter(defining, id) && !kept.Add(id, CSWFInput::StrDup(name)))
+                memoryRefused = 1;
         } else if (std::strcmp(inserted.first->second, name) != 0) {
             kept.Add(id, name);
         } else {
@@ -191,10 +195,12 @@ unsigned short CHalvane::AddExportSymbols(SymbolNameMap* names, tag_data_s* tag)
     // its frame.
     if (added == 0)
         return 0;
-    if (kept.Empty())
+    if (kept.Empty()) {
         tag->writeState = 1;
-    else if (!kept.Become(tag))
+    } else if (!kept.Become(tag)) {
         tag->writeState = 1;
+        memoryRefused = 1;
+    }
     return added;
 }
 

@@ -394,6 +394,8 @@ unsigned char CHalvane::AddObjectControlInfoOnFrame(
                 fileRecord(timeline, frame, start);
                 noteFiled(reservedMap, timeline, start, frame);
                 startMade = true;
+            } else {
+                memoryRefused = 1;
             }
         }
     }
@@ -412,6 +414,8 @@ unsigned char CHalvane::AddObjectControlInfoOnFrame(
                 stop->paired = 1;
                 fileRecord(timeline, stopFrame, stop);
                 noteFiled(reservedMap, timeline, stop, stopFrame);
+            } else {
+                memoryRefused = 1;
             }
         }
     }

@@ -215,6 +215,7 @@ unsigned int CHalvane::LoadFlashTags(unsigned short headerFrameCount, unsigned c
     ClearImageShownInfo();
     ClearSpritesLevel();
     ClearSpriteTags();
+    memoryRefused = 0;
     for (;;) {
         if (stream)
             movie_inflate::ExtendOverNextRecord(*this, *stream);
@@ -244,6 +245,8 @@ unsigned int CHalvane::LoadFlashTags(unsigned short headerFrameCount, unsigned c
         if (stream->OutOfMemory())
             return 0;
     }
+    if (memoryRefused)
+        return 0;
     const unsigned char postTagsRead = ReadPostTags();
     FreeAllPostTags();
     maxId = parser->GetMaxId();

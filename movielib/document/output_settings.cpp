@@ -276,8 +276,10 @@ tag_data_s* CHalvane::UpdateHighQualityTag(signed char level) {
         FreeQualityTag();
         highQualityTag =
             AllocActionTag(action_code::GetURL, const_cast<char*>(kHighQualityURL), target);
-        if (!highQualityTag)
+        if (!highQualityTag) {
+            memoryRefused = 1;
             return nullptr;
+        }
         highQualityTag->flags |= kTagHeldOutsideList;
     }
     highQualityTag->writeState = 0;

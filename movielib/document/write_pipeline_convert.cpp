@@ -8,6 +8,7 @@
 #include "records/tag_codes.h"
 #include "tag_writer_constants.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -75,10 +76,19 @@ int CHalvane::ConvertImages(int quality, unsigned char encodeType, unsigned char
                 fromLoaded = 0;
             }
         }
-        if (convert)
+        if (convert) {
+            // C's allocators set errno to ENOMEM when they refuse, also inside the codec
+            // libraries: an image that failed for want of memory fails the write, while one
+            // that cannot be converted is written as it was loaded.
+            errno = 0;
             result =
                 converter.Convert(tag, fromLoaded, toQXF ? 1 : 0, outputHeader.version, quality,
                                   encodeType, imageFormat, static_cast<uint8_t>(outputImageFormat));
+            if (result == 0 && errno == ENOMEM) {
+                memoryRefused = 1;
+                break;
+            }
+        }
         if (result > 0) {
             ++count;
             imageConvertedSize += result + tag_header::SizeForLength(result);
@@ -159,10 +169,13 @@ unsigned char CHalvane::ConvertAllButtonSoundTags() {
         unsigned int kept = 0;
         if (tag->length > 0 && tag->body) {
             auto* rewritten = static_cast<uint8_t*>(std::malloc(tag->length));
-            TagTakeConvertedBody(tag, rewritten, rewritten ? tag->length : 0);
-            if (rewritten)
-                kept = CFlashParser::ReAllocDefineButtonSound(tag->body, tag->length, rewritten,
-                                                              this, CALLBACK_IS_WRITABLE_TAG);
+            if (!rewritten) {
+                memoryRefused = 1;
+                return 0;
+            }
+            TagTakeConvertedBody(tag, rewritten, tag->length);
+            kept = CFlashParser::ReAllocDefineButtonSound(tag->body, tag->length, rewritten, this,
+                                                          CALLBACK_IS_WRITABLE_TAG);
         }
         if (kept > 2) {
             tag->flags |= kTagWriteConverted;

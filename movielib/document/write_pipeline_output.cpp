@@ -116,6 +116,7 @@ unsigned int CHalvane::WriteToBuffer(unsigned char** out, signed char toQXF, sig
     const uint16_t rate88 = frameRate88(outputHeader, frameRate);
     postOffset = 0;
     operationMode = 0;
+    memoryRefused = 0;
     if (version == 0) {
         version = openedHeader.version;
         if (version == 0)
@@ -155,7 +156,7 @@ unsigned int CHalvane::WriteToBuffer(unsigned char** out, signed char toQXF, sig
         RestoreAfterWrite(value);
         return 0;
     }
-    if (!prepared) {
+    if (!prepared || memoryRefused) {
         RestoreAfterWrite(value);
         return 0;
     }
@@ -243,9 +244,9 @@ unsigned int CHalvane::WriteToFile(FILE* file, signed char toQXF, signed char co
                                             frameRate, frameCountWanted);
     if (size == 0)
         return 0;
-    std::fwrite(movie, 1, size, file);
+    const size_t written = std::fwrite(movie, 1, size, file);
     std::free(movie);
-    return size;
+    return written == size ? size : 0;
 }
 
 unsigned int CHalvane::WriteToFile(FILE* file, signed char toQXF, signed char compressed,

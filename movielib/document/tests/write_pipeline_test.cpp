@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <stdlib.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -279,6 +280,21 @@ TEST(WritePipeline, FilesGetTheWholeMovieInOneWrite) {
     EXPECT_EQ(converter.ConvertFile(file, output, -1, -1, -1, -1), size);
     std::fclose(output);
     std::fclose(file);
+}
+
+// A file that takes fewer bytes than the movie (a full disk, a stream not open for writing)
+// fails the write instead of reporting the movie's size.
+TEST(WritePipeline, AFileThatRefusesTheBytesFailsTheWrite) {
+    OpenedMovie opened(movie(8, {tag(12, Bytes(10, 1)), tag(1, {})}));
+    ASSERT_NE(opened.opened, 0u);
+    char path[] = "/tmp/write_pipeline_XXXXXX";
+    const int descriptor = mkstemp(path);
+    ASSERT_GE(descriptor, 0);
+    FILE* readOnly = fdopen(descriptor, "rb");
+    ASSERT_NE(readOnly, nullptr);
+    EXPECT_EQ(opened.document.WriteToFile(readOnly, 0, 0, 0, 8), 0u);
+    std::fclose(readOnly);
+    std::remove(path);
 }
 
 // Without a colour of its own before the first frame, the movie gets the document's background

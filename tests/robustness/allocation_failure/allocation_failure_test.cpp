@@ -96,13 +96,6 @@ Outcome convertRefusing(Bytes file, Direction direction, uint64_t failingCall) {
     return outcome;
 }
 
-// Whether the library opens a written movie again.
-bool opensAgain(Bytes movie) {
-    Streams streams(movie);
-    CHalvane document;
-    return streams.ready() && document.OpenFile(streams.input(), nullptr, 0, 0) != 0;
-}
-
 struct Runs {
     uint64_t made = 0;
     uint64_t failed = 0;
@@ -110,8 +103,8 @@ struct Runs {
 };
 
 // Refuses allocation calls 1, 1 + step, 1 + 2 step ... of the conversion in turn. A conversion
-// that reports success writes the same bytes as without failures, or (where a step such as an
-// image conversion falls back to what the movie held) a movie that opens again.
+// that reports success writes the same bytes as without failures: a step refused memory never
+// leaves out what it could not make (an image written unconverted, a lost sound start).
 Runs refuseAllocations(const Bytes& movie, Direction direction, const Bytes& expected,
                        uint64_t step) {
     Runs runs;
@@ -126,18 +119,16 @@ Runs refuseAllocations(const Bytes& movie, Direction direction, const Bytes& exp
         else if (*outcome.output == expected)
             ++runs.sameBytes;
         else
-            EXPECT_TRUE(opensAgain(*outcome.output))
-                << "a conversion that succeeded wrote a " << outcome.output->size()
-                << "-byte movie that does not open";
+            ADD_FAILURE() << "a conversion that succeeded wrote another " << outcome.output->size()
+                          << "-byte movie";
     }
 }
 
 void report(const char* step, const Runs& runs) {
-    std::printf("%s: %llu runs, %llu failed, %llu wrote the same bytes, %llu another movie\n", step,
+    std::printf("%s: %llu runs, %llu failed, %llu wrote the same bytes\n", step,
                 static_cast<unsigned long long>(runs.made),
                 static_cast<unsigned long long>(runs.failed),
-                static_cast<unsigned long long>(runs.sameBytes),
-                static_cast<unsigned long long>(runs.made - runs.failed - runs.sameBytes));
+                static_cast<unsigned long long>(runs.sameBytes));
 }
 
 struct CorpusMovie {

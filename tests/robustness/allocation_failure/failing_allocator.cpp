@@ -2,6 +2,7 @@
 // plain build and under AddressSanitizer alike.
 #include "failing_allocator.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <new>
 
@@ -47,6 +48,7 @@ UNCHECKED_BY_ASAN bool refuseThisCall() {
     if (call != __atomic_load_n(&g_failingCall, __ATOMIC_RELAXED))
         return false;
     __atomic_store_n(&g_failed, true, __ATOMIC_RELAXED);
+    errno = ENOMEM; // as the C library's allocators report a refusal
     return true;
 }
 

@@ -161,6 +161,8 @@ unsigned CImageConverter::Convert(tag_data_s* rec, uint8_t fromLoaded, uint8_t t
     }
     ReleaseConvertedImage(rec);
     ReAllocConvertedImageHeader(rec, 2);
+    if (!rec->prefix)
+        return 0;
     rec->convertedQuality = uint8_t(quality);
     rec->convertedType = target;
     switch (target) {

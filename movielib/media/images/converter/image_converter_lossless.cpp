@@ -8,6 +8,7 @@
 #include "media/images/lossless/lossless_format.h"
 #include "records/tag_codes.h"
 
+#include <cerrno>
 #include <cstring>
 
 using namespace halvane::images;
@@ -110,7 +111,11 @@ uint8_t CImageConverter::DecodeLossless(uint16_t w, uint16_t h, uint8_t* data, u
     MallocBlock inflated = allocateZeroed(size_t(expected));
     if (!inflated)
         return 0;
+    // zlib's own allocations fail the decode; only a stream that ends early is taken.
+    errno = 0;
     DecompressBuffer(data, length, inflated.get(), unsigned(expected));
+    if (errno == ENOMEM)
+        return 0;
     PlaneSet planes;
     if (!planes.allocate(size_t(pixels), hasAlpha != 0))
         return 0;
