@@ -61,6 +61,9 @@ public:
     // (it would wrap onto 0, 0xFFFF or the ids of the movie merged into), or a sprite nested too
     // deeply to be walked. The merged movie must then be refused. Cleared with the id offset.
     uint8_t IsMergeRefused();
+    // 1 once a sprite's child record could not be read for want of memory: the sprite's
+    // timeline is incomplete, so the movie must be refused. Cleared with the id offset.
+    uint8_t IsChildRefused();
 
     // Driver (parser_driver.cpp, sprites_read.cpp).
     int ParseTag(tag_data_s* tag, uint16_t* frame, uint16_t frameCount, uint16_t spriteId);
@@ -230,4 +233,5 @@ private:
     uint32_t videoTagsSize;
     uint32_t imageTagsSize;
     uint8_t mergeRefused;
+    uint8_t childRefused;
 };

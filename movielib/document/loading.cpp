@@ -6,6 +6,7 @@
 
 #include "CFlashParser.h"
 #include "export_name_index.h"
+#include "record_refusal.h"
 #include "records/tag_codes.h"
 #include "streamed_inflate.h"
 
@@ -31,12 +32,6 @@ constexpr uint64_t kFixedHeaderSize = 8;
 // one that ends without an End tag at its declared length was written so.
 bool isCutOff(uint64_t heldBytes, uint32_t declaredLength, bool endTagRead) {
     return heldBytes < declaredLength && !endTagRead;
-}
-
-// The reader refuses a record it has no memory for by standing still at its start; at the end
-// of the data or before a record cut short it stops elsewhere or with too little left.
-bool recordRefusedAt(CSWFInput& reader, const uint8_t* recordStart) {
-    return reader.GetInputBufferCurPtr() == recordStart && reader.GetRemainBytes() >= 2;
 }
 
 // Releases what a header parse allocated when the caller keeps none of it.
@@ -221,7 +216,7 @@ unsigned int CHalvane::LoadFlashTags(unsigned short headerFrameCount, unsigned c
             movie_inflate::ExtendOverNextRecord(*this, *stream);
         uint8_t* const recordStart = GetInputBufferCurPtr();
         tag_data_s* tag = ReadTag(1, 1);
-        if (!tag && recordRefusedAt(*this, recordStart))
+        if (!tag && record_refusal::RefusedAt(*this, recordStart))
             return 0;
         if (!tag)
             break;
@@ -245,7 +240,7 @@ unsigned int CHalvane::LoadFlashTags(unsigned short headerFrameCount, unsigned c
         if (stream->OutOfMemory())
             return 0;
     }
-    if (memoryRefused)
+    if (memoryRefused || parser->IsChildRefused())
         return 0;
     const unsigned char postTagsRead = ReadPostTags();
     FreeAllPostTags();

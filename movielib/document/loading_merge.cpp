@@ -9,6 +9,7 @@
 #include "authoring/resources_index.h"
 #include "export_name_index.h"
 #include "frame_control_index.h"
+#include "record_refusal.h"
 #include "records/tag_categories.h"
 #include "records/tag_codes.h"
 
@@ -82,7 +83,14 @@ unsigned int CHalvane::LoadFlashTagsForMerge(unsigned short headerFrameCount,
     uint16_t* frames = (dropShowFrames || mode == kMergeAsSprite) ? &localFrames : &frameCount;
     bool first = true;
     bool refused = false;
-    while (tag_data_s* tag = ReadTag(1, 1)) {
+    memoryRefused = 0;
+    for (;;) {
+        uint8_t* const recordStart = GetInputBufferCurPtr();
+        tag_data_s* tag = ReadTag(1, 1);
+        if (!tag) {
+            refused = record_refusal::RefusedAt(*this, recordStart);
+            break;
+        }
         if (IsDropTagOnMerge(static_cast<int16_t>(tag->code))) {
             FreeTag(tag);
             continue;
@@ -133,7 +141,7 @@ unsigned int CHalvane::LoadFlashTagsForMerge(unsigned short headerFrameCount,
     FreeAllPostTags();
     if (parser->GetMaxId() > maxId)
         maxId = parser->GetMaxId();
-    return refused ? 0 : 1;
+    return refused || memoryRefused || parser->IsChildRefused() ? 0 : 1;
 }
 
 // The control records that the merged timeline's StartSound and vibration tags made on the
@@ -194,9 +202,15 @@ unsigned int CHalvane::LoadMergedMovie(FlashFileHeader_s* header, unsigned short
         std::unordered_set<const tag_data_s*> packed(displayList.begin(), displayList.end());
         if (highQualityTag != previousHighQuality && packed.count(highQualityTag))
             highQualityTag = previousHighQuality;
-        if (!AddSpriteTag(&displayList, nullptr, spriteId, depth, nullptr, 1, 0, 0, 0, nullptr,
-                          nullptr, nullptr, nullptr))
+        tag_data_s* sprite = AddSpriteTag(&displayList, nullptr, spriteId, depth, nullptr, 1, 0, 0,
+                                          0, nullptr, nullptr, nullptr, nullptr);
+        if (!sprite) {
             FreeTagsList(&displayList);
+            return 0;
+        }
+        // A sprite left unplaced for want of memory would never show.
+        if (sprite->depth == 0)
+            return 0;
     }
     return loaded;
 }

@@ -30,8 +30,9 @@ unsigned short CHalvane::WritePlaceObjectTagToMovieClip(
     tag_data_s* placement =
         AllocTag(tag_code::PlaceObject2, id, depth, bytes.empty() ? nullptr : bytes.data(),
                  static_cast<unsigned int>(bytes.size()), 0, nullptr, 0);
-    if (placement)
-        AddTagToList(list, target, placement, GetTagCategory(tag_code::PlaceObject2));
+    if (!placement)
+        return 0;
+    AddTagToList(list, target, placement, GetTagCategory(tag_code::PlaceObject2));
     return depth;
 }
 

@@ -10,7 +10,7 @@ CFlashParser::CFlashParser(CHalvane* owner)
     : previousTag(nullptr), owner(owner), fileType(0), parseMode(2), fileVersion(0), idOffset(0),
       maxId(0), nesting(0), callbackContext(nullptr), tagParsedCallback(nullptr),
       resourceCheckCallback(nullptr), soundTagsSize(0), videoTagsSize(0), imageTagsSize(0),
-      mergeRefused(0) {}
+      mergeRefused(0), childRefused(0) {}
 
 CFlashParser::~CFlashParser() = default;
 
@@ -25,6 +25,7 @@ void CFlashParser::Clear() {
     nesting = 0;
     previousTag = nullptr;
     mergeRefused = 0;
+    childRefused = 0;
 }
 
 void CFlashParser::ResetPrevTag() {
@@ -40,6 +41,7 @@ void CFlashParser::ResetContentsInfo() {
 void CFlashParser::SetOffsetId(uint16_t offset) {
     idOffset = offset;
     mergeRefused = 0;
+    childRefused = 0;
 }
 
 uint16_t CFlashParser::GetOffsetId() {
@@ -76,6 +78,10 @@ uint32_t CFlashParser::GetImageTagsSize() {
 }
 uint8_t CFlashParser::IsMergeRefused() {
     return mergeRefused;
+}
+
+uint8_t CFlashParser::IsChildRefused() {
+    return childRefused;
 }
 
 // Every tag, a sprite's child tags included, is read within its own body only.

@@ -43,8 +43,11 @@ void CFlashParser::ParseSpriteChildren(tag_data_s* sprite, uint8_t* start, uint8
         SetInputBufferPtr(cursor, end);
         InitBits();
         tag_data_s* child = ReadTag(0, 0);
-        if (!child)
+        if (!child) {
+            // The reader stands still at a record it has no memory for.
+            childRefused = GetInputBufferCurPtr() == cursor;
             break;
+        }
         if (child->code == tag_code::End) {
             FreeTag(child);
             break;

@@ -168,6 +168,51 @@ TEST_P(AllocationFailure, EachRefusedAllocationFailsTheConversionOrChangesNothin
     }
 }
 
+// One movie merged into another as a sub-sprite, with the C allocation call numbered
+// failingCall of the merge refused (0 refuses none), and the result written as SWF.
+Outcome mergeRefusing(Bytes host, Bytes merged, uint64_t failingCall) {
+    Streams hostStreams(host);
+    Streams mergedStreams(merged);
+    CHalvane movie;
+    if (!hostStreams.ready() || !mergedStreams.ready() ||
+        !movie.OpenFile(hostStreams.input(), nullptr, 0, 0))
+        return {};
+    tarvo::test::armAllocationFailure(failingCall);
+    const bool added = movie.AddFileAsSubSprite(mergedStreams.input()) != 0;
+    Outcome outcome{std::nullopt, tarvo::test::disarmAllocationFailure()};
+    if (added && movie.WriteToFile(hostStreams.output(), 0, 0, 0, 8))
+        outcome.output = hostStreams.written();
+    return outcome;
+}
+
+TEST(AllocationFailureOnMerge, EachRefusedAllocationFailsTheMergeOrChangesNothing) {
+    TARVO_REQUIRE_CORPUS();
+    const Bytes host = tarvo::test::readFile(tarvo::test::corpusDir() / "swf-tags/DefineSound.swf");
+    const Bytes merged =
+        tarvo::test::readFile(tarvo::test::corpusDir() / "swf-tags/DefineButton2-CS6.swf");
+    ASSERT_FALSE(host.empty() || merged.empty());
+    const Outcome expected = mergeRefusing(host, merged, 0);
+    ASSERT_TRUE(expected.output) << "the movies do not merge without failures";
+
+    Runs runs;
+    for (uint64_t failingCall = 1;; ++failingCall) {
+        SCOPED_TRACE("refused allocation call " + std::to_string(failingCall));
+        const Outcome outcome = mergeRefusing(host, merged, failingCall);
+        if (!outcome.allocations.failed)
+            break;
+        ++runs.made;
+        if (!outcome.output)
+            ++runs.failed;
+        else if (*outcome.output == *expected.output)
+            ++runs.sameBytes;
+        else
+            ADD_FAILURE() << "a merge that succeeded wrote another " << outcome.output->size()
+                          << "-byte movie";
+    }
+    EXPECT_EQ(runs.made, expected.allocations.calls);
+    report("merge as a sub-sprite", runs);
+}
+
 // Small movies that hold between them lossless and JPEG images, an event sound, a sprite,
 // frame and button actions, and compressed movies, the last one large enough that its body
 // inflates in several steps while its tags are read.
