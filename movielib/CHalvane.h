@@ -1057,6 +1057,11 @@ private:
     unsigned int FinishOutput(unsigned char* buffer, unsigned int total, unsigned char compressed,
                               unsigned char** out, int* value);
     void RestoreAfterWrite(int value);
+
+    // The document's containers and helpers, made by the constructor and deleted by the
+    // destructor (document/lifecycle.cpp); DeleteMembers takes members still null.
+    void AllocateMembers();
+    void DeleteMembers();
     unsigned int GetPackedTimelineLength(TagVector* list);
 
     // A compressed body inflated while its tags are read (document/streamed_inflate.cpp).

@@ -41,7 +41,12 @@ contents_info_s* newContentsInfo() {
     auto* info = static_cast<contents_info_s*>(std::calloc(1, sizeof(contents_info_s)));
     if (!info)
         throw std::bad_alloc();
-    info->modules = new std::vector<module_info_s*>();
+    try {
+        info->modules = new std::vector<module_info_s*>();
+    } catch (...) {
+        std::free(info);
+        throw;
+    }
     return info;
 }
 
@@ -55,24 +60,51 @@ CHalvane::CHalvane()
       outputEncodeType(0), outputSoundFormat(0), outputImageFormat(0), outputOptions(0),
       outputEngineFeatures(0), soundConvertedSize(0), imageConvertedSize(0),
       outputImageCompFactor(0), loadedImageCompFactor(0), highQuality(-1), openedHeader(),
-      outputHeader(), contentsInfo(nullptr), tags(new TagVector()), postTags(new TagVector()),
-      initialTags(new TagVector()), firstFrameTags(new TagVector()), spriteTags(new TagVector()),
-      imageTags(new TagVector()), shapeTags(new TagVector()), defineTags(new TagVector()),
-      controlTags(new TagVector()), buttonTags(new TagVector()), soundTags(new TagVector()),
-      buttonSoundTags(new TagVector()), streamSoundTags(new TagVector()),
-      streamSoundHeadTags(new TagVector()), videoTags(new TagVector()), fontTags(new TagVector()),
-      textTags(new TagVector()), actionTags(new TagVector()), displayItemTags(new TagVector()),
-      metaDataTag(nullptr), highQualityTag(nullptr), jpegTablesTag(nullptr),
-      constantPoolTag(nullptr), reserved3(0), spriteList(new std::vector<sprite_tag_s*>()),
-      tagIds(new TagIdMap()), exportTagIds(new TagIdMap()), refTagIds(new CodeCountMap()),
-      ignoredTags(new CodeCountMap()), unusableTags(new CodeCountMap()),
-      exportAssets(new SymbolNameMap()), symbolClasses(new SymbolNameMap()),
-      imageTagsShownInfo(new TagVectorMap()), spritesLevel(new TagVectorMap()),
-      reservedMap(new std::map<unsigned short, void*>()), imageDispList(new ObjCtrlMap()),
-      objCtrlList(new ObjCtrlMap()), requiredLibVersion{0, 0, 0}, cidList(nullptr),
+      outputHeader(), contentsInfo(nullptr), tags(nullptr), postTags(nullptr), initialTags(nullptr),
+      firstFrameTags(nullptr), spriteTags(nullptr), imageTags(nullptr), shapeTags(nullptr),
+      defineTags(nullptr), controlTags(nullptr), buttonTags(nullptr), soundTags(nullptr),
+      buttonSoundTags(nullptr), streamSoundTags(nullptr), streamSoundHeadTags(nullptr),
+      videoTags(nullptr), fontTags(nullptr), textTags(nullptr), actionTags(nullptr),
+      displayItemTags(nullptr), metaDataTag(nullptr), highQualityTag(nullptr),
+      jpegTablesTag(nullptr), constantPoolTag(nullptr), reserved3(0), spriteList(nullptr),
+      tagIds(nullptr), exportTagIds(nullptr), refTagIds(nullptr), ignoredTags(nullptr),
+      unusableTags(nullptr), exportAssets(nullptr), symbolClasses(nullptr),
+      imageTagsShownInfo(nullptr), spritesLevel(nullptr), reservedMap(nullptr),
+      imageDispList(nullptr), objCtrlList(nullptr), requiredLibVersion{0, 0, 0}, cidList(nullptr),
       soundPlayInfo(nullptr), vibrationInfo(nullptr), videoPlayInfo(nullptr),
       statusContext(nullptr), statusFlag(1), statusCallback(nullptr) {
+    // Every member is null until allocated, so that a refused allocation releases exactly
+    // those made before it.
+    try {
+        AllocateMembers();
+    } catch (...) {
+        DeleteMembers();
+        throw;
+    }
     InitVars();
+    stateFlags &= static_cast<uint8_t>(~(kStateFileOpened | kStateTagsParsed));
+    outputHeader.backgroundFlags |= kBackgroundInsert;
+}
+
+void CHalvane::AllocateMembers() {
+    for (TagVector** list :
+         {&tags, &postTags, &initialTags, &firstFrameTags, &spriteTags, &imageTags, &shapeTags,
+          &defineTags, &controlTags, &buttonTags, &soundTags, &buttonSoundTags, &streamSoundTags,
+          &streamSoundHeadTags, &videoTags, &fontTags, &textTags, &actionTags, &displayItemTags})
+        *list = new TagVector();
+    spriteList = new std::vector<sprite_tag_s*>();
+    tagIds = new TagIdMap();
+    exportTagIds = new TagIdMap();
+    refTagIds = new CodeCountMap();
+    ignoredTags = new CodeCountMap();
+    unusableTags = new CodeCountMap();
+    exportAssets = new SymbolNameMap();
+    symbolClasses = new SymbolNameMap();
+    imageTagsShownInfo = new TagVectorMap();
+    spritesLevel = new TagVectorMap();
+    reservedMap = new std::map<unsigned short, void*>();
+    imageDispList = new ObjCtrlMap();
+    objCtrlList = new ObjCtrlMap();
     parser = new CFlashParser(this);
     swfSound = new CSWFSound();
     cidList = new std::vector<cidInfo_s*>();
@@ -80,8 +112,6 @@ CHalvane::CHalvane()
     vibrationInfo = new std::vector<VibrationDataInfo*>();
     videoPlayInfo = new std::vector<VideoDataInfo*>();
     contentsInfo = newContentsInfo();
-    stateFlags &= static_cast<uint8_t>(~(kStateFileOpened | kStateTagsParsed));
-    outputHeader.backgroundFlags |= kBackgroundInsert;
 }
 
 CHalvane::~CHalvane() {
@@ -91,8 +121,14 @@ CHalvane::~CHalvane() {
     for (char* text : constantTable)
         std::free(text);
     ResetContentsVersionData(0);
-    delete contentsInfo->modules;
-    std::free(contentsInfo);
+    DeleteMembers();
+}
+
+void CHalvane::DeleteMembers() {
+    if (contentsInfo) {
+        delete contentsInfo->modules;
+        std::free(contentsInfo);
+    }
     for (TagVector* list :
          {tags, postTags, initialTags, firstFrameTags, spriteTags, imageTags, shapeTags, defineTags,
           controlTags, buttonTags, soundTags, buttonSoundTags, streamSoundTags, streamSoundHeadTags,

@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -165,6 +166,24 @@ TEST_P(AllocationFailure, EachRefusedAllocationFailsTheConversionOrChangesNothin
             refuseAllocations(*toQXF.output, Direction::QXFToSWF, *toSWF.output, step);
         EXPECT_EQ(runs.made, (toSWF.allocations.calls + step - 1) / step);
         report("QXF to SWF", runs);
+    }
+}
+
+// The constructor reports a refused member as std::bad_alloc, as operator new does, after
+// releasing the members made before it (the leak check at exit shows it).
+TEST(AllocationFailureOnConstruction, ARefusedMemberThrowsAndLeavesNothingBehind) {
+    for (uint64_t failingCall = 1;; ++failingCall) {
+        SCOPED_TRACE("refused allocation call " + std::to_string(failingCall));
+        bool thrown = false;
+        tarvo::test::armAllocationFailure(failingCall);
+        try {
+            CHalvane movie;
+        } catch (const std::bad_alloc&) {
+            thrown = true;
+        }
+        if (!tarvo::test::disarmAllocationFailure().failed)
+            break;
+        EXPECT_TRUE(thrown);
     }
 }
 
