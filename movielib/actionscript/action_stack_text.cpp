@@ -15,6 +15,8 @@ namespace {
 char* copyOfText(std::string_view src) {
     const size_t length = std::min(src.size(), kValueTextLimit);
     char* copy = static_cast<char*>(malloc(length + 1));
+    if (!copy)
+        return nullptr;
     if (length)
         memcpy(copy, src.data(), length);
     copy[length] = '\0';

@@ -96,11 +96,11 @@ int CActionScriptDecompiler::StrDup2(const char* src, int n, char** out) {
         return 0;
     const size_t length = src && n > 0 ? strnlen(src, static_cast<size_t>(n)) : 0;
     char* copy = static_cast<char*>(calloc(static_cast<size_t>(n > 0 ? n : 0) + 1, 1));
-    if (length)
+    if (copy && length)
         memcpy(copy, src, length);
     free(*out);
     *out = copy;
-    return n > 0 ? n : 0;
+    return copy && n > 0 ? n : 0;
 }
 
 const char* CActionScriptDecompiler::GetTypeName(unsigned char flag) {

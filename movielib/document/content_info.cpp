@@ -23,7 +23,8 @@ tm* copyTime(const tm* time) {
     if (!time)
         return nullptr;
     auto* copy = static_cast<tm*>(std::malloc(sizeof(tm)));
-    *copy = *time;
+    if (copy)
+        *copy = *time;
     return copy;
 }
 
@@ -322,6 +323,8 @@ unsigned char CHalvane::AddMetaDataTag(tag_data_s* tag, char* text, unsigned int
     if (!contentsInfo || !text || !length)
         return 0;
     char* copy = DuplicateText(text, length);
+    if (!copy)
+        return 0;
     ReplaceText(copy, "&#xA;", '\n');
     Sections sections = findSections(copy);
     bool found = false;

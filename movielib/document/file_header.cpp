@@ -322,6 +322,8 @@ unsigned char CHalvane::ParseHeaderFromBuffer(unsigned char* data, unsigned int 
     case WrapperStep::kUnparsedPayload:
         if (rawPayload) {
             *rawPayload = static_cast<uint8_t*>(std::malloc(wrapper.payloadSize + 1u));
+            if (!*rawPayload)
+                return 0;
             std::memcpy(*rawPayload, data + kWrapperSize, wrapper.payloadSize);
         }
         if (wrapperFlag)
@@ -432,7 +434,7 @@ unsigned char CHalvane::ParseHeaderFromFile(FILE* file, FlashFileHeader_s* heade
         return 0;
     case WrapperStep::kUnparsedPayload: {
         auto* payload = static_cast<uint8_t*>(std::malloc(wrapper.payloadSize + 1u));
-        if (!readExactly(file, payload, wrapper.payloadSize)) {
+        if (!payload || !readExactly(file, payload, wrapper.payloadSize)) {
             std::free(payload);
             return 0;
         }

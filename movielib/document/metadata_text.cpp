@@ -148,6 +148,8 @@ size_t ReplaceText(char* text, const char* pattern, char with) {
 
 char* DuplicateText(const char* text, size_t length) {
     auto* copy = static_cast<char*>(std::malloc(length + 1));
+    if (!copy)
+        return nullptr;
     std::memcpy(copy, text, length);
     copy[length] = '\0';
     return copy;
@@ -187,6 +189,8 @@ int64_t readNumber(const char* text, size_t length) {
 // Copies text[0, length) into a heap string with trailing white space cut; null when empty.
 char* trimmedCopy(const char* text, size_t length) {
     char* copy = DuplicateText(text, length);
+    if (!copy)
+        return nullptr;
     TrimRight(copy, length);
     if (*copy)
         return copy;
@@ -278,7 +282,7 @@ unsigned char CHalvane::ParseTimeText(char* text, unsigned int length, tm* time)
 unsigned char CHalvane::AllocTimeFromText(char* text, unsigned int length, tm** time) {
     std::free(*time);
     *time = static_cast<tm*>(std::calloc(1, sizeof(tm)));
-    return ParseTimeText(text, length, *time);
+    return *time ? ParseTimeText(text, length, *time) : 0;
 }
 
 unsigned char CHalvane::AllocTimeFromText(char* text, unsigned int length, char** name, tm** time) {

@@ -30,7 +30,7 @@ void TrimRight(char* text, size_t length);
 char* SkipLeft(char* text);
 // Replaces each occurrence of pattern in text by one character, in place; returns the count.
 size_t ReplaceText(char* text, const char* pattern, char with);
-// A heap copy of the length bytes at text, with a NUL added.
+// A heap copy of the length bytes at text, with a NUL added; null when it cannot be allocated.
 char* DuplicateText(const char* text, size_t length);
 
 } // namespace halvane::metadata

@@ -233,8 +233,8 @@ TEST(AllocationFailureOnMerge, EachRefusedAllocationFailsTheMergeOrChangesNothin
 }
 
 // Small movies that hold between them lossless and JPEG images, an event sound, a sprite,
-// frame and button actions, and compressed movies, the last one large enough that its body
-// inflates in several steps while its tags are read.
+// frame and button actions, metadata, and compressed movies, the last one large enough that its
+// body inflates in several steps while its tags are read.
 INSTANTIATE_TEST_SUITE_P(
     CorpusMovies, AllocationFailure,
     ::testing::Values(CorpusMovie{"swf-tags/DefineBitsLossless.swf", 1},
@@ -245,6 +245,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CorpusMovie{"swf-tags/DefineButton2-CS6.swf", 1},
                       CorpusMovie{"swf-tags/zlib.swf", 1},
                       CorpusMovie{"swf-tags/PlaceObject3-Image.swf", 1},
+                      CorpusMovie{"swf-tags/Avm2DefaultValue.swf", 1},
                       CorpusMovie{"avm1/movieclip_invalid_get_bounds_6__BoundsChild8.swf", 31}),
     [](const ::testing::TestParamInfo<CorpusMovie>& info) {
         std::string name = std::filesystem::path(info.param.path).stem().string();
