@@ -647,7 +647,8 @@ public:
     unsigned char* ParseSprites(std::vector<sprite_tag_s*>* sprites, unsigned char* body,
                                 unsigned int length, unsigned char* out, unsigned short timelineId,
                                 unsigned short* reserved, unsigned int* writtenLength);
-    // Each returns the depth used: a depth of 0 takes the next one.
+    // Each returns the depth used (a depth of 0 takes the next one), or 0 when no depth is left
+    // or the record cannot be allocated.
     unsigned short WritePlaceObjectTagToMovieClip(TagVector* list, TagVector* target,
                                                   unsigned short id, unsigned short depth,
                                                   unsigned char move, _VyMatrix* matrix,

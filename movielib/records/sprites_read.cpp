@@ -45,7 +45,8 @@ void CFlashParser::ParseSpriteChildren(tag_data_s* sprite, uint8_t* start, uint8
         tag_data_s* child = ReadTag(0, 0);
         if (!child) {
             // The reader stands still at a record it has no memory for.
-            childRefused = GetInputBufferCurPtr() == cursor;
+            if (GetInputBufferCurPtr() == cursor)
+                childRefused = 1;
             break;
         }
         if (child->code == tag_code::End) {
