@@ -15,7 +15,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 
 namespace tarvo::bench {
 
@@ -101,14 +100,6 @@ Assembled assemble(unsigned copies) {
     return Assembled{written(document, 0), written(document, 1)};
 }
 
-const Assembled& assembled(unsigned copies) {
-    static std::map<unsigned, Assembled> made;
-    auto found = made.find(copies);
-    if (found == made.end())
-        found = made.emplace(copies, assemble(copies)).first;
-    return found->second;
-}
-
 std::vector<Bytes> corpusFiles(const char* magic) {
     std::vector<Bytes> files;
     for (const auto& path : allCorpusMovies()) {
@@ -132,11 +123,11 @@ const std::vector<Bytes>& corpusCompressedFiles() {
 }
 
 const Bytes& assembledMovie(unsigned copies) {
-    return assembled(copies).plain;
+    return madeOnce<assemble>(copies).plain;
 }
 
 const Bytes& assembledCompressedMovie(unsigned copies) {
-    return assembled(copies).compressed;
+    return madeOnce<assemble>(copies).compressed;
 }
 
 Bytes bytesAfterFileHeader(const Bytes& movie) {

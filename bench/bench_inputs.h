@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -49,5 +50,16 @@ std::vector<std::filesystem::path> allCorpusMovies();
 
 // The folder the corpus was read from; empty when it is absent.
 std::string corpusLocation();
+
+// What make(size) gives, made on the first call for each size and kept for the run, so that
+// the rows of one size share one input.
+template <auto make> const auto& madeOnce(unsigned size) {
+    using Made = decltype(make(size));
+    static std::map<unsigned, Made> made;
+    auto found = made.find(size);
+    if (found == made.end())
+        found = made.emplace(size, make(size)).first;
+    return found->second;
+}
 
 } // namespace tarvo::bench

@@ -6,9 +6,9 @@
 #include "movie_inputs.h"
 
 #include "CHalvane.h"
+#include "records/tag_codes.h"
 #include "swf_builder.h"
 
-#include <map>
 #include <memory>
 #include <string>
 
@@ -19,7 +19,6 @@ namespace {
 constexpr unsigned kDistinctImages = 500;
 constexpr unsigned kRepeatEvery = 10;
 constexpr size_t kImageDataBytes = 1024;
-constexpr uint16_t kDefineBitsJPEG2 = 21;
 constexpr unsigned char kMerge = 1;
 // The cache sweep before each merge takes longer than the smaller merge: a fixed count keeps
 // the rows short.
@@ -27,7 +26,7 @@ constexpr int kMergeIterations = 50;
 
 // JPEG-like data of one image: the same start of image and tables for all, then bytes that
 // only this image has.
-Bytes ImageData(unsigned image) {
+Bytes imageData(unsigned image) {
     Bytes data(kImageDataBytes);
     data[0] = 0xFF;
     data[1] = 0xD8;
@@ -41,7 +40,7 @@ Bytes ImageData(unsigned image) {
 
 // copies x 500 distinct images, each tenth one followed by a repeat of an earlier image under
 // an id of its own.
-Bytes ImageMovie(unsigned copies) {
+Bytes imageMovie(unsigned copies) {
     using tarvo::test::concat;
     using tarvo::test::tag;
     using tarvo::test::u16le;
@@ -49,29 +48,22 @@ Bytes ImageMovie(unsigned copies) {
     uint16_t id = 0;
     const unsigned images = copies * kDistinctImages;
     for (unsigned image = 0; image < images; ++image) {
-        const Bytes record = tag(kDefineBitsJPEG2, concat({u16le(++id), ImageData(image)}), true);
+        const Bytes record =
+            tag(tag_code::DefineBitsJPEG2, concat({u16le(++id), imageData(image)}), true);
         tags.insert(tags.end(), record.begin(), record.end());
         if (image % kRepeatEvery == kRepeatEvery - 1) {
             const Bytes repeat =
-                tag(kDefineBitsJPEG2, concat({u16le(++id), ImageData(image / 2)}), true);
+                tag(tag_code::DefineBitsJPEG2, concat({u16le(++id), imageData(image / 2)}), true);
             tags.insert(tags.end(), repeat.begin(), repeat.end());
         }
     }
     return tarvo::test::movie(8, {tags, tag(1, {})});
 }
 
-const Bytes& ImageMovieOf(unsigned copies) {
-    static std::map<unsigned, Bytes> made;
-    auto found = made.find(copies);
-    if (found == made.end())
-        found = made.emplace(copies, ImageMovie(copies)).first;
-    return found->second;
-}
-
 // A fresh document holding an empty movie per iteration, made outside the timing; the merge of
 // the image movie into it is timed from cold caches, so that both sizes start from memory.
 void mergeImagesRow(benchmark::State& state, unsigned copies) {
-    const Bytes& input = ImageMovieOf(copies);
+    const Bytes& input = madeOnce<imageMovie>(copies);
     std::unique_ptr<CHalvane> document;
     Bytes seed, merged;
     for (auto _ : state) {
