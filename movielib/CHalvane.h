@@ -1058,6 +1058,15 @@ private:
     unsigned int FinishOutput(unsigned char* buffer, unsigned int total, unsigned char compressed,
                               unsigned char** out, int* value);
     void RestoreAfterWrite(int value);
+    // The long WriteFileHeaderToBuffer form with the rate in 8.8 fixed point, as a write has it
+    // (document/file_header.cpp).
+    unsigned char* WriteOutputHeader(unsigned char* out, unsigned char toQXF,
+                                     unsigned char compressed, unsigned char postArea,
+                                     unsigned char version, unsigned int fileLength, _VyRect rect,
+                                     uint16_t rate88, unsigned int frameCount,
+                                     unsigned char contentClass, unsigned char previewCount,
+                                     unsigned char selectableUI, unsigned char unicodeType,
+                                     unsigned char* deviceBlock);
 
     // The document's containers and helpers, made by the constructor and deleted by the
     // destructor (document/lifecycle.cpp); DeleteMembers takes members still null.

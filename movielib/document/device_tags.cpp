@@ -109,7 +109,8 @@ unsigned char* CHalvane::ConvertCIDInfoToBuffer(unsigned char* out, unsigned cha
         std::memcpy(body, cidList->front()->id, kCidLength);
     if (out)
         return WriteTag(out, tag_code::ContentIdentifier, body, kCidLength);
-    storeInitialTag(initialTags, tag_code::ContentIdentifier, body, kCidLength);
+    if (!storeInitialTag(initialTags, tag_code::ContentIdentifier, body, kCidLength))
+        memoryRefused = 1;
     return nullptr;
 }
 
@@ -121,19 +122,20 @@ unsigned char* CHalvane::ConvertRequiredLibVersionToBuffer(unsigned char* out) {
     if (out)
         return WriteTag(out, tag_code::RequiredVersion, const_cast<uint8_t*>(body),
                         kRequiredVersionLength);
-    storeInitialTag(initialTags, tag_code::RequiredVersion, body, kRequiredVersionLength);
+    if (!storeInitialTag(initialTags, tag_code::RequiredVersion, body, kRequiredVersionLength))
+        memoryRefused = 1;
     return nullptr;
 }
 
+// 0 when a record could not be stored: an earlier write's record would go out unchanged. A
+// write calls this first, so that a refusal noted here is its own.
 unsigned char CHalvane::ConvertAllAddedCtrlTags(unsigned char toQXF) {
     if (!toQXF)
         return 1;
+    memoryRefused = 0;
     const unsigned char version = outputHeader.version;
     ConvertCIDInfoToBuffer(nullptr, version);
-    bool stored = findTag(initialTags, tag_code::ContentIdentifier) != nullptr;
-    if (version >= kFirstVersionWithRequiredVersion && requiredVersionWrite) {
+    if (version >= kFirstVersionWithRequiredVersion && requiredVersionWrite)
         ConvertRequiredLibVersionToBuffer(nullptr);
-        stored = stored && findTag(initialTags, tag_code::RequiredVersion) != nullptr;
-    }
-    return stored ? 1 : 0;
+    return memoryRefused ? 0 : 1;
 }

@@ -510,6 +510,18 @@ unsigned char* CHalvane::WriteFileHeaderToBuffer(
     unsigned char version, unsigned int fileLength, _VyRect rect, unsigned int frameRate,
     unsigned int frameCount, unsigned char contentClass, unsigned char previewCount,
     unsigned char selectableUI, unsigned char unicodeType, unsigned char* deviceBlock) {
+    return WriteOutputHeader(out, toQXF, compressed, postArea, version, fileLength, rect,
+                             static_cast<uint16_t>((frameRate & 0xFF) << 8), frameCount,
+                             contentClass, previewCount, selectableUI, unicodeType, deviceBlock);
+}
+
+unsigned char* CHalvane::WriteOutputHeader(unsigned char* out, unsigned char toQXF,
+                                           unsigned char compressed, unsigned char postArea,
+                                           unsigned char version, unsigned int fileLength,
+                                           _VyRect rect, uint16_t rate88, unsigned int frameCount,
+                                           unsigned char contentClass, unsigned char previewCount,
+                                           unsigned char selectableUI, unsigned char unicodeType,
+                                           unsigned char* deviceBlock) {
     outputHeader.fileType = static_cast<uint8_t>((toQXF ? kFileTypeQXF : kFileTypeSWF) |
                                                  (compressed ? kFileTypeCompressed : 0));
     outputHeader.version = version;
@@ -521,7 +533,7 @@ unsigned char* CHalvane::WriteFileHeaderToBuffer(
     fields.versionByte = toQXF && version <= 2 ? 1 : version;
     fields.fileLength = fileLength;
     fields.twips = &rect;
-    fields.rate88 = static_cast<uint16_t>((frameRate & 0xFF) << 8);
+    fields.rate88 = rate88;
     fields.frameCount = static_cast<uint16_t>(frameCount);
     fields.contentClass = contentClass;
     fields.deviceBlock = deviceBlock ? deviceBlock : kZeroBlock;
@@ -560,12 +572,16 @@ unsigned char CHalvane::IsCompressed(unsigned char* data, unsigned int size,
                                      unsigned char* fileType) {
     if (!data || size < 3)
         return 0;
-    if (magicIs(data, "QXW")) {
-        Wrapper wrapper;
-        if (!readWrapper(data, size, &wrapper) || holdsUnparsedPayload(wrapper) ||
-            wrapper.payloadSize < 3)
-            return 0;
+    Wrapper wrapper;
+    switch (readWrapperStep(data, size, 3, &wrapper, nullptr, nullptr)) {
+    case WrapperStep::kNoWrapper:
+        break;
+    case WrapperStep::kMovie:
         data += kWrapperSize;
+        break;
+    case WrapperStep::kRefused:
+    case WrapperStep::kUnparsedPayload:
+        return 0;
     }
     MovieForm form;
     if (!formOfMagic(data, false, &form))

@@ -6,7 +6,7 @@
 
 #include "CFlashParser.h"
 #include "export_name_index.h"
-#include "record_refusal.h"
+#include "records/record_refusal.h"
 #include "records/tag_codes.h"
 #include "streamed_inflate.h"
 

@@ -68,7 +68,7 @@ unsigned char CHalvane::CALLBACK_FLASH_TAG_PARSED(
         if (timelineId == 0)
             document->AddTagToPost(tag->postValue1, tag, tag->length);
     } else {
-        uint32_t kind = category & tag_category::kKindMask & ~tag_category::kHighQuality;
+        const uint32_t kind = tag_category::KindOf(category);
         if (kind == tag_category::kExportImport || kind == tag_category::kSymbolClass)
             document->OnExportEntryParsed(tag, kind, ids, idCount, text, last);
         else if (kind == tag_category::kAction)

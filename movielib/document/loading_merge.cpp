@@ -9,7 +9,7 @@
 #include "authoring/resources_index.h"
 #include "export_name_index.h"
 #include "frame_control_index.h"
-#include "record_refusal.h"
+#include "records/record_refusal.h"
 #include "records/tag_categories.h"
 #include "records/tag_codes.h"
 

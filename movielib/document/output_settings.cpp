@@ -18,7 +18,6 @@ using namespace tag_writer;
 
 namespace {
 
-constexpr uint32_t kKeepStreamSound = 0x200;
 constexpr uint8_t kReencodeSWFImages = 0x04;
 constexpr uint8_t kLastVersionWithOnOffQuality = 4;
 constexpr signed char kNoQuality = -1;

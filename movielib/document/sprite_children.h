@@ -4,6 +4,7 @@
 // and the reading of sprites into movie clips, so that all three agree on what a body holds.
 
 #include "CHalvane.h"
+#include "records/record_refusal.h"
 #include "records/tag_codes.h"
 #include "tag_writer_constants.h"
 
@@ -46,9 +47,8 @@ template <typename Visit> bool ForEachChild(unsigned char* body, unsigned int le
     while (reader.GetRemainBytes() >= 2) {
         uint8_t* const recordStart = reader.GetInputBufferCurPtr();
         tag_data_s* child = reader.ReadTag(0, 1);
-        // The reader stands still at a record it has no memory for.
         if (!child)
-            return reader.GetInputBufferCurPtr() != recordStart;
+            return !record_refusal::RefusedAt(reader, recordStart);
         if (child->code == tag_code::End) {
             CSWFInput::FreeTag(child);
             break;

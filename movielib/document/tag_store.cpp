@@ -16,18 +16,13 @@ namespace {
 using namespace tag_category;
 using tag_writer::kApiKeepConverted;
 using tag_writer::kApiMade;
+using tag_writer::kKeepStreamSound;
 using tag_writer::kNoConvertedQuality;
 using tag_writer::kWriteModeLoadedOnly;
 using tag_writer::kWriteSkipMask;
 
-constexpr uint32_t kKeepStreamSound = 0x200;
-
-uint32_t kindOf(uint32_t category) {
-    return category & kKindMask & ~kHighQuality;
-}
-
 bool isExportKind(uint32_t category) {
-    uint32_t kind = kindOf(category);
+    uint32_t kind = KindOf(category);
     return kind == kExportImport || kind == kSymbolClass;
 }
 
@@ -194,7 +189,7 @@ void CHalvane::ClassifyTag(TagVector* target, tag_data_s* tag, unsigned int cate
             target->push_back(tag);
         return;
     }
-    switch (kindOf(category)) {
+    switch (KindOf(category)) {
     case kSprite:
         spriteTags->push_back(tag);
         break;

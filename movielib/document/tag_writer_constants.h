@@ -22,6 +22,9 @@ constexpr uint8_t kWriteInPostList = 0x04;
 constexpr uint8_t kApiMade = 0x01;
 constexpr uint8_t kApiKeepConverted = 0x80;
 
+// CHalvane::outputEngineFeatures bit: the output keeps the movie's stream sounds.
+constexpr uint32_t kKeepStreamSound = 0x200;
+
 // CHalvane::writeMode bit: write only what was loaded, without conversions.
 constexpr uint8_t kWriteModeLoadedOnly = 0x01;
 

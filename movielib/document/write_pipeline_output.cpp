@@ -184,15 +184,11 @@ unsigned int CHalvane::WriteToBuffer(unsigned char** out, signed char toQXF, sig
         writeOverrun = 0;
         value += 10;
         ReportProgress(value, "Write all tags to buffer");
-        unsigned char* p = WriteFileHeaderToBuffer(
+        unsigned char* p = WriteOutputHeader(
             buffer, static_cast<unsigned char>(toQXF), static_cast<unsigned char>(compressed),
             static_cast<unsigned char>(postArea), version, static_cast<unsigned int>(estimate),
-            twips, rate88 >> 8, outputFrameCount, outputHeader.contentClass,
-            outputHeader.previewCount, outputHeader.selectableUI, outputHeader.unicodeType,
-            outputHeader.deviceBlock);
-        // The header writer takes whole frames; the fraction byte opens the rate field.
-        buffer[kPlainHeaderSize + GetRectSize(const_cast<_VyRect*>(&twips))] =
-            static_cast<uint8_t>(rate88);
+            twips, rate88, outputFrameCount, outputHeader.contentClass, outputHeader.previewCount,
+            outputHeader.selectableUI, outputHeader.unicodeType, outputHeader.deviceBlock);
         unsigned char* const tagsStart = p;
         if (tag_data_s* attributes = toQXF ? nullptr : firstFrameFileAttributes(*this, tags)) {
             p = WriteTag(p, attributes);

@@ -1,6 +1,7 @@
 // CFlashParser: DefineSprite and the tags of the sprite's timeline.
 
 #include "records/parser_internal.h"
+#include "records/record_refusal.h"
 
 using namespace parser;
 
@@ -44,8 +45,7 @@ void CFlashParser::ParseSpriteChildren(tag_data_s* sprite, uint8_t* start, uint8
         InitBits();
         tag_data_s* child = ReadTag(0, 0);
         if (!child) {
-            // The reader stands still at a record it has no memory for.
-            if (GetInputBufferCurPtr() == cursor)
+            if (record_refusal::RefusedAt(*this, cursor))
                 childRefused = 1;
             break;
         }

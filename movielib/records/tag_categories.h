@@ -31,14 +31,19 @@ constexpr uint32_t kKindMask = 0x00FFFFFF;
 // Added by the parser to an action tag whose first action sets the high quality.
 constexpr uint32_t kHighQuality = 0x00100000;
 
+// The kind of a category, without the marks and the high-quality bit.
+constexpr uint32_t KindOf(uint32_t category) {
+    return category & kKindMask & ~kHighQuality;
+}
+
 // Marks.
-constexpr uint32_t kDefine = 0x01000000;      // kept in the document's list of defining tags
-constexpr uint32_t kPlacement = 0x02000000;   // placement
-constexpr uint32_t kRemoval = 0x04000000;     // removal
-constexpr uint32_t kByCallback = 0x08000000;  // handled by the parse callback itself
-constexpr uint32_t kSoundFamily = 0x10000000; // sound family
-constexpr uint32_t kMarked = 0x20000000;      // carried by 9, 43, 60 and 61; nothing tests it
-constexpr uint32_t kVideoFamily = 0x40000000; // video family
+constexpr uint32_t kDefine = 0x01000000;        // kept in the document's list of defining tags
+constexpr uint32_t kPlacement = 0x02000000;     // placement
+constexpr uint32_t kRemoval = 0x04000000;       // removal
+constexpr uint32_t kByCallback = 0x08000000;    // handled by the parse callback itself
+constexpr uint32_t kSoundFamily = 0x10000000;   // sound family
+constexpr uint32_t kMarked = 0x20000000;        // carried by 9, 43, 60 and 61; nothing tests it
+constexpr uint32_t kVideoFamily = 0x40000000;   // video family
 constexpr uint32_t kPostReference = 0x80000000; // reference to a payload in the QXF post area
 
 } // namespace tag_category

@@ -6,9 +6,11 @@
 #include "CSWFSound.h"
 #include "CSoundConverter.h"
 #include "SWFWaveHeader.h"
+#include "document/tag_writer_constants.h"
 #include "media/sounds/CWavADPcm.h"
 #include "media/sounds/mp3_search.h"
 #include "media/sounds/mpeg_audio_header.h"
+#include "records/body_editing_internal.h"
 #include "records/byte_order.h"
 #include "records/tag_codes.h"
 
@@ -29,7 +31,6 @@ constexpr uint32_t kSeekSamplesField = 2;
 // MP3 data handed over in memory starts after the decoder delay of a usual encoder.
 constexpr int16_t kMemorySeekSamples = 1663;
 constexpr uint16_t kLastId = 65534;
-constexpr uint8_t kApiMade = 0x01;
 constexpr uint8_t kFileSoundQuality = 100;
 constexpr uint8_t kFileSoundLoopByte = 1;
 
@@ -204,10 +205,7 @@ Block buildSoundBody(const SoundPayload& sound, uint16_t id, uint32_t* size) {
 
 // A name that lies in a body about to be released is copied first.
 void keepNameOutsideBody(tag_data_s* tag) {
-    if (!tag->name || TagOwns(tag, kTagOwnsName) || !tag->body)
-        return;
-    const auto* name = reinterpret_cast<const uint8_t*>(tag->name);
-    if (name >= tag->body && name < tag->body + tag->length)
+    if (body_editing::NameBorrowedFromBody(tag))
         CHalvane::UpdateTagName(tag, tag->name, static_cast<unsigned int>(std::strlen(tag->name)));
 }
 
@@ -310,7 +308,7 @@ tag_data_s* storeSound(CHalvane& document, const SoundTarget& target, const Soun
     putLoadedBody(tag, sound, body.release(), size);
     if (fields.nameLength)
         CHalvane::UpdateTagName(tag, fields.name, fields.nameLength);
-    tag->apiFlags |= kApiMade;
+    tag->apiFlags |= tag_writer::kApiMade;
     tag->quality = fields.quality;
     tag->placeFlags2 = fields.loopByte;
     tag->sampleCount = sound.sampleCount;

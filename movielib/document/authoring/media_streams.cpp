@@ -61,18 +61,14 @@ unsigned int CHalvane::AddSoundStreamBlock() {
     }
     if (length > std::numeric_limits<uint32_t>::max() - kBlockHeader)
         return 0;
-    tag_data_s* block =
-        AllocTag(tag_code::SoundStreamBlock, 0, 0, nullptr, length + kBlockHeader, 0, nullptr, 0);
-    if (!block || !block->body) {
-        FreeTag(block);
+    // The record comes with a zero-filled body of its length, filed as a loaded block is.
+    tag_data_s* block = AddTag(tag_code::SoundStreamBlock, 0, 0, nullptr, length + kBlockHeader, 0);
+    if (!block)
         return 0;
-    }
     uint8_t* at =
         byte_order::storeLittleEndian(block->body, clampToU16(swfSound->GetNumSamples()), 2);
     at = byte_order::storeLittleEndian(at, clampToU16(seekSamples), 2);
     swfSound->WriteMP3(at, length);
-    AddTagToMainList(block, GetTagCategory(static_cast<int16_t>(tag_code::SoundStreamBlock)));
-    ClassifyTag(nullptr, block, GetTagCategory(static_cast<int16_t>(tag_code::SoundStreamBlock)));
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "CSWFOutput.h"
 #include "CxUTF8.h"
 #include "SWFTextRecords.h"
+#include "document/authoring/authoring_tags.h"
 #include "records/tag_codes.h"
 
 #include <cstdlib>
@@ -56,7 +57,9 @@ void writeInitialText(CSWFOutput& out, const char* text, uint8_t version) {
 } // namespace
 
 unsigned short CHalvane::AddBrowserFont(char* name) {
-    const uint16_t id = ++maxId;
+    uint16_t id = 0;
+    if (!authoring::TakeNext(maxId, 0, &id))
+        return 0;
     const size_t nameLength = name ? strnlen(name, kMaxFontNameLength) : 0;
     CSWFOutput out;
     out.WriteUInt16(id);
@@ -82,7 +85,9 @@ unsigned short CHalvane::AddTextField(char* text, char* fontName, int fontHeight
     uint16_t fontId = IsExistFontName(fontName);
     if (fontId == 0)
         fontId = AddBrowserFont(fontName);
-    const uint16_t id = ++maxId;
+    uint16_t id = 0;
+    if (!authoring::TakeNext(maxId, 0, &id))
+        return 0;
     CSWFOutput out;
     out.WriteUInt16(id);
     out.WriteRect(&bounds, static_cast<float>(twipsFactor));
@@ -106,7 +111,9 @@ unsigned short CHalvane::AddTextField(char* text, char* fontName, int fontHeight
     if (flags & kTextFieldHasText)
         writeInitialText(out, text, outputHeader.version);
 
-    const uint16_t depth = ++lastDepth;
+    uint16_t depth = 0;
+    if (!authoring::TakeNext(lastDepth, 0, &depth))
+        return 0;
     tag_data_s* field =
         AddTag(tag_code::DefineEditText, id, depth, out.GetBuffer(), out.GetBufferSize(), 0);
     if (!field)

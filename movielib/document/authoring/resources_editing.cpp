@@ -28,29 +28,29 @@ bool eraseTag(CHalvane::TagVector* list, const tag_data_s* tag) {
 
 // The class list that files records of the category's kind; null for kinds filed in none.
 CHalvane::TagVector* classListOf(CHalvane& document, uint32_t category) {
-    switch (category & tag_category::kKindMask & ~tag_category::kHighQuality) {
-    case 0x2:
+    switch (tag_category::KindOf(category)) {
+    case tag_category::kSprite:
         return document.GetSpritesTagsPtr();
-    case 0x4:
+    case tag_category::kShape:
         return document.GetShapeTagsPtr();
-    case 0x8:
+    case tag_category::kImage:
         return document.GetImageTagsPtr();
-    case 0x20:
+    case tag_category::kSound:
         return document.GetSoundTagsPtr();
-    case 0x40:
+    case tag_category::kStreamHead:
         return document.GetStreamSoundHeadTagsPtr();
-    case 0x80:
+    case tag_category::kStreamBlock:
         return document.GetStreamSoundTagsPtr();
-    case 0x200:
-    case 0x400:
+    case tag_category::kVideoStream:
+    case tag_category::kVideoFrame:
         return document.GetVideoTagsPtr();
-    case 0x800:
+    case tag_category::kFont:
         return document.GetFontTagsPtr();
-    case 0x1000:
+    case tag_category::kText:
         return document.GetTextTagsPtr();
-    case 0x2000:
+    case tag_category::kButton:
         return document.GetButtonTagsPtr();
-    case 0x10000:
+    case tag_category::kAction:
         return document.GetActionTagsPtr();
     default:
         return nullptr;

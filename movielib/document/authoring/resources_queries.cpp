@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr uint8_t kApiMade = 0x01;
 constexpr uint8_t kMaskLossy = 0x01;
 constexpr uint8_t kMaskLossless = 0x02;
 
@@ -112,10 +111,7 @@ unsigned short CHalvane::GetSoundCount() {
 }
 
 unsigned int CHalvane::GetAddedSoundCount() {
-    return static_cast<unsigned int>(
-        std::count_if(soundTags->begin(), soundTags->end(), [](const tag_data_s* sound) {
-            return sound && (sound->apiFlags & kApiMade);
-        }));
+    return GetAddedTagsCount(soundTags);
 }
 
 unsigned int CHalvane::GetImageConvertedDataSize(unsigned int* count) {

@@ -23,6 +23,18 @@ void readBody(CFlashParser& reader, unsigned char* body, unsigned int length) {
     reader.InitBits();
 }
 
+// The initial text of the DefineEditText body, in place, and its length before the NUL.
+char* initialTextOf(CHalvane* document, unsigned char* body, unsigned int length,
+                    unsigned* textLength) {
+    if (!body || length == 0)
+        return nullptr;
+    CFlashParser reader(document);
+    readBody(reader, body, length);
+    char* text = nullptr;
+    reader.ParseDefineTextField(nullptr, nullptr, &text, textLength, 0);
+    return text;
+}
+
 // The initial text of each DefineEditText with its first occurrence of find replaced, put in as
 // the record's converted body; the number of fields changed.
 unsigned int replaceInTextFields(CHalvane& document, CFlashParser& editor, char* find,
@@ -75,18 +87,18 @@ unsigned int replaceInSymbolNames(CHalvane& document, CSWFInput& texts,
 
 } // namespace
 
+// A caller's buffer has no zero byte past its end, as a record's body has: a text that runs to
+// the end of the buffer is no C string and is not given.
 char* CHalvane::GetTextFieldsText(unsigned char* body, unsigned int length) {
-    if (!body || length == 0)
-        return nullptr;
-    CFlashParser reader(this);
-    readBody(reader, body, length);
-    char* text = nullptr;
-    reader.ParseDefineTextField(nullptr, nullptr, &text, nullptr, 0);
-    return text;
+    unsigned textLength = 0;
+    char* text = initialTextOf(this, body, length, &textLength);
+    const auto* start = reinterpret_cast<unsigned char*>(text);
+    const bool inBody = start >= body && start < body + length;
+    return inBody && textLength >= static_cast<unsigned>(body + length - start) ? nullptr : text;
 }
 
 char* CHalvane::GetTextFieldsText(tag_data_s* text) {
-    return text ? GetTextFieldsText(text->body, text->length) : nullptr;
+    return text ? initialTextOf(this, text->body, text->length, nullptr) : nullptr;
 }
 
 char* CHalvane::GetTextFieldsNewText(tag_data_s* text) {

@@ -221,6 +221,23 @@ TEST(MediaAuthoring, TextFieldFlagsFollowWhatIsGiven) {
     }
 }
 
+// A body in the caller's memory has no zero byte past its end: a text that runs to the end is
+// not handed out as a C string, while a record's body (which has one) still gives it.
+TEST(MediaAuthoring, ATextFieldsTextMustEndInsideTheCallersBuffer) {
+    Authored authored;
+    char fontName[] = "Verdana";
+    std::string text = "hello";
+    authored.document().AddTextField(text.data(), fontName, 10, nullptr, _VyRect{0, 0, 1, 1}, 0,
+                                     nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+    const std::vector<MovieTag> written = authored.WrittenTags();
+    const MovieTag* field = FindTag(written, kDefineEditText);
+    ASSERT_NE(field, nullptr);
+    Bytes body = field->body;
+    ASSERT_EQ(body.back(), 0);
+    EXPECT_STREQ(authored.document().GetTextFieldsText(body.data(), body.size()), "hello");
+    EXPECT_EQ(authored.document().GetTextFieldsText(body.data(), body.size() - 1), nullptr);
+}
+
 TEST(MediaAuthoring, FontNamesLongerThanTheLengthByteAreCut) {
     Authored authored;
     std::string name(300, 'n');
