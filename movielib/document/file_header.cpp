@@ -5,6 +5,7 @@
 
 #include "exact_frame.h"
 #include "records/byte_order.h"
+#include "records/deflate_bound.h"
 #include "streamed_inflate.h"
 #include "zlib_body.h"
 
@@ -30,9 +31,6 @@ constexpr uint64_t kFrameFieldsBytes = 17 + 4 + kQXFHeaderExtra;
 // Compressed bodies from this size on are inflated while their tags are read; below it a
 // thread of its own would cost more than it saves.
 constexpr uint64_t kStreamedInflateMinimum = uint64_t(64) << 10;
-// deflate cannot shrink data by more than this factor, so a compressed body of n bytes never
-// inflates to more than this many times n: the declared length alone allocates no more.
-constexpr uint64_t kMaxInflateRatio = 1032;
 
 bool magicIs(const uint8_t* data, const char* magic) {
     return std::memcmp(data, magic, 3) == 0;
@@ -140,7 +138,7 @@ bool readFixedFields(const uint8_t* fixed, bool acceptQXT, FlashFileHeader_s* he
 // Room for a compressed movie: its declared length, but never more than its compressed bytes
 // can inflate to.
 uint64_t inflatedCapacity(uint32_t declaredLength, uint64_t compressedBytes) {
-    uint64_t bound = kFixedHeaderSize + compressedBytes * kMaxInflateRatio;
+    uint64_t bound = kFixedHeaderSize + compressedBytes * deflate_bound::kMostExpansion;
     return declaredLength < bound ? declaredLength : bound;
 }
 

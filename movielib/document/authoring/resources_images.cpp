@@ -6,8 +6,12 @@
 
 #include "CImageConverter.h"
 #include "CSWFBitmap.h"
-
-#include <zlib.h>
+#include "document/tag_writer_constants.h"
+#include "media/images/converter/image_converter_planes.h"
+#include "media/images/converter/image_converter_records.h"
+#include "records/deflate_bound.h"
+#include "records/tag_categories.h"
+#include "records/tag_codes.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,19 +19,7 @@
 
 namespace {
 
-constexpr uint16_t kDefineBitsJPEG3 = 35;
-// zlib's deflate expands no stream by more than this factor.
-constexpr uint64_t kMostInflation = 1032;
-constexpr uint8_t kApiReplacedImage = 0x40;
 constexpr uint8_t kApiLowBits = 0x3F;
-constexpr uint8_t kNoConvertedQuality = 255;
-
-enum ExportKind : uint8_t {
-    kExportSprite = 2,
-    kExportShape = 4,
-    kExportImage = 8,
-    kExportSound = 32
-};
 
 // A loaded body rebuilt in another code keeps its sub-header and size in step with it, so that
 // the image's data and its equal-image search read the new image. JPEG bodies carry no size.
@@ -45,10 +37,7 @@ void readReplacedImageHeader(tag_data_s* image, uint16_t width, uint16_t height)
     image->headerSize = image->longHeader ? 6 : 2;
 }
 
-struct FreeDeleter {
-    void operator()(void* block) const { std::free(block); }
-};
-using AlphaPlane = std::unique_ptr<uint8_t, FreeDeleter>;
+using AlphaPlane = halvane::images::MallocBlock;
 
 // The alpha plane behind the JPEG data of a DefineBitsJPEG3: a whole zlib stream of exactly
 // width x height samples. Null when the offset leaves no JPEG data or no stream.
@@ -57,12 +46,11 @@ AlphaPlane inflatedAlpha(const uint8_t* data, uint32_t size, uint32_t alphaOffse
     const uint64_t samples = uint64_t{width} * height;
     const uint64_t streamSize = alphaOffset < size ? size - alphaOffset : 0;
     if (alphaOffset == 0 || streamSize == 0 || samples == 0 ||
-        samples > streamSize * kMostInflation)
+        samples > streamSize * deflate_bound::kMostExpansion)
         return nullptr;
     AlphaPlane plane(static_cast<uint8_t*>(std::malloc(samples)));
-    uLongf produced = static_cast<uLongf>(samples);
-    if (!plane || uncompress(plane.get(), &produced, data + alphaOffset, streamSize) != Z_OK ||
-        produced != samples)
+    if (!plane || CSWFInput::DecompressBuffer(data + alphaOffset, uint32_t(streamSize), plane.get(),
+                                              uint32_t(samples)) != samples)
         return nullptr;
     return plane;
 }
@@ -84,7 +72,7 @@ unsigned char CHalvane::ReplaceImageData(unsigned short id, unsigned short code,
     // given behind the JPEG data.
     AlphaPlane alpha;
     uint32_t alphaSize = 0;
-    if (code == kDefineBitsJPEG3) {
+    if (code == tag_code::DefineBitsJPEG3) {
         alpha = inflatedAlpha(data, size, alphaOffset, width, height);
         if (!alpha)
             return 0;
@@ -160,14 +148,10 @@ unsigned char CHalvane::ReplaceImage(unsigned short id, FILE* file, unsigned sho
 
 unsigned char CHalvane::DropReplacedImage(unsigned short id) {
     tag_data_s* image = GetImageTag(id);
-    if (!image || !(image->apiFlags & kApiReplacedImage))
+    if (!image || !(image->apiFlags & tag_writer::kApiReplacedImage))
         return 0;
-    if (TagOwns(image, kTagOwnsConvertedBody)) {
-        TagReleaseConvertedBody(image);
-        image->flags &= static_cast<uint8_t>(~kTagWriteConverted);
-        image->convertedCode = 0;
-        image->convertedQuality = kNoConvertedQuality;
-    }
+    if (TagOwns(image, kTagOwnsConvertedBody))
+        halvane::images::ReleaseConvertedImage(image);
     image->flags &= static_cast<uint8_t>(~kTagWriteConverted);
     image->apiFlags &= kApiLowBits;
     return 1;
@@ -179,19 +163,20 @@ unsigned int CHalvane::ExportResourceToFile(FILE* file, unsigned char, tag_data_
     return static_cast<unsigned int>(std::fwrite(tag->body, 1, tag->length, file));
 }
 
+// The kind is the tag category of the list to look in; any other kind looks in every tag.
 unsigned int CHalvane::ExportResourceToFile(FILE* file, unsigned char kind, unsigned short id) {
     TagVector* list = tags;
     switch (kind) {
-    case kExportSprite:
+    case tag_category::kSprite:
         list = spriteTags;
         break;
-    case kExportShape:
+    case tag_category::kShape:
         list = shapeTags;
         break;
-    case kExportImage:
+    case tag_category::kImage:
         list = imageTags;
         break;
-    case kExportSound:
+    case tag_category::kSound:
         list = soundTags;
         break;
     default:

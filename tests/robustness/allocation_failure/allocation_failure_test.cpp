@@ -232,21 +232,20 @@ TEST(AllocationFailureOnMerge, EachRefusedAllocationFailsTheMergeOrChangesNothin
     report("merge as a sub-sprite", runs);
 }
 
-// Small movies that hold between them lossless and JPEG images, an event sound, a sprite,
-// frame and button actions, metadata, and compressed movies, the last one large enough that its
-// body inflates in several steps while its tags are read.
+// Small movies that hold between them lossless and JPEG images (one with an alpha plane), an event
+// sound, a sprite, frame and button actions, metadata, and compressed movies, the last one large
+// enough that its body inflates in several steps while its tags are read.
 INSTANTIATE_TEST_SUITE_P(
     CorpusMovies, AllocationFailure,
-    ::testing::Values(CorpusMovie{"swf-tags/DefineBitsLossless.swf", 1},
-                      CorpusMovie{"swf-tags/DefineBitsJpeg2-MX.swf", 1},
-                      CorpusMovie{"swf-tags/DefineSound.swf", 1},
-                      CorpusMovie{"swf-tags/DefineSprite.swf", 1},
-                      CorpusMovie{"swf-tags/DoAction-CS6.swf", 1},
-                      CorpusMovie{"swf-tags/DefineButton2-CS6.swf", 1},
-                      CorpusMovie{"swf-tags/zlib.swf", 1},
-                      CorpusMovie{"swf-tags/PlaceObject3-Image.swf", 1},
-                      CorpusMovie{"swf-tags/Avm2DefaultValue.swf", 1},
-                      CorpusMovie{"avm1/movieclip_invalid_get_bounds_6__BoundsChild8.swf", 31}),
+    ::testing::Values(
+        CorpusMovie{"swf-tags/DefineBitsLossless.swf", 1},
+        CorpusMovie{"swf-tags/DefineBitsJpeg2-MX.swf", 1},
+        CorpusMovie{"swf-tags/DefineBitsJpeg3.swf", 1}, CorpusMovie{"swf-tags/DefineSound.swf", 1},
+        CorpusMovie{"swf-tags/DefineSprite.swf", 1}, CorpusMovie{"swf-tags/DoAction-CS6.swf", 1},
+        CorpusMovie{"swf-tags/DefineButton2-CS6.swf", 1}, CorpusMovie{"swf-tags/zlib.swf", 1},
+        CorpusMovie{"swf-tags/PlaceObject3-Image.swf", 1},
+        CorpusMovie{"swf-tags/Avm2DefaultValue.swf", 1},
+        CorpusMovie{"avm1/movieclip_invalid_get_bounds_6__BoundsChild8.swf", 31}),
     [](const ::testing::TestParamInfo<CorpusMovie>& info) {
         std::string name = std::filesystem::path(info.param.path).stem().string();
         for (char& c : name)

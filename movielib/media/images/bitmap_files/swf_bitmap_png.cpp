@@ -2,6 +2,7 @@
 // or palette colour table with index rows, format 3) or DefineBitsLossless2 data (premultiplied
 // alpha, red, green, blue pixels, format 5), rows padded to 4 bytes, compressed with zlib.
 #include "CSWFBitmap.h"
+#include "records/deflate_bound.h"
 
 #include <png.h>
 #include <zlib.h>
@@ -16,8 +17,6 @@ namespace {
 constexpr size_t kSignatureSize = 8;
 constexpr int kCompressionLevel = 9;
 constexpr uint32_t kMaxSide = 0xFFFF; // the u16 width and height of the lossless header
-// No deflate stream inflates to more than 1032 times its own size.
-constexpr uint64_t kDeflateMaxRatio = 1032;
 
 // libpng reports through these instead of printing; an error never returns to libpng.
 void throwPngError(png_structp png, png_const_charp) {
@@ -58,7 +57,7 @@ bool fileCanHoldImage(png_structp png, uint32_t width, uint32_t height, int bitD
                                                                        : 1;
     const uint64_t rowBytes = (uint64_t(width) * samples * unsigned(bitDepth) + 7) / 8 + 1;
     const uint64_t left = length > position ? uint64_t(length - position) : 0;
-    return rowBytes * height <= (left + 1) * kDeflateMaxRatio;
+    return rowBytes * height <= (left + 1) * deflate_bound::kMostExpansion;
 }
 
 // A grey image becomes a colour table of 2^depth evenly spaced greys.
@@ -245,7 +244,11 @@ SWFDBLBitmapData_s* CSWFBitmap::readPngFile(uint16_t id, FILE* file, int* w, int
 SWFDBLBitmapData_s* CSWFBitmap::AllocSWFDBLBitmapDataForPNG(uint16_t id, FILE* file, int* w, int* h,
                                                             uint8_t) {
     bool closed = false;
-    return readPngFile(id, file, w, h, &closed);
+    SWFDBLBitmapData_s* rec = readPngFile(id, file, w, h, &closed);
+    // The bitmap's own file, once closed here, is not closed again when the bitmap goes.
+    if (closed && file == m_file)
+        m_file = nullptr;
+    return rec;
 }
 
 SWFDBLBitmapData_s* CSWFBitmap::AllocSWFDBLBitmapDataForPNG(uint16_t id, const char* path, int* w,

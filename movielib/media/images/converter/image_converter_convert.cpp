@@ -74,8 +74,14 @@ unsigned CImageConverter::encodeJpeg(tag_data_s* rec, uint16_t consideredCode, i
     MallocBlock pixels(pixelData);
     uint32_t alphaSize = 0;
     MallocBlock alpha;
-    if (m_alpha)
+    if (m_alpha) {
+        // An alpha plane that cannot be compressed fails the image rather than drop its alpha.
         alpha = compressWhole(m_alpha, size_t(m_width) * m_height, &alphaSize);
+        if (!alpha) {
+            DropConversion(rec);
+            return 0;
+        }
+    }
     uint8_t* jpegData = nullptr;
     uint32_t jpegSize = 0;
     EncodeJpegToMemory(pixels.get(), m_width, m_height, quality, &jpegData, &jpegSize);

@@ -57,6 +57,18 @@ uint8_t CImageConverter::DecodeJPEG(uint16_t code, uint8_t, uint16_t* w, uint16_
     uint16_t height = 0;
     if (!jpeg::DecodeJpeg(input, headerOnly != 0, &width, &height, &planes))
         return 1;
+    if (!headerOnly && alphaOffset) {
+        // Samples the zlib stream does not reach stay opaque. A plane that cannot be made fails
+        // the decode (it reports no size) rather than give an opaque image.
+        const size_t samples = size_t(width) * height;
+        planes.alpha = allocateZeroed(samples);
+        if (!planes.alpha)
+            return 1;
+        std::memset(planes.alpha.get(), 255, samples);
+        if (!inflateIntoPlane(jpeg + alphaOffset, unsigned(length) - alphaOffset,
+                              planes.alpha.get(), unsigned(samples)))
+            return 1;
+    }
     if (w)
         *w = width;
     if (h)
@@ -65,16 +77,6 @@ uint8_t CImageConverter::DecodeJPEG(uint16_t code, uint8_t, uint16_t* w, uint16_
         return 1;
     m_width = width;
     m_height = height;
-    if (alphaOffset) {
-        // Samples the zlib stream does not reach stay opaque.
-        const size_t samples = size_t(width) * height;
-        planes.alpha = allocateZeroed(samples);
-        if (planes.alpha) {
-            std::memset(planes.alpha.get(), 255, samples);
-            DecompressBuffer(jpeg + alphaOffset, unsigned(length) - alphaOffset, planes.alpha.get(),
-                             unsigned(samples));
-        }
-    }
     planes.handOver(r, g, b, a);
     return 1;
 }

@@ -6,25 +6,22 @@
 
 #include "image_converter_planes.h"
 #include "media/images/lossless/lossless_format.h"
+#include "records/deflate_bound.h"
 #include "records/tag_codes.h"
 
-#include <cerrno>
 #include <cstring>
 
 using namespace halvane::images;
 
 namespace {
 
-// Deflate codes a 258-byte match in no fewer than 2 bits, so a zlib stream cannot inflate to
-// more than 1032 times its length; the constant covers the stream header, the block headers
-// and the last partial byte.
-constexpr uint64_t kMaxDeflateExpansion = 1032;
+// Room for the stream header, the block headers and the last partial byte.
 constexpr uint64_t kDeflateSlack = 1024;
 
 // The most a stream of that many bytes can inflate to: a header that declares more cannot be
 // honest, however truncated, and is refused before anything is allocated.
 uint64_t maxInflatedSize(uint64_t compressedLength) {
-    return compressedLength * kMaxDeflateExpansion + kDeflateSlack;
+    return compressedLength * deflate_bound::kMostExpansion + kDeflateSlack;
 }
 
 uint64_t roundUp(uint64_t value, uint64_t multiple) {
@@ -111,10 +108,7 @@ uint8_t CImageConverter::DecodeLossless(uint16_t w, uint16_t h, uint8_t* data, u
     MallocBlock inflated = allocateZeroed(size_t(expected));
     if (!inflated)
         return 0;
-    // zlib's own allocations fail the decode; only a stream that ends early is taken.
-    errno = 0;
-    DecompressBuffer(data, length, inflated.get(), unsigned(expected));
-    if (errno == ENOMEM)
+    if (!inflateIntoPlane(data, length, inflated.get(), unsigned(expected)))
         return 0;
     PlaneSet planes;
     if (!planes.allocate(size_t(pixels), hasAlpha != 0))

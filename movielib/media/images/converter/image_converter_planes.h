@@ -2,6 +2,9 @@
 
 // Decoded bitmaps as the image codecs exchange them: red, green, blue and alpha planes.
 
+#include "CSWFInput.h"
+
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -52,6 +55,16 @@ private:
             plane.reset();
     }
 };
+
+// Inflates a zlib stream into a plane of capacity bytes. A stream that is damaged or ends early
+// leaves the rest of the plane as it was; only zlib refused memory (C's allocators set errno to
+// ENOMEM) fails.
+inline bool inflateIntoPlane(const uint8_t* stream, unsigned length, uint8_t* plane,
+                             unsigned capacity) {
+    errno = 0;
+    CSWFInput::DecompressBuffer(stream, length, plane, capacity);
+    return errno != ENOMEM;
+}
 
 // Clears the caller's plane pointers, so that a failed decode hands over nothing.
 inline void clearPlanePointers(uint8_t** r, uint8_t** g, uint8_t** b, uint8_t** a) {

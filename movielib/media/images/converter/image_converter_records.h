@@ -3,6 +3,7 @@
 // How the image converter leaves a bitmap record: converted body, prefix and marks.
 
 #include "SWFTagData.h"
+#include "document/tag_writer_constants.h"
 
 #include <cstdint>
 
@@ -11,7 +12,7 @@
 // marked for the writer; every release returns the record to "no converted image".
 namespace halvane::images {
 
-constexpr uint8_t kNoConvertedQuality = 255;
+using tag_writer::kNoConvertedQuality;
 
 inline void ReleaseConvertedImage(tag_data_s* rec) {
     TagReleaseConvertedBody(rec);

@@ -16,8 +16,6 @@ using namespace halvane::images;
 
 namespace {
 
-constexpr uint8_t kApiReplacedImage = 0x40;
-constexpr uint8_t kApiKeepConverted = 0x80;
 constexpr uint8_t kColourMappedFormat = 3;
 
 MallocBlock compressAlpha(const uint8_t* alpha, uint32_t alphaSize, uint32_t* compressedSize) {
@@ -169,6 +167,6 @@ uint8_t CImageConverter::ReplaceImageData(tag_data_s* rec, uint16_t* w, uint16_t
     }
     StoreConvertedImage(rec, body.release(), bodyLength, newCode);
     rec->convertedType = 0;
-    rec->apiFlags |= kApiReplacedImage | kApiKeepConverted;
+    rec->apiFlags |= tag_writer::kApiReplacedImage | tag_writer::kApiKeepConverted;
     return 1;
 }

@@ -3,11 +3,14 @@
 #include "gl_texture_encoder.h"
 
 #include "media/images/lossless/lossless_compression.h"
+#include "media/images/lossless/lossless_format.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+
+namespace lossless = halvane::images::lossless;
 
 namespace {
 
@@ -33,13 +36,6 @@ uint8_t tileSizeCode(int tile) {
         if (tile == 1 << log2)
             return log2;
     return 0;
-}
-
-// gggbbbbb rrrrrggg: RGB565, the less significant byte first.
-void putRgb565(uint8_t* p, uint8_t r, uint8_t g, uint8_t b) {
-    const unsigned value = unsigned(r >> 3) << 11 | unsigned(g >> 2) << 5 | unsigned(b >> 3);
-    p[0] = uint8_t(value);
-    p[1] = uint8_t(value >> 8);
 }
 
 } // namespace
@@ -87,10 +83,8 @@ int VyGLTextureEncoder::Encode() {
     const uint8_t alphaMode = !alpha_ ? kNoAlpha : separateAlpha_ ? kSeparateAlpha : kRgba8888;
     output_[0] = uint8_t(compress_ ? alphaMode : alphaMode | 0x80);
     output_[1] = tileSizeCode(tileSize_);
-    output_[2] = uint8_t(width_);
-    output_[3] = uint8_t(width_ >> 8);
-    output_[4] = uint8_t(height_);
-    output_[5] = uint8_t(height_ >> 8);
+    lossless::writeLE16(output_ + 2, uint16_t(width_));
+    lossless::writeLE16(output_ + 4, uint16_t(height_));
     output_[6] = uint8_t(format_);
     std::memcpy(output_ + kHeaderSize, compressed, size_t(length));
     std::free(compressed);
@@ -132,7 +126,8 @@ void VyGLTextureEncoder::packTile(uint8_t* tile, int x0, int y0, int width, int 
                 p[2] = blue_[i];
                 p[3] = alpha_[i];
             } else {
-                putRgb565(p, red_[i], green_[i], blue_[i]);
+                // RGB565, the less significant byte first.
+                lossless::writeLE16(p, lossless::packRGB565(red_[i], green_[i], blue_[i]));
             }
             if (alphaBlock)
                 alphaBlock[size_t(y) * size_t(paddedWidth) + size_t(x)] = alpha_[i];
