@@ -3,8 +3,8 @@
 
 #include "CHalvane.h"
 #include "ObjectControl.h"
+#include "records/sound_info.h"
 #include "records/tag_codes.h"
-#include "sound_info.h"
 
 using namespace sound_info;
 
@@ -22,10 +22,6 @@ uint8_t* putU16(uint8_t* out, uint16_t value) {
     out[0] = static_cast<uint8_t>(value);
     out[1] = static_cast<uint8_t>(value >> 8);
     return out + 2;
-}
-
-uint8_t* putU32(uint8_t* out, uint32_t value) {
-    return putU16(putU16(out, static_cast<uint16_t>(value)), static_cast<uint16_t>(value >> 16));
 }
 
 bool outputIsQXF(const FlashFileHeader_s& header) {
@@ -121,60 +117,6 @@ unsigned int CHalvane::GetObjectCtrlTagsLength(unsigned char toQXF) {
 
 unsigned char CHalvane::ConvertAllObjectCtrlTags() {
     return 1;
-}
-
-uint8_t sound_info::FlagsFor(bool stop, bool noMultiple, uint32_t inPoint, uint32_t outPoint,
-                             uint16_t loops, uint8_t envelopeCount) {
-    uint8_t flags = 0;
-    if (stop)
-        flags |= kSyncStop;
-    if (noMultiple)
-        flags |= kSyncNoMultiple;
-    if (inPoint)
-        flags |= kHasInPoint;
-    if (outPoint)
-        flags |= kHasOutPoint;
-    if (loops)
-        flags |= kHasLoops;
-    if (envelopeCount)
-        flags |= kHasEnvelope;
-    return flags;
-}
-
-uint32_t sound_info::BodyLength(uint8_t flags, uint8_t envelopeCount) {
-    uint32_t length = 3;
-    if (flags & kHasInPoint)
-        length += 4;
-    if (flags & kHasOutPoint)
-        length += 4;
-    if (flags & kHasLoops)
-        length += 2;
-    if (flags & kHasEnvelope)
-        length += 1 + 8u * envelopeCount;
-    return length;
-}
-
-uint8_t* sound_info::WriteBody(uint8_t* out, uint16_t soundId, uint8_t flags, uint16_t loops,
-                               uint32_t inPoint, uint32_t outPoint, uint8_t envelopeCount,
-                               const envPoint* envelope) {
-    out = putU16(out, soundId);
-    out = putU8(out, flags);
-    if (flags & kHasInPoint)
-        out = putU32(out, inPoint);
-    if (flags & kHasOutPoint)
-        out = putU32(out, outPoint);
-    if (flags & kHasLoops)
-        out = putU16(out, loops);
-    if (flags & kHasEnvelope) {
-        out = putU8(out, envelopeCount);
-        for (unsigned i = 0; i < envelopeCount; ++i) {
-            const envPoint point = envelope ? envelope[i] : envPoint{};
-            out = putU32(out, point.position);
-            out = putU16(out, point.leftLevel);
-            out = putU16(out, point.rightLevel);
-        }
-    }
-    return out;
 }
 
 tag_data_s* CHalvane::AllocSoundControlTag(unsigned short soundId, unsigned char stop,

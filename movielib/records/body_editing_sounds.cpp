@@ -1,6 +1,7 @@
 // CFlashParser: DefineButtonSound bodies rewritten without the sounds the output cannot carry.
 
 #include "records/parser_internal.h"
+#include "records/sound_info.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,13 +9,6 @@
 // A DefineButtonSound body without the sounds that the output cannot carry.
 
 namespace {
-
-enum SoundInfoFlag : uint8_t {
-    kSoundHasInPoint = 0x01,
-    kSoundHasOutPoint = 0x02,
-    kSoundHasLoops = 0x04,
-    kSoundHasEnvelope = 0x08,
-};
 
 constexpr int kButtonStates = 4;
 constexpr unsigned kButtonIdSize = 2;
@@ -26,13 +20,13 @@ size_t soundInfoSize(const uint8_t* src, const uint8_t* srcEnd) {
     const size_t available = static_cast<size_t>(srcEnd - src);
     const uint8_t flags = src[0];
     size_t size = 1;
-    if (flags & kSoundHasInPoint)
+    if (flags & sound_info::kHasInPoint)
         size += 4;
-    if (flags & kSoundHasOutPoint)
+    if (flags & sound_info::kHasOutPoint)
         size += 4;
-    if (flags & kSoundHasLoops)
+    if (flags & sound_info::kHasLoops)
         size += 2;
-    if (flags & kSoundHasEnvelope) {
+    if (flags & sound_info::kHasEnvelope) {
         const uint8_t points = size < available ? src[size] : 0;
         size += 1 + size_t(points) * 8;
     }

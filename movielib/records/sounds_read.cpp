@@ -1,6 +1,7 @@
 // CFlashParser: DefineSound, StartSound and button sound tags, read.
 
 #include "records/parser_internal.h"
+#include "records/sound_info.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -8,13 +9,6 @@
 using namespace parser;
 
 namespace {
-
-enum SoundInfoFlag : uint8_t {
-    kSoundHasInPoint = 0x01,
-    kSoundHasOutPoint = 0x02,
-    kSoundHasLoops = 0x04,
-    kSoundHasEnvelope = 0x08,
-};
 
 constexpr uint8_t kSyncStopOnly = 2; // upper nibble: SyncStop set, SyncNoMultiple clear
 constexpr uint8_t kLoopInfoSWF = 100;
@@ -147,13 +141,13 @@ void CFlashParser::ParseStartSoundBody(tag_data_s*, uint8_t* stop, uint16_t* loo
                                        uint8_t* loopInfo) {
     const uint8_t flags = GetByte();
     store(stop, uint8_t((flags >> 4) == kSyncStopOnly ? 1 : 0));
-    if (flags & kSoundHasInPoint)
+    if (flags & sound_info::kHasInPoint)
         GetDWord();
-    if (flags & kSoundHasOutPoint)
+    if (flags & sound_info::kHasOutPoint)
         GetDWord();
     uint16_t loopCount = 0;
     uint8_t info = 0;
-    if (flags & kSoundHasLoops) {
+    if (flags & sound_info::kHasLoops) {
         const uint16_t value = GetWord();
         if ((fileType & 0x0F) == kFileTypeQXF) {
             info = static_cast<uint8_t>(value >> 8);
@@ -165,7 +159,7 @@ void CFlashParser::ParseStartSoundBody(tag_data_s*, uint8_t* stop, uint16_t* loo
     }
     store(loops, loopCount);
     store(loopInfo, info);
-    if (flags & kSoundHasEnvelope)
+    if (flags & sound_info::kHasEnvelope)
         SkipBytes(GetByte() * kEnvelopePointSize);
 }
 

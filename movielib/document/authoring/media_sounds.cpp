@@ -28,8 +28,6 @@ constexpr uint32_t kTypeMP3 = 32;
 constexpr uint32_t kDefineSoundHeader = 7;
 constexpr uint32_t kDeviceSoundHeader = 8;
 constexpr uint32_t kSeekSamplesField = 2;
-// MP3 data handed over in memory starts after the decoder delay of a usual encoder.
-constexpr int16_t kMemorySeekSamples = 1663;
 constexpr uint16_t kLastId = 65534;
 constexpr uint8_t kFileSoundQuality = 100;
 constexpr uint8_t kFileSoundLoopByte = 1;
@@ -349,7 +347,8 @@ tag_data_s* CHalvane::SetSoundData(tag_data_s* tag, unsigned char* data, unsigne
             takeMp3FrameFlags(sound, data, size);
     }
     sound.sampleCount = sampleCount;
-    sound.seekSamples = kMemorySeekSamples;
+    // MP3 data handed over in memory starts after the decoder delay of a usual encoder.
+    sound.seekSamples = halvane::sounds::kMp3EncoderDelay;
     sound.data = data;
     sound.dataSize = size;
     const SoundFields fields{name, nameLength, toLoaded, quality, loopByte, frame, true};

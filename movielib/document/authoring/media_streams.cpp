@@ -4,6 +4,7 @@
 #include "CHalvane.h"
 
 #include "CSWFSound.h"
+#include "media/sounds/mpeg_audio_header.h"
 #include "records/byte_order.h"
 #include "records/tag_codes.h"
 
@@ -16,7 +17,6 @@ namespace {
 constexpr uint32_t kStreamMp3 = 1;
 constexpr uint32_t kStreamFlv = 2;
 constexpr uint8_t kPlaybackBits = 0x0F;
-constexpr int16_t kStreamLatencySeek = 1663;
 constexpr uint32_t kBlockHeader = 4; // sample count and seek samples
 
 uint16_t clampToU16(int value) {
@@ -41,7 +41,8 @@ unsigned int CHalvane::AddSoundStreamHead(FILE* file, unsigned int streamType, f
     uint8_t* end =
         byte_order::storeLittleEndian(body + 2, clampToU16(swfSound->GetSamplesPerFrame()), 2);
     if (streamType == kStreamMp3)
-        end = byte_order::storeLittleEndian(end, static_cast<uint16_t>(kStreamLatencySeek), 2);
+        end = byte_order::storeLittleEndian(
+            end, static_cast<uint16_t>(halvane::sounds::kMp3EncoderDelay), 2);
     return AddTag(tag_code::SoundStreamHead2, 0, 0, body, static_cast<unsigned int>(end - body), 0)
                ? 1
                : 0;

@@ -12,7 +12,6 @@ namespace shape_style_reader {
 namespace {
 
 constexpr uint8_t kExtendedCount = 0xFF;
-constexpr uint16_t kFocalGradient = 0x13;
 
 int shapeVersion(uint16_t code) {
     switch (code) {
@@ -52,7 +51,7 @@ bool readGradient(CSWFInput& in, int version, uint8_t type, SWFGradient_s* gradi
             entry.a = 0xFF;
         }
     }
-    if (type == kFocalGradient)
+    if (type == kFillFocalGradient)
         gradient->focalPoint = static_cast<int16_t>(in.GetWord()) / 256.0;
     return !in.IsEnded();
 }
@@ -65,11 +64,7 @@ ParsedShape::ParsedShape(CSWFInput& lists) : lists_(lists) {
 
 ParsedShape::~ParsedShape() {
     lists_.FreeShapesMemberVars(&shape_, true);
-    for (SWFFillStyle_s* fill : lineFills_) {
-        if (fill)
-            std::free(fill->gradient);
-        std::free(fill);
-    }
+    lists_.FreeShapesFillStyles(&lineFills_);
 }
 
 bool ParsedShape::read(tag_data_s* tag) {

@@ -6,8 +6,8 @@
 #include "CSWFOutput.h"
 #include "ObjectControl.h"
 #include "authoring_tags.h"
-#include "document/sound_info.h"
 #include "document/tag_writer_constants.h"
+#include "records/sound_info.h"
 #include "records/tag_codes.h"
 
 #include <algorithm>

@@ -16,8 +16,6 @@ namespace {
 // The SWF sound flag byte of an MP3 sound: format 2, 16-bit, the rate bits and the channels.
 constexpr uint8_t kMp3FormatAnd16Bit = 0x22;
 
-constexpr int kFrameDoesNotFit = -2;
-
 // SWF rate bits by version: MPEG-1 rates as 44 kHz, MPEG-2 as 22 kHz, MPEG-2.5 as 11 kHz.
 uint8_t rateCodeOf(uint8_t version) {
     return version == kMpeg1 ? 12 : version == kMpeg2 ? 8 : 4;
@@ -113,7 +111,7 @@ int CSWFSound::GoNextMP3Frame(FILE* file, uint8_t* destination, uint32_t capacit
     }
     if (destination != nullptr && frame.frameBytes > capacity) {
         std::fseek(file, start, SEEK_SET);
-        return kFrameDoesNotFit;
+        return kMp3FrameDoesNotFit;
     }
     const size_t rest = frame.frameBytes - 4;
     bool whole;

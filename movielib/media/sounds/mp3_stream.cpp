@@ -13,13 +13,6 @@ using namespace halvane::sounds;
 
 namespace {
 
-// Samples that the first stream block owes before any frame is taken: the decoder delay that
-// sound streams start with.
-constexpr int kInitialDelay = 1663;
-
-// GoNextMP3Frame's result for a frame longer than the room left.
-constexpr int kFrameDoesNotFit = -2;
-
 // A rate alone names the version of a layer III stream: only MPEG-1 runs at 32 kHz and above.
 int samplesPerMp3FrameAtRate(int sampleRate) {
     constexpr uint8_t kLayer3 = 3;
@@ -35,7 +28,7 @@ int samplesPerMovieFrame(int sampleRate, float frameRate) {
 
 CSWFSound::CSWFSound()
     : streamFile_(nullptr), streamType_(0), dataStart_(0), finished_(0), samplesPerFrame_(0),
-      sampleRate_(0), samplesPerMp3Frame_(0), numSamples_(0), delay_(kInitialDelay) {}
+      sampleRate_(0), samplesPerMp3Frame_(0), numSamples_(0), delay_(kMp3EncoderDelay) {}
 
 CSWFSound::~CSWFSound() = default;
 
@@ -46,7 +39,7 @@ void CSWFSound::InitVars() {
     sampleRate_ = 0;
     samplesPerMp3Frame_ = 0;
     numSamples_ = 0;
-    delay_ = kInitialDelay;
+    delay_ = kMp3EncoderDelay;
 }
 
 void CSWFSound::SetMP3Header(int delay, int samplesPerFrame, int sampleRate, int numSamples) {
@@ -113,7 +106,7 @@ uint32_t CSWFSound::FillStreamBlock_mp3(FILE* file, uint8_t* destination, uint32
     uint32_t taken = 0;
     while (balance > samplesPerMp3Frame_) {
         const int length = GoNextMP3Frame(file, destination, capacity - taken);
-        if (length == kFrameDoesNotFit)
+        if (length == kMp3FrameDoesNotFit)
             break;
         if (length < 1) {
             finished_ = 1;

@@ -10,6 +10,13 @@ namespace halvane::sounds {
 
 enum MpegVersion : uint8_t { kMpeg1 = 1, kMpeg2 = 2, kMpeg25 = 3 };
 
+// The decoder delay of a usual MP3 encoder, in samples: what a sound's seek samples and a
+// stream's first block start with.
+constexpr int kMp3EncoderDelay = 1663;
+
+// GoNextMP3Frame's result for a frame longer than the room left.
+constexpr int kMp3FrameDoesNotFit = -2;
+
 struct MpegAudioHeader {
     uint8_t version = 0;          // kMpeg1, kMpeg2 or kMpeg25
     uint8_t layer = 0;            // 1 to 3
