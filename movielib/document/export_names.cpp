@@ -5,6 +5,7 @@
 #include "CHalvane.h"
 
 #include "CFlashParser.h"
+#include "export_entries.h"
 #include "export_name_index.h"
 #include "records/byte_order.h"
 #include "records/tag_categories.h"
@@ -88,23 +89,13 @@ public:
 
     // The record's body becomes these entries alone; false when it could not be allocated.
     bool Become(tag_data_s* tag) const {
-        size_t length = 2;
-        for (const auto& entry : entries_)
-            length += 2 + std::strlen(entry.second) + 1;
-        auto* body = static_cast<uint8_t*>(std::malloc(length));
+        uint32_t length = 0;
+        uint8_t* body = export_entries::NewBody(entries_, &length);
         if (!body)
             return false;
-        uint8_t* at =
-            byte_order::storeLittleEndian(body, static_cast<uint16_t>(entries_.size()), 2);
-        for (const auto& [id, name] : entries_) {
-            at = byte_order::storeLittleEndian(at, id, 2);
-            const size_t nameLength = std::strlen(name) + 1;
-            std::memcpy(at, name, nameLength);
-            at += nameLength;
-        }
-        TagTakeBody(tag, body, static_cast<uint32_t>(length));
-        tag->headerSize = CSWFInput::IsLongTag(tag->code, tag->length) ? 6 : 2;
-        tag->longHeader = tag->headerSize == 6 ? 1 : 0;
+        TagTakeBody(tag, body, length);
+        tag->headerSize = tag_header::SizeFor(tag->code, length);
+        tag->longHeader = tag->headerSize == tag_header::kLongSize ? 1 : 0;
         return true;
     }
 

@@ -4,6 +4,7 @@
 
 #include "CHalvane.h"
 #include "ObjectControl.h"
+#include "export_entries.h"
 #include "records/clip_action_forms.h"
 #include "records/tag_codes.h"
 #include "tag_writer_constants.h"
@@ -221,25 +222,15 @@ unsigned char* CHalvane::WriteTagsOnFrame(unsigned char* out, unsigned short fra
 
 tag_data_s* CHalvane::ConvertExportSymbols(unsigned short code, SymbolNameMap* names,
                                            TagVector* list, unsigned int* size) {
-    unsigned int bodySize = 2;
-    if (names)
-        for (const auto& entry : *names)
-            bodySize += static_cast<unsigned int>(std::strlen(entry.second)) + 3;
-    if (!names || names->empty() || bodySize < 3) {
+    if (!names || names->empty()) {
         if (size)
             *size = 2;
         return nullptr;
     }
-    uint8_t* body = static_cast<uint8_t*>(std::calloc(bodySize + 1u, 1));
+    uint32_t bodySize = 0;
+    uint8_t* body = export_entries::NewBody(*names, &bodySize);
     if (!body)
         return nullptr;
-    uint8_t* p = WriteUInt16(body, static_cast<uint16_t>(names->size()));
-    for (const auto& [id, name] : *names) {
-        p = WriteUInt16(p, id);
-        const size_t nameLength = std::strlen(name);
-        std::memcpy(p, name, nameLength + 1);
-        p += nameLength + 1;
-    }
     tag_data_s* tag = AllocTag(code, 0, 0, nullptr, 0, 0, nullptr, 0);
     if (!tag) {
         std::free(body);
