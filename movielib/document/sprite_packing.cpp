@@ -6,6 +6,7 @@
 // dropped for good and no once-only mark is spent before the write that it belongs to.
 
 #include "CHalvane.h"
+#include "authoring/authoring_tags.h"
 #include "records/tag_codes.h"
 #include "tag_writer_constants.h"
 
@@ -82,10 +83,8 @@ tag_data_s* CHalvane::AddSpriteTag(TagVector* timeline, TagVector* definitions, 
             AddTagToMainList(tag, GetTagCategory(static_cast<int16_t>(tag->code)));
         definitions->clear();
     }
-    if (id == 0)
-        id = ++maxId;
-    if (depth == 0)
-        depth = ++lastDepth;
+    if (!authoring::TakeNext(maxId, id, &id) || !authoring::TakeNext(lastDepth, depth, &depth))
+        return nullptr;
 
     const unsigned int packedLength = GetPackedTimelineLength(timeline);
     if (packedLength >= kMaxPackedLength)

@@ -333,6 +333,15 @@ TEST(AuthoringCounters, ExhaustedIdsAndDepthsAreRefusedNotWrapped) {
     EXPECT_EQ(doc.AddButton(nullptr, static_cast<unsigned short>(3), 1, nullptr, nullptr, nullptr,
                             nullptr, 0, 1),
               nullptr);
+    char fontName[] = "Verdana";
+    EXPECT_EQ(doc.AddBrowserFont(fontName), 0);
+    EXPECT_EQ(doc.AddTextField(nullptr, fontName, 10, nullptr, _VyRect{0, 0, 1, 1}, 0, nullptr,
+                               nullptr, nullptr, nullptr, nullptr, 0),
+              0);
+    CHalvane::TagVector timeline;
+    EXPECT_EQ(doc.AddSpriteTag(&timeline, nullptr, 0, 0, nullptr, 1, 0, 0, 0, nullptr, nullptr,
+                               nullptr, nullptr),
+              nullptr);
     EXPECT_EQ(doc.GetNextId(), 0) << "the counter stayed at 65535";
     doc.SetMaxId(10);
 
