@@ -1,6 +1,7 @@
 // DBL files, a DefineBitsLossless body behind a small header: the header is read, no character
 // is built from one. GIF files are recognised and give no image either.
 #include "CSWFBitmap.h"
+#include "records/byte_order.h"
 
 #include <cstdlib>
 
@@ -11,11 +12,8 @@ bool readValue(FILE* file, int n, bool bigEndian, uint32_t* value) {
     uint8_t bytes[4];
     if (std::fread(bytes, 1, size_t(n), file) != size_t(n))
         return false;
-    *value = 0;
-    for (int i = 0; i < n; ++i) {
-        const int shift = bigEndian ? 8 * (n - 1 - i) : 8 * i;
-        *value |= uint32_t(bytes[i]) << shift;
-    }
+    *value =
+        bigEndian ? byte_order::loadBigEndian(bytes, n) : byte_order::loadLittleEndian(bytes, n);
     return true;
 }
 

@@ -2,6 +2,7 @@
 // only the frame, the tables and the scan, and the DefineBitsJPEG2 and DefineBitsJPEG3
 // characters with their zlib-compressed alpha plane.
 #include "CSWFBitmap.h"
+#include "records/byte_order.h"
 
 #include <sys/stat.h>
 #include <zlib.h>
@@ -161,8 +162,8 @@ struct FrameSize {
 bool readFrameSize(const std::vector<uint8_t>& content, FrameSize& frame) {
     if (content.size() < 5)
         return false;
-    frame.height = uint32_t(content[1]) << 8 | content[2];
-    frame.width = uint32_t(content[3]) << 8 | content[4];
+    frame.height = byte_order::loadBigEndian(&content[1], 2);
+    frame.width = byte_order::loadBigEndian(&content[3], 2);
     frame.seen = true;
     return frame.width > 0 && frame.height > 0;
 }
@@ -350,7 +351,7 @@ int CSWFBitmap::SkipJpegBlock(FILE* file) {
 }
 
 int CSWFBitmap::SkipJpegBuffer(uint8_t*& p) {
-    const unsigned length = unsigned(p[0]) << 8 | p[1];
+    const unsigned length = byte_order::loadBigEndian(p, 2);
     if (length < 2)
         return 0;
     p += length;
