@@ -10,6 +10,7 @@
 #include "media/sounds/CWavADPcm.h"
 #include "media/sounds/mp3_search.h"
 #include "media/sounds/mpeg_audio_header.h"
+#include "media/sounds/sound_types.h"
 #include "records/body_editing_internal.h"
 #include "records/byte_order.h"
 #include "records/tag_codes.h"
@@ -22,9 +23,10 @@
 
 namespace {
 
-constexpr uint32_t kTypePCM = 8;
-constexpr uint32_t kTypeADPCM = 16;
-constexpr uint32_t kTypeMP3 = 32;
+using halvane::sounds::kSoundADPCM;
+using halvane::sounds::kSoundMP3;
+using halvane::sounds::kSoundPCM;
+
 constexpr uint32_t kDefineSoundHeader = 7;
 constexpr uint32_t kDeviceSoundHeader = 8;
 constexpr uint32_t kSeekSamplesField = 2;
@@ -68,7 +70,7 @@ void chooseCode(SoundPayload& sound, uint8_t device, uint32_t type) {
     sound.type = type;
     sound.code = device ? tag_code::DeviceSound : tag_code::DefineSound;
     sound.headerSize = device ? kDeviceSoundHeader : kDefineSoundHeader;
-    if (type == kTypeMP3)
+    if (type == kSoundMP3)
         sound.headerSize += kSeekSamplesField;
 }
 
@@ -140,7 +142,7 @@ bool readWaveSound(FILE* file, uint8_t adpcm, uint8_t device, SoundPayload& soun
     }
     if (!sound.data)
         return false;
-    chooseCode(sound, device, adpcm ? kTypeADPCM : kTypePCM);
+    chooseCode(sound, device, adpcm ? kSoundADPCM : kSoundPCM);
     const uint16_t rate = static_cast<uint16_t>(std::min<uint32_t>(header.sampleRate, 0xFFFF));
     computeFlags(sound, sound.type, rate,
                  static_cast<uint8_t>(std::min<uint32_t>(sampleBytes, 255)), stereo, device);
@@ -150,7 +152,7 @@ bool readWaveSound(FILE* file, uint8_t adpcm, uint8_t device, SoundPayload& soun
 // MP3 data from its first frame, behind any ID3 tag, to the end of the file.
 bool readMp3Sound(FILE* file, uint64_t length, uint32_t soundType, uint32_t sampleCount,
                   uint8_t device, SoundPayload& sound) {
-    chooseCode(sound, device, kTypeMP3);
+    chooseCode(sound, device, kSoundMP3);
     computeFlags(sound, soundType, 0, 1, 0, device);
     CSWFSound mp3;
     long offset = 0;
@@ -193,7 +195,7 @@ Block buildSoundBody(const SoundPayload& sound, uint16_t id, uint32_t* size) {
         *out++ = sound.deviceCode;
     *out++ = sound.swfFlags;
     out = byte_order::storeLittleEndian(out, sound.sampleCount, 4);
-    if (sound.type == kTypeMP3)
+    if (sound.type == kSoundMP3)
         out = byte_order::storeLittleEndian(out, static_cast<uint16_t>(sound.seekSamples), 2);
     if (sound.dataSize)
         std::memcpy(out, sound.data, sound.dataSize);
@@ -343,7 +345,7 @@ tag_data_s* CHalvane::SetSoundData(tag_data_s* tag, unsigned char* data, unsigne
     sound.deviceCode = deviceCode;
     if (swfFlags == 0 && deviceCode == 0) {
         computeFlags(sound, soundType, 0, 1, 0, device);
-        if (soundType == kTypeMP3)
+        if (soundType == kSoundMP3)
             takeMp3FrameFlags(sound, data, size);
     }
     sound.sampleCount = sampleCount;
@@ -371,9 +373,9 @@ tag_data_s* CHalvane::SetSoundData(FILE* file, tag_data_s* tag, char* name, unsi
     }
     SoundPayload sound;
     bool read = false;
-    if (soundType == 0 || (soundType & kTypePCM))
+    if (soundType == 0 || (soundType & kSoundPCM))
         read = readWaveSound(file, adpcm, device, sound);
-    else if (soundType & kTypeMP3)
+    else if (soundType & kSoundMP3)
         read = readMp3Sound(file, static_cast<uint64_t>(length), soundType, sampleCount, device,
                             sound);
     else
