@@ -29,12 +29,23 @@ tag_data_s* addWrittenRecord(CHalvane& document, sprite_tag_s* clip, uint16_t co
                                 body.GetBufferSize());
 }
 
+// The ShowFrames already in a clip's timeline: its frame count is not kept while it is built.
+unsigned int framesOf(const CHalvane::TagVector& timeline) {
+    unsigned int frames = 0;
+    for (const tag_data_s* tag : timeline)
+        if (tag && tag->code == tag_code::ShowFrame)
+            ++frames;
+    return frames;
+}
+
 } // namespace
 
 void CHalvane::AddShowFrameTag(sprite_tag_s* clip, unsigned int count) {
-    // The main movie's frame count must stay representable; a clip's frames are not counted
-    // while it is built, so one call adds at most a full timeline.
-    const unsigned int room = clip ? kMaxFrames : kMaxFrames - frameCount;
+    // A timeline's frame count must stay representable, a clip's as the main movie's: past
+    // 65535 its 16-bit count would wrap below the frames it holds.
+    const unsigned int held =
+        clip ? (clip->displayList ? framesOf(*clip->displayList) : kMaxFrames) : frameCount;
+    const unsigned int room = held < kMaxFrames ? kMaxFrames - held : 0;
     count = std::min(count, room);
     for (unsigned int i = 0; i < count; ++i) {
         if (!authoring::AddRecord(*this, clip, tag_code::ShowFrame, 0, 0, nullptr, 0))
