@@ -101,6 +101,21 @@ private:
     size_t before_;
 };
 
+// The timeline writer raises the document's frame count to the frames it wrote; a later write
+// would then take the ShowFrames that completed the count for the movie's own and leave them
+// out. The count goes back when the write ends.
+class KeptFrameCount {
+public:
+    explicit KeptFrameCount(uint16_t& frameCount) : frameCount_(frameCount), before_(frameCount) {}
+    KeptFrameCount(const KeptFrameCount&) = delete;
+    KeptFrameCount& operator=(const KeptFrameCount&) = delete;
+    ~KeptFrameCount() { frameCount_ = before_; }
+
+private:
+    uint16_t& frameCount_;
+    const uint16_t before_;
+};
+
 } // namespace
 
 unsigned int CHalvane::FinishOutput(unsigned char* buffer, unsigned int total,
@@ -165,6 +180,7 @@ unsigned int CHalvane::WriteToBuffer(unsigned char** out, signed char toQXF, sig
     int value = 10;
     ReportProgress(value, "Start file writing(convert control tags)");
     const AddedDeviceTags deviceTags(initialTags);
+    const KeptFrameCount frames(frameCount);
     ConvertAllObjectCtrlTags();
     // A record the output needs but could not be made fails the write.
     const bool prepared = ConvertAllAddedCtrlTags(static_cast<unsigned char>(toQXF)) != 0;
