@@ -5,6 +5,7 @@
 
 #include "CHalvane.h"
 #include "authoring_shape_records.h"
+#include "corpus.h"
 #include "document_fixtures.h"
 #include "movie_tags.h"
 #include "writer_test_support.h"
@@ -409,6 +410,36 @@ TEST(AuthoringClips, EveryWriteGivesWhatAFirstWriteWould) {
             codes.insert(t.code);
         EXPECT_EQ(codes.count(kContentIdentifier), last ? 1u : 0u);
     }
+}
+
+// Opened movies too: a QXF write before an SWF write, or an SWF and a QXF write before a QXF
+// write, leave the bytes of the last write as those of a first write, also where the writes
+// complete a declared frame count that the movie's ShowFrames fall short of.
+TEST(AuthoringClips, EveryWriteOfAnOpenedCorpusMovieGivesWhatAFirstWriteWould) {
+    TARVO_REQUIRE_CORPUS();
+    size_t compared = 0;
+    for (const char* folder : {"swf-tags", "avm1"}) {
+        for (const auto& path : tarvo::test::corpusMovies(folder)) {
+            SCOPED_TRACE(path.filename().string());
+            const Bytes bytes = tarvo::test::readFile(path);
+            for (signed char last : {0, 1}) {
+                SCOPED_TRACE(last ? "QXF" : "SWF");
+                writer_test::OpenedMovie alone(bytes);
+                writer_test::OpenedMovie again(bytes);
+                if (!alone.opened || !again.opened)
+                    continue;
+                const Bytes first = writer_test::Write(alone.document, last, 0, 0, 8);
+                if (!last)
+                    writer_test::Write(again.document, 0, 0, 0, 8);
+                writer_test::Write(again.document, 1, 0, 0, 8);
+                EXPECT_EQ(writer_test::Write(again.document, last, 0, 0, 8), first);
+                alone.document.FreeAllObjectCtrlTags();
+                again.document.FreeAllObjectCtrlTags();
+                ++compared;
+            }
+        }
+    }
+    EXPECT_GT(compared, 800u);
 }
 
 } // namespace
