@@ -247,6 +247,7 @@ TEST(AuthoringClips, AButtonRecordWithoutAStateIsRefused) {
     const uint16_t up = DefinedSquare(doc);
     const uint16_t hit = DefinedSquare(doc);
     const size_t tagsBefore = doc.GetTagsPtr()->size();
+    // The id counter, read by taking an id and giving it back.
     const unsigned short idBefore = doc.GetNextId() - 1;
     doc.SetMaxId(idBefore);
     EXPECT_EQ(doc.AddButton(nullptr, up, 0x00, nullptr, nullptr, nullptr, nullptr, 0, 1), nullptr);
