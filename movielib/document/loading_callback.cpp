@@ -8,6 +8,7 @@
 #include "records/tag_categories.h"
 #include "records/tag_codes.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -56,6 +57,9 @@ unsigned char CHalvane::CALLBACK_FLASH_TAG_PARSED(
     if (!document || !tag)
         return 1;
     if (category & tag_category::kPlacement) {
+        // Placements added later take depths above every depth the movie uses, a mask's clip
+        // depth included, in the main timeline and in its sprites alike.
+        document->lastDepth = std::max({document->lastDepth, tag->depth, tag->clipDepth});
         document->OnPlacementParsed(tag, timelineId, ids, idCount, frame, timelineFrames);
     } else if (category & tag_category::kRemoval) {
         document->RemoveDisplayItemAtList(tag->code, timelineId, tag->characterId, tag->depth,

@@ -3,7 +3,9 @@
 //
 // Packing writes every record as it is: the output settings, skip marks and control records of
 // a later write decide what that write keeps when it rewrites the sprite's body, so nothing is
-// dropped for good and no once-only mark is spent before the write that it belongs to.
+// dropped for good and no once-only mark is spent before the write that it belongs to. Only the
+// tags a sprite may hold go into its body; the document's own initial and first-frame tags
+// belong to the main timeline, which writes them once.
 
 #include "CHalvane.h"
 #include "authoring/authoring_tags.h"
@@ -26,33 +28,66 @@ bool isPackedRecord(const tag_data_s* tag) {
     return tag && tag->code != tag_code::End;
 }
 
+// The tags a sprite's timeline may hold besides its End tag; players reject a definition there.
+bool isSpriteChild(uint16_t code) {
+    switch (code) {
+    case tag_code::ShowFrame:
+    case tag_code::PlaceObject:
+    case tag_code::PlaceObject2:
+    case tag_code::PlaceObject3:
+    case tag_code::RemoveObject:
+    case tag_code::RemoveObject2:
+    case tag_code::DoAction:
+    case tag_code::StartSound:
+    case tag_code::StartSound2:
+    case tag_code::FrameLabel:
+    case tag_code::SoundStreamHead:
+    case tag_code::SoundStreamHead2:
+    case tag_code::SoundStreamBlock:
+    case tag_code::VideoFrame:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A timeline record that a sprite may not hold (a definition filed with the timeline) joins the
+// main list ahead of the sprite, as the clip's definitions do.
+void moveOutNonSpriteChildren(CHalvane& document, CHalvane::TagVector* timeline) {
+    if (!timeline)
+        return;
+    auto kept = timeline->begin();
+    for (tag_data_s* tag : *timeline) {
+        if (tag && !isSpriteChild(tag->code) && tag->code != tag_code::End)
+            document.AddTagToList(static_cast<CHalvane::TagVector*>(nullptr), nullptr, tag,
+                                  CSWFInput::GetTagCategory(static_cast<int16_t>(tag->code)));
+        else
+            *kept++ = tag;
+    }
+    timeline->erase(kept, timeline->end());
+}
+
 } // namespace
 
 unsigned int CHalvane::GetPackedTimelineLength(TagVector* list) {
     uint64_t total = 0;
-    for (TagVector* part : {initialTags, firstFrameTags, list}) {
-        if (!part)
-            continue;
-        for (tag_data_s* tag : *part) {
+    if (list) {
+        for (tag_data_s* tag : *list) {
             if (!isPackedRecord(tag))
                 continue;
             total += uint64_t{tag->length} + tag_header::SizeFor(tag->code, tag->length);
-            if (tag->characterId > 0 && IsDefineTag(static_cast<int16_t>(tag->code)))
-                total += GetExportRecordLength(tag->characterId);
         }
     }
     // A body this large cannot be held by one record; the caller refuses it.
     return total < kMaxPackedLength ? static_cast<unsigned int>(total) : kMaxPackedLength;
 }
 
-// The document's initial and first-frame tags, then the list, each record with its loaded body
-// and the export record of a defining tag; the End tag closes the body.
+// The list's records, each with its loaded body; the End tag closes the body. The list holds
+// sprite children only (AddSpriteTag moved the others out).
 unsigned char* CHalvane::PackTimeline(TagVector* list, unsigned char* out, unsigned short* frames) {
     *frames = 0;
-    for (TagVector* part : {initialTags, firstFrameTags, list}) {
-        if (!part)
-            continue;
-        for (tag_data_s* tag : *part) {
+    if (list) {
+        for (tag_data_s* tag : *list) {
             if (!isPackedRecord(tag))
                 continue;
             if (tag->code == tag_code::ShowFrame)
@@ -64,8 +99,6 @@ unsigned char* CHalvane::PackTimeline(TagVector* list, unsigned char* out, unsig
             if (tag->length && tag->body)
                 std::memcpy(out, tag->body, tag->length);
             out += tag->length;
-            if (tag->characterId > 0 && IsDefineTag(static_cast<int16_t>(tag->code)))
-                out = WriteExportRecordFor(out, tag->characterId);
         }
     }
     return WriteSimpleTag(out, tag_code::End);
@@ -83,6 +116,7 @@ tag_data_s* CHalvane::AddSpriteTag(TagVector* timeline, TagVector* definitions, 
             AddTagToMainList(tag, GetTagCategory(static_cast<int16_t>(tag->code)));
         definitions->clear();
     }
+    moveOutNonSpriteChildren(*this, timeline);
     if (!authoring::TakeNext(maxId, id, &id) || !authoring::TakeNext(lastDepth, depth, &depth))
         return nullptr;
 

@@ -20,6 +20,8 @@ constexpr uint8_t kWriteInPostList = 0x04;
 
 // tag_data_s::apiFlags bits.
 constexpr uint8_t kApiMade = 0x01;
+// A placement that AddRemoveTags (without erase) has made its removal for.
+constexpr uint8_t kApiRemovalMade = 0x02;
 // An image whose data the caller replaced, so that DropReplacedImage can undo it.
 constexpr uint8_t kApiReplacedImage = 0x40;
 constexpr uint8_t kApiKeepConverted = 0x80;

@@ -70,6 +70,52 @@ void writePlainMagic(unsigned char* movie, bool toQXF) {
     std::memcpy(movie, toQXF ? "QXF" : "FWS", 3);
 }
 
+// The device tags that a write adds among the initial tags are made for that write's output
+// alone: they leave with the write, so that the document is as the write found it and a later
+// write, in another format or version, gives what a first write would. Tags that were there
+// before the write stay.
+class AddedDeviceTags {
+public:
+    explicit AddedDeviceTags(CHalvane::TagVector* initial)
+        : initial_(initial), before_(initial ? initial->size() : 0) {}
+    AddedDeviceTags(const AddedDeviceTags&) = delete;
+    AddedDeviceTags& operator=(const AddedDeviceTags&) = delete;
+
+    ~AddedDeviceTags() {
+        if (!initial_ || initial_->size() <= before_)
+            return;
+        auto kept = initial_->begin() + static_cast<std::ptrdiff_t>(before_);
+        for (auto it = kept; it != initial_->end(); ++it) {
+            tag_data_s* tag = *it;
+            if (tag && (tag->code == tag_code::ContentIdentifier ||
+                        tag->code == tag_code::RequiredVersion))
+                CSWFInput::FreeTag(tag);
+            else
+                *kept++ = tag;
+        }
+        initial_->erase(kept, initial_->end());
+    }
+
+private:
+    CHalvane::TagVector* initial_;
+    size_t before_;
+};
+
+// The timeline writer raises the document's frame count to the frames it wrote; a later write
+// would then take the ShowFrames that completed the count for the movie's own and leave them
+// out. The count goes back when the write ends.
+class KeptFrameCount {
+public:
+    explicit KeptFrameCount(uint16_t& frameCount) : frameCount_(frameCount), before_(frameCount) {}
+    KeptFrameCount(const KeptFrameCount&) = delete;
+    KeptFrameCount& operator=(const KeptFrameCount&) = delete;
+    ~KeptFrameCount() { frameCount_ = before_; }
+
+private:
+    uint16_t& frameCount_;
+    const uint16_t before_;
+};
+
 } // namespace
 
 unsigned int CHalvane::FinishOutput(unsigned char* buffer, unsigned int total,
@@ -133,6 +179,8 @@ unsigned int CHalvane::WriteToBuffer(unsigned char** out, signed char toQXF, sig
 
     int value = 10;
     ReportProgress(value, "Start file writing(convert control tags)");
+    const AddedDeviceTags deviceTags(initialTags);
+    const KeptFrameCount frames(frameCount);
     ConvertAllObjectCtrlTags();
     // A record the output needs but could not be made fails the write.
     const bool prepared = ConvertAllAddedCtrlTags(static_cast<unsigned char>(toQXF)) != 0;

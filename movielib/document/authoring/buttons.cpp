@@ -13,6 +13,39 @@
 namespace {
 
 constexpr int kAbsent = -1;
+// The up, over, down and hit-test bits of a button record's flags byte. A flags byte of 0 is the
+// end of the records, so a record must show its character in at least one state.
+constexpr uint8_t kButtonStates = 0x0F;
+
+bool showsInAState(uint8_t states) {
+    return (states & kButtonStates) != 0;
+}
+
+// A button may show only a character defined before it: in the main movie, or among the
+// definitions of the clip it is filed into, which go to the main movie ahead of the clip.
+bool isDefinedBefore(CHalvane& document, sprite_tag_s* clip, uint16_t characterId) {
+    const tag_data_s* defined = document.FindTag(characterId);
+    if (defined && CSWFInput::IsDefineTag(static_cast<int16_t>(defined->code)))
+        return true;
+    if (!clip || !clip->defineList)
+        return false;
+    for (const tag_data_s* tag : *clip->defineList)
+        if (tag && tag->characterId == characterId &&
+            CSWFInput::IsDefineTag(static_cast<int16_t>(tag->code)))
+            return true;
+    return false;
+}
+
+// Every record shows a character already defined, in at least one state.
+bool hasWritableRecords(CHalvane& document, sprite_tag_s* clip, const SWFButton_s& button) {
+    if (!button.records)
+        return true;
+    for (const SWFButtonRecord_s* record : *button.records)
+        if (!record || !showsInAState(record->flags) ||
+            !isDefinedBefore(document, clip, record->characterId))
+            return false;
+    return true;
+}
 
 // User units to twips, truncated toward zero; values past the 32-bit range stop at its ends.
 int32_t toTwips(float units, double factor) {
@@ -28,7 +61,7 @@ SWFButton_s* CHalvane::AddButton(sprite_tag_s* clip, unsigned short characterId,
                                  unsigned char states, _VyMatrix* m, _VyCxform* cx, char* name,
                                  char* script, int scriptLength, unsigned char finish) {
     uint16_t id = 0;
-    if (!authoring::TakeNext(maxId, 0, &id))
+    if ((characterId != 0 && !showsInAState(states)) || !authoring::TakeNext(maxId, 0, &id))
         return nullptr;
     SWFButton_s* button = CSWFButton::AllocButton();
     if (!button)
@@ -71,6 +104,8 @@ SWFButton_s* CHalvane::AddButton(sprite_tag_s* clip, SWFShape_s* shape, float x,
 
 SWFButtonRecord_s* CHalvane::DefineButtonShape(SWFButton_s* button, unsigned short characterId,
                                                unsigned char states) {
+    if (!showsInAState(states))
+        return nullptr;
     return CSWFButton::AddButtonShapeRecord(button, characterId, states);
 }
 
@@ -78,6 +113,10 @@ unsigned short CHalvane::EndButton(sprite_tag_s* clip, SWFButton_s* button, _VyM
                                    _VyCxform* cx, char* name) {
     if (!button)
         return 0;
+    if (!hasWritableRecords(*this, clip, *button)) {
+        CSWFButton::FreeButton(button);
+        return 0;
+    }
     uint8_t* body = nullptr;
     const int length = CSWFButton::WriteButtonTagBody(&body, button, outputHeader.version);
     uint16_t depth = 0;

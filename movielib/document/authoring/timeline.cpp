@@ -29,13 +29,28 @@ tag_data_s* addWrittenRecord(CHalvane& document, sprite_tag_s* clip, uint16_t co
                                 body.GetBufferSize());
 }
 
+// How many ShowFrames a clip's timeline can still take. Its frame count is not kept while it is
+// built; a timeline of fewer records than that room holds fewer frames, so only a timeline near
+// the limit is counted.
+unsigned int clipFrameRoom(const CHalvane::TagVector& timeline, unsigned int wanted) {
+    if (timeline.size() < kMaxFrames && wanted <= kMaxFrames - timeline.size())
+        return wanted;
+    unsigned int frames = 0;
+    for (const tag_data_s* tag : timeline)
+        if (tag && tag->code == tag_code::ShowFrame)
+            ++frames;
+    return frames < kMaxFrames ? kMaxFrames - frames : 0;
+}
+
 } // namespace
 
 void CHalvane::AddShowFrameTag(sprite_tag_s* clip, unsigned int count) {
-    // The main movie's frame count must stay representable; a clip's frames are not counted
-    // while it is built, so one call adds at most a full timeline.
-    const unsigned int room = clip ? kMaxFrames : kMaxFrames - frameCount;
-    count = std::min(count, room);
+    // A timeline's frame count must stay representable, a clip's as the main movie's: past
+    // 65535 its 16-bit count would wrap below the frames it holds.
+    if (clip)
+        count = clip->displayList ? std::min(count, clipFrameRoom(*clip->displayList, count)) : 0;
+    else
+        count = std::min(count, kMaxFrames - frameCount);
     for (unsigned int i = 0; i < count; ++i) {
         if (!authoring::AddRecord(*this, clip, tag_code::ShowFrame, 0, 0, nullptr, 0))
             return;

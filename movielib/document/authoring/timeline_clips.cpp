@@ -9,11 +9,10 @@
 
 #include <cstdlib>
 #include <new>
+#include <unordered_map>
+#include <vector>
 
 namespace {
-
-// Set in a placement's flags byte by AddRemoveTags (without erase) once it has its removal.
-constexpr uint8_t kRemovalMade = 0x02;
 
 bool isRemovalCode(uint16_t code) {
     return code == tag_code::RemoveObject || code == tag_code::RemoveObject2;
@@ -104,7 +103,11 @@ unsigned char CHalvane::AddRemoveTag2(sprite_tag_s* clip, unsigned short depth,
 }
 
 // The placements of a clip are the placement records of its own timeline, in order; those of
-// the main movie are the document's placement list.
+// the main movie are the document's placement list. A depth gets one removal however many
+// placements of the range stand on it, naming the character placed there last: a move-only
+// placement carries no character of its own. Without erase, a placement that had its removal is
+// marked in its authoring bits (not in its PlaceObject flags, whose HasCharacter bit every
+// loaded placement of a character has).
 int CHalvane::AddRemoveTags(sprite_tag_s* clip, unsigned short code, int first, int last,
                             unsigned char erase) {
     if (!isRemovalCode(code))
@@ -122,16 +125,49 @@ int CHalvane::AddRemoveTags(sprite_tag_s* clip, unsigned short code, int first, 
         return 0;
     if (last < 0 || last >= count)
         last = count - 1;
+    // Per depth of the range: the character placed there last, and whether a placement of the
+    // range still waits for its removal.
+    struct Depth {
+        uint16_t character = 0;
+        bool inRange = false;
+        bool due = false;
+        bool removed = false;
+    };
+    std::unordered_map<uint16_t, Depth> standing;
+    std::vector<uint16_t> depths;
+    for (int i = 0; i <= last; ++i) {
+        const tag_data_s* placement = (*placements)[static_cast<size_t>(i)];
+        const bool inRange = i >= first;
+        if (placement->characterId == 0 && !inRange)
+            continue;
+        auto entry = standing.try_emplace(placement->depth);
+        if (placement->characterId != 0)
+            entry.first->second.character = placement->characterId;
+        if (!inRange)
+            continue;
+        if (!entry.first->second.inRange)
+            depths.push_back(placement->depth);
+        entry.first->second.inRange = true;
+        if (erase || !(placement->apiFlags & tag_writer::kApiRemovalMade))
+            entry.first->second.due = true;
+    }
     int made = 0;
-    for (int i = first; i <= last; ++i) {
-        tag_data_s* placement = (*placements)[static_cast<size_t>(i)];
-        if (!erase) {
-            if (placement->placeFlags & kRemovalMade)
-                continue;
-            placement->placeFlags |= kRemovalMade;
-        }
-        if (AddRemoveTag(clip, code, placement->characterId, placement->depth, 0))
+    for (uint16_t depth : depths) {
+        Depth& state = standing[depth];
+        // Only a depth where a character was placed is occupied.
+        state.removed = state.due && state.character != 0 &&
+                        AddRemoveTag(clip, code, state.character, depth, 0);
+        if (state.removed)
             ++made;
+    }
+    // What stood on a removed depth is gone, whichever placement put it there.
+    if (!erase) {
+        for (int i = 0; i <= last; ++i) {
+            tag_data_s* placement = (*placements)[static_cast<size_t>(i)];
+            auto state = standing.find(placement->depth);
+            if (i >= first || (state != standing.end() && state->second.removed))
+                placement->apiFlags |= tag_writer::kApiRemovalMade;
+        }
     }
     // The placements stay in their timeline; only the list entries go.
     if (erase && last >= first)

@@ -3,6 +3,7 @@
 
 #include "CHalvane.h"
 #include "SWFPlacementRecords.h"
+#include "document_fixtures.h"
 #include "swf_builder.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,25 @@ std::vector<uint16_t> Codes(const CHalvane::TagVector& list) {
     for (const tag_data_s* t : list)
         codes.push_back(t->code);
     return codes;
+}
+
+// DefineShape characters of these ids at the start of the main movie, for buttons to show.
+void DefineShapes(CHalvane& doc, std::initializer_list<uint16_t> ids) {
+    for (uint16_t id : ids) {
+        const Bytes record = document_test::shapeTag(id);
+        Bytes body(record.begin() + 2, record.end()); // after the short header
+        doc.AddTagToList(static_cast<CHalvane::TagVector*>(nullptr), nullptr,
+                         CHalvane::AllocTag(2, id, 0, body.data(),
+                                            static_cast<unsigned>(body.size()), 0, nullptr, 0),
+                         CSWFInput::GetTagCategory(2));
+    }
+}
+
+// The main movie's tags after its first `skipped` ones.
+CHalvane::TagVector TagsAfter(CHalvane& doc, size_t skipped) {
+    const CHalvane::TagVector& tags = *doc.GetTagsPtr();
+    return CHalvane::TagVector(
+        tags.begin() + static_cast<std::ptrdiff_t>(std::min(skipped, tags.size())), tags.end());
 }
 
 // The bytes the document writes for a PlaceObject2 of these arguments.
@@ -52,6 +72,7 @@ TEST(AuthoringButtons, AnEmptyButtonIsItsIdAndTheEndFlags) {
 
 TEST(AuthoringButtons, FinishedButtonsArePlacedAtConsecutiveDepths) {
     CHalvane doc;
+    DefineShapes(doc, {3});
     char name[] = "play";
     EXPECT_EQ(doc.AddButton(nullptr, static_cast<unsigned short>(3), 0x09, nullptr, nullptr, name,
                             nullptr, 0, 1),
@@ -59,7 +80,7 @@ TEST(AuthoringButtons, FinishedButtonsArePlacedAtConsecutiveDepths) {
     EXPECT_EQ(doc.AddButton(nullptr, static_cast<unsigned short>(3), 0x01, nullptr, nullptr,
                             nullptr, nullptr, 0, 1),
               nullptr);
-    const CHalvane::TagVector& tags = *doc.GetTagsPtr();
+    const CHalvane::TagVector tags = TagsAfter(doc, 1);
     ASSERT_EQ(Codes(tags), (std::vector<uint16_t>{34, 26, 34, 26}));
     EXPECT_EQ(tags[3]->depth, tags[1]->depth + 1);
     EXPECT_EQ(tags[1]->characterId, tags[0]->characterId);
@@ -78,27 +99,31 @@ TEST(AuthoringButtons, FinishedButtonsArePlacedAtConsecutiveDepths) {
 
 TEST(AuthoringButtons, UserUnitFormsPlaceAtTwipsOfTheFactor) {
     CHalvane doc;
+    DefineShapes(doc, {3, 8});
     doc.SetTwipsFactor(20.0);
     ASSERT_EQ(doc.AddButton(nullptr, static_cast<unsigned short>(3), 1.5f, -2.26f, 2.0f, 45.0f,
                             0x01, nullptr, nullptr, 0, 1),
               nullptr);
-    const CHalvane::TagVector& tags = *doc.GetTagsPtr();
-    ASSERT_EQ(Codes(tags), (std::vector<uint16_t>{34, 26}));
+    ASSERT_EQ(Codes(TagsAfter(doc, 2)), (std::vector<uint16_t>{34, 26}));
     _VyMatrix expected{2.0f, 0.0f, 0.0f, 2.0f, 30, -45}; // -45.2 truncated toward zero
-    EXPECT_EQ(BodyOf(tags[1]),
-              PlacementBody(tags[0]->characterId, tags[1]->depth, &expected, nullptr));
+    const CHalvane::TagVector first = TagsAfter(doc, 2);
+    EXPECT_EQ(BodyOf(first[1]),
+              PlacementBody(first[0]->characterId, first[1]->depth, &expected, nullptr));
 
     SWFShape_s shape{};
     shape.id = 8;
     ASSERT_EQ(doc.AddButton(nullptr, &shape, 1e30f, 0.0f, 1.0f, 0.0f, 0x01, nullptr, nullptr, 0, 1),
               nullptr);
     _VyMatrix farRight{1.0f, 0.0f, 0.0f, 1.0f, INT32_MAX, 0};
+    const CHalvane::TagVector tags = TagsAfter(doc, 2);
+    ASSERT_EQ(tags.size(), 4u);
     EXPECT_EQ(BodyOf(tags[3]),
               PlacementBody(tags[2]->characterId, tags[3]->depth, &farRight, nullptr));
 }
 
 TEST(AuthoringButtons, AButtonInAClipIsDefinedOutsideItsTimeline) {
     CHalvane doc;
+    DefineShapes(doc, {3, 4});
     sprite_tag_s* clip = doc.StartMovieClip(0, 0);
     ASSERT_NE(clip, nullptr);
     SWFButton_s* button = doc.AddButton(clip, static_cast<unsigned short>(0), 0, nullptr, nullptr,
@@ -115,7 +140,7 @@ TEST(AuthoringButtons, AButtonInAClipIsDefinedOutsideItsTimeline) {
 
     tag_data_s* sprite = doc.EndMovieClip(clip, nullptr, 0, 0, 0, 0, nullptr, nullptr);
     ASSERT_NE(sprite, nullptr);
-    EXPECT_EQ(Codes(*doc.GetTagsPtr()), (std::vector<uint16_t>{34, 39}));
+    EXPECT_EQ(Codes(TagsAfter(doc, 2)), (std::vector<uint16_t>{34, 39}));
     EXPECT_EQ(doc.GetButtonTagsPtr()->size(), 1u) << "classified once";
 }
 

@@ -2,17 +2,22 @@
 // gradient and a bitmap fill from a PNG file, a movie clip of two frames, a button with up and
 // hit states, a frame label, a background colour and masks. Written as SWF and as QXF it reopens
 // with the tags and ids it was built with; an independent walk of the SWF finds every placement
-// after the definition of its character and no definition inside the clip.
+// after the definition of its character and no definition inside the clip. Further cases add a
+// sound and a second clip on the first frame and a button of the shape being drawn, and add a
+// shape to every opened corpus movie.
 
 #include "CHalvane.h"
 #include "SWFPlacementRecords.h"
 #include "authoring_shape_records.h"
+#include "corpus.h"
+#include "corpus_walk.h"
 #include "document_fixtures.h"
 #include "movie_tags.h"
 #include "writer_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -282,6 +287,175 @@ TEST_F(MovieFromScratch, ReopensAsSWFAndAsQXFWithTheIdsItWasBuiltWith) {
         EXPECT_EQ(reopened.GetShapeTagsPtr()->size(), built.codes.size() - 3);
         reopened.FreeAllObjectCtrlTags();
     }
+}
+
+// Every written tag of an SWF or QXF movie by timeline (0 main, else the sprite's id), with
+// each sprite's children right after it.
+struct TimelineTag {
+    uint16_t timeline;
+    uint16_t code;
+    Bytes body;
+};
+
+std::vector<TimelineTag> TimelineTags(const Bytes& file) {
+    std::vector<TimelineTag> tags;
+    const writer_test::Movie movie = writer_test::ParseMovie(file);
+    EXPECT_TRUE(movie.valid);
+    for (const writer_test::Record& record : movie.records) {
+        tags.push_back({0, record.code, record.body});
+        if (record.code != kDefineSprite || record.body.size() < 4)
+            continue;
+        std::vector<writer_test::Record> children;
+        EXPECT_TRUE(writer_test::ReadRecords(record.body.data() + 4,
+                                             record.body.data() + record.body.size(), &children));
+        for (const writer_test::Record& child : children)
+            tags.push_back({U16At(record.body, 0), child.code, child.body});
+    }
+    return tags;
+}
+
+// Definitions on the main timeline only, each once, before every placement and button record
+// that names it; sprites hold sprite tags only. The number of buttons written.
+int ExpectDefinitionsBeforeUse(const std::vector<TimelineTag>& tags) {
+    static const std::set<uint16_t> kSpriteChildren = {0,  1,  4,  5,  12, 15, 18, 19,
+                                                       26, 28, 43, 45, 61, 70, 89};
+    std::set<uint16_t> defined;
+    int buttons = 0;
+    for (const TimelineTag& t : tags) {
+        SCOPED_TRACE(testing::Message() << "tag " << t.code << " in timeline " << t.timeline);
+        if (t.timeline != 0) {
+            EXPECT_TRUE(kSpriteChildren.count(t.code)) << "not a sprite tag";
+        } else if (IsDefinition(t.code) && t.body.size() >= 2) {
+            EXPECT_TRUE(defined.insert(U16At(t.body, 0)).second) << "defined twice";
+        }
+        if (t.code == kPlaceObject2) {
+            const auto placed = decodePlaceObject2(t.body);
+            EXPECT_TRUE(placed.id == 0 || defined.count(placed.id)) << "places " << placed.id;
+        }
+        if (t.code == kDefineButton2) {
+            ++buttons;
+            for (const auto& state : ButtonRecords(t.body))
+                EXPECT_TRUE(defined.count(state.first)) << "button shows " << state.first;
+        }
+    }
+    return buttons;
+}
+
+TEST_F(MovieFromScratch, ASoundAndASecondClipOnTheFirstFrameStayApart) {
+    Bytes samples(64, 0x22);
+    unsigned short soundId = 0;
+    ASSERT_NE(doc.AddSound(samples.data(), 64, nullptr, 0, &soundId, 8, 32, 0x3A, 0, 0, 100, 0, 1),
+              nullptr);
+    sprite_tag_s* clip = doc.StartMovieClip(0, 0);
+    ASSERT_NE(clip, nullptr);
+    const uint16_t clipId = clip->id;
+    SWFShape_s* disc = Outlined();
+    doc.DrawCircle(disc, 10.0f);
+    EXPECT_NE(
+        doc.WriteShapeToMovieClip(clip, disc, 1, nullptr, nullptr, nullptr, nullptr, 0, -1, -1), 0);
+    doc.AddShowFrameTag(clip, 1);
+    ASSERT_NE(doc.EndMovieClip(clip, nullptr, 1, 0, 0, 0, nullptr, nullptr), nullptr);
+    for (signed char toQXF : {0, 1}) {
+        SCOPED_TRACE(toQXF ? "QXF" : "SWF");
+        const std::vector<TimelineTag> tags = TimelineTags(WriteMovie(toQXF));
+        EXPECT_EQ(ExpectDefinitionsBeforeUse(tags), 1);
+        std::vector<uint16_t> clipCodes;
+        int sounds = 0;
+        for (const TimelineTag& t : tags) {
+            if (t.timeline == clipId)
+                clipCodes.push_back(t.code);
+            if (t.timeline == 0 && (t.code == 14 || t.code == 514) && U16At(t.body, 0) == soundId)
+                ++sounds;
+        }
+        EXPECT_EQ(sounds, 1);
+        EXPECT_EQ(clipCodes, (std::vector<uint16_t>{kPlaceObject2, kShowFrame, kEnd}));
+    }
+}
+
+// A button finished from the shape still being drawn would show a character defined after it:
+// it is refused, and the shape is written as drawn.
+TEST_F(MovieFromScratch, AButtonOfTheLiveShapeIsRefused) {
+    SWFShape_s* live = Outlined();
+    doc.AddRect(live, 0.0f, 0.0f, 30.0f, 30.0f);
+    const uint16_t liveId = live->id;
+    EXPECT_EQ(doc.AddButton(nullptr, live, 0x0F, nullptr, nullptr, nullptr, nullptr, 0, 1),
+              nullptr);
+    EXPECT_NE(Write(live), 0);
+    for (signed char toQXF : {0, 1}) {
+        SCOPED_TRACE(toQXF ? "QXF" : "SWF");
+        const std::vector<TimelineTag> tags = TimelineTags(WriteMovie(toQXF));
+        EXPECT_EQ(ExpectDefinitionsBeforeUse(tags), 1) << "only the finished button";
+        bool liveDefined = false;
+        for (const TimelineTag& t : tags)
+            liveDefined = liveDefined || (t.code == kDefineShape3 && U16At(t.body, 0) == liveId);
+        EXPECT_TRUE(liveDefined);
+    }
+}
+
+// The depths a movie's placements use (clip depths included) and the ids it defines or places,
+// in the main timeline and in its sprites, read from its bytes.
+struct UsedByMovie {
+    uint16_t maxDepth = 0;
+    uint16_t maxId = 0;
+};
+
+UsedByMovie ReadUsed(const std::vector<MovieTag>& tags) {
+    UsedByMovie used;
+    auto raise = [](uint16_t& to, uint16_t value) { to = std::max(to, value); };
+    for (const MovieTag& t : tags) {
+        if (document_test::CreatesCharacter(t.code) && t.body.size() >= 2)
+            raise(used.maxId, U16At(t.body, 0));
+        if (t.code == 4 && t.body.size() >= 4) {
+            raise(used.maxId, U16At(t.body, 0));
+            raise(used.maxDepth, U16At(t.body, 2));
+        } else if (t.code == kPlaceObject2 && t.body.size() >= 3) {
+            const auto placed = decodePlaceObject2(t.body);
+            raise(used.maxId, placed.id);
+            raise(used.maxDepth, std::max<int>(placed.depth, placed.clipDepth));
+        } else if (t.code == 70 && t.body.size() >= 4) {
+            raise(used.maxDepth, U16At(t.body, 2));
+        }
+    }
+    return used;
+}
+
+// A shape added to an opened movie must not land on a depth of the movie's own characters,
+// where it would replace one of them, nor take an id the movie uses.
+TEST(MovieFromCorpus, AShapeAddedToAnOpenedMovieTakesAFreeDepthAndId) {
+    TARVO_REQUIRE_CORPUS();
+    size_t checked = 0;
+    for (const char* folder : {"swf-tags", "avm1"}) {
+        for (const auto& path : tarvo::test::corpusMovies(folder)) {
+            SCOPED_TRACE(path.filename().string());
+            Bytes bytes = tarvo::test::readFile(path);
+            const tarvo::test::MovieTagList original = tarvo::test::readMovieTags(bytes);
+            if (!original.whole)
+                continue;
+            writer_test::OpenedMovie opened(bytes);
+            if (!opened.opened)
+                continue;
+            const UsedByMovie used = ReadUsed(original.tags);
+            SWFShape_s* shape = opened.document.StartShape(0, 20, 0, 0, 0, 255, 0.0f, 0.0f, 0);
+            ASSERT_NE(shape, nullptr);
+            const uint16_t id = shape->id;
+            opened.document.AddRect(shape, 0.0f, 0.0f, 10.0f, 10.0f);
+            const unsigned short depth =
+                opened.document.EndShape(shape, 1, nullptr, nullptr, nullptr, nullptr, 0, -1, -1);
+            EXPECT_GT(id, used.maxId);
+            EXPECT_GT(depth, used.maxDepth);
+            const std::vector<MovieTag> written =
+                tarvo::test::movieTags(writer_test::Write(opened.document, 0, 0, 0, 8));
+            bool placed = false;
+            for (const MovieTag& t : written)
+                placed =
+                    placed || (t.code == kPlaceObject2 && decodePlaceObject2(t.body).id == id &&
+                               decodePlaceObject2(t.body).depth == depth);
+            EXPECT_TRUE(placed);
+            opened.document.FreeAllObjectCtrlTags();
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 400u);
 }
 
 } // namespace

@@ -264,11 +264,42 @@ TEST(AuthoringRemovals, RangesOfMainPlacementsAreMarkedOrErased) {
     EXPECT_EQ(doc.GetDisplayItemTagsPtr()->front()->characterId, 5);
 }
 
-TEST(AuthoringRemovals, HasCharacterInALoadedPlacementCountsAsMarked) {
+// A loaded placement of a character has HasCharacter (0x02) among its PlaceObject flags; that is
+// no mark of a removal already made.
+TEST(AuthoringRemovals, HasCharacterInALoadedPlacementIsNoRemovalMade) {
     CHalvane doc;
     doc.WritePlaceObjectTag(3, 1, 0, nullptr, nullptr, nullptr, nullptr, nullptr, -1, -1);
     doc.GetDisplayItemTagsPtr()->front()->placeFlags = 0x02;
-    EXPECT_EQ(doc.AddRemoveTags(nullptr, 28, 0, -1, 0), 0);
+    EXPECT_EQ(doc.AddRemoveTags(nullptr, 5, 0, -1, 0), 1);
+    EXPECT_EQ(RemovalBodies(*doc.GetTagsPtr(), 5),
+              (std::vector<Bytes>{concat({u16le(3), u16le(1)})}));
+    EXPECT_EQ(doc.AddRemoveTags(nullptr, 5, 0, -1, 0), 0);
+}
+
+// A move-only placement stands on a depth that a character already occupies: the depth gets one
+// removal, naming that character.
+TEST(AuthoringRemovals, ADepthWithAMoveIsRemovedOnceWithItsCharacter) {
+    for (bool inClip : {false, true}) {
+        SCOPED_TRACE(inClip ? "clip" : "main movie");
+        CHalvane doc;
+        sprite_tag_s* clip = inClip ? doc.StartMovieClip(0, 0) : nullptr;
+        doc.WritePlaceObjectTagToMovieClip(clip, 3, 7, 0, nullptr, nullptr, nullptr, nullptr,
+                                           nullptr, -1, -1);
+        doc.AddShowFrameTag(clip, 1);
+        _VyMatrix moved{1.0f, 0.0f, 0.0f, 1.0f, 200, 100};
+        doc.UpdateMatrix(clip, 0, &moved, 7);
+        doc.WritePlaceObjectTagToMovieClip(clip, 4, 8, 0, nullptr, nullptr, nullptr, nullptr,
+                                           nullptr, -1, -1);
+        // The range starts at the move: the character placed before it still stands there.
+        EXPECT_EQ(doc.AddRemoveTags(clip, 5, 1, -1, 0), 2);
+        const CHalvane::TagVector& timeline = clip ? *clip->displayList : *doc.GetTagsPtr();
+        EXPECT_EQ(RemovalBodies(timeline, 5),
+                  (std::vector<Bytes>{concat({u16le(3), u16le(7)}), concat({u16le(4), u16le(8)})}));
+        EXPECT_EQ(doc.AddRemoveTags(clip, 28, 0, -1, 0), 0) << "every depth has had its removal";
+        if (clip) {
+            EXPECT_NE(doc.EndMovieClip(clip, nullptr, 0, 0, 0, 0, nullptr, nullptr), nullptr);
+        }
+    }
 }
 
 // A clip's placements are in its own timeline, among its other timeline tags.

@@ -340,7 +340,7 @@ TEST(Loading, MovieMergedAsASpritePacksItsTimeline) {
     EXPECT_EQ(doc.GetHighQualityTag(), nullptr);
     tag_data_s* sprite = doc.GetSpriteTag(3);
     ASSERT_NE(sprite, nullptr);
-    EXPECT_EQ(sprite->depth, 1);
+    EXPECT_EQ(sprite->depth, 2) << "above the opened movie's own placement at depth 1";
     EXPECT_EQ(sprite->spriteFrameCount, 2);
     ASSERT_GE(sprite->length, 6u);
     EXPECT_EQ(sprite->body[0] | sprite->body[1] << 8, 3);

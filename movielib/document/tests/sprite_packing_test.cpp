@@ -109,24 +109,27 @@ bool WrittenSpriteChildren(CHalvane& document, signed char toQXF,
 TEST(SpritePacking, PackingDropsNothingForTheOutputInForce) {
     CHalvane document;
     document.SetOutputFileSetting(0x02, 0, 8);
-    const Bytes jpegTables(8, 0x11);
-    CHalvane::TagVector timeline{NewRecord(8, jpegTables), NewRecord(1, {})};
+    // A stream sound head, which a QXF movie holds only for an engine that keeps stream sounds.
+    const Bytes streamHead{0x0E, 0x0E, 0x40, 0x05};
+    document.SetOutputEngineFeatures(0);
+    CHalvane::TagVector timeline{NewRecord(18, streamHead), NewRecord(1, {})};
     tag_data_s* sprite = document.AddSpriteTag(&timeline, nullptr, 2, 1, nullptr, 0, 0, 0, 0,
                                                nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(sprite, nullptr);
     EXPECT_EQ(BodyOf(sprite),
-              concat({u16le(2), u16le(1), tag(8, jpegTables), tag(1, {}), tag(0, {})}));
+              concat({u16le(2), u16le(1), tag(18, streamHead), tag(1, {}), tag(0, {})}));
     for (signed char toQXF : {0, 1}) {
         SCOPED_TRACE(static_cast<int>(toQXF));
         std::vector<writer_test::Record> children;
         ASSERT_TRUE(WrittenSpriteChildren(document, toQXF, &children));
         ASSERT_FALSE(children.empty());
-        EXPECT_EQ(children[0].code, toQXF ? 1 : 8);
+        EXPECT_EQ(children[0].code, toQXF ? 1 : 18);
     }
 }
 
-// The body is sized by measuring what packing writes: export records of defining tags, the
-// document's initial and first-frame tags and records without their bytes all fit exactly.
+// The body is sized by measuring what packing writes, and holds the timeline's sprite children
+// only: the document's initial and first-frame tags belong to the main timeline, and a
+// definition filed with the timeline joins the main list.
 struct PackedBodyCase {
     const char* name;
     std::function<void(CHalvane&, CHalvane::TagVector&)> build;
@@ -134,27 +137,26 @@ struct PackedBodyCase {
 };
 
 std::vector<PackedBodyCase> PackedBodyCases() {
-    const std::string longName(60, 'x');
     return {
-        {"export name after its definition",
+        {"a definition with its export name stays out",
          [](CHalvane& document, CHalvane::TagVector& timeline) {
              timeline.push_back(CHalvane::AllocTag(2, 3, 0, nullptr, 4, 0, nullptr, 0));
              document.AddExportAsset(3, const_cast<char*>("clip"), timeline.back());
+             timeline.push_back(NewRecord(1, {}));
          },
-         concat({tag(2, Bytes(4, 0)), tag(56, concat({u16le(1), u16le(3), cstring("clip")}))})},
-        {"export record with the long header",
-         [longName](CHalvane& document, CHalvane::TagVector& timeline) {
-             timeline.push_back(CHalvane::AllocTag(2, 3, 0, nullptr, 4, 0, nullptr, 0));
-             document.AddExportAsset(3, const_cast<char*>(longName.c_str()), timeline.back());
-         },
-         concat({tag(2, Bytes(4, 0)), tag(56, concat({u16le(1), u16le(3), cstring(longName)}))})},
-        {"initial and first-frame tags lead",
+         tag(1, {})},
+        {"initial and first-frame tags stay out",
          [](CHalvane& document, CHalvane::TagVector& timeline) {
              document.GetInitialTagsPtr()->push_back(NewRecord(9, {1, 2, 3}));
              document.GetFirstFrameTagsPtr()->push_back(NewRecord(43, {'a', 0}));
              timeline.push_back(NewRecord(1, {}));
          },
-         concat({tag(9, bytes({1, 2, 3})), tag(43, bytes({'a', 0})), tag(1, {})})},
+         tag(1, {})},
+        {"records without their bytes keep their length",
+         [](CHalvane&, CHalvane::TagVector& timeline) {
+             timeline.push_back(CHalvane::AllocTag(12, 0, 0, nullptr, 70, 0, nullptr, 0));
+         },
+         concat({bytes({0x3F, 0x03, 70, 0, 0, 0}), Bytes(70, 0)})},
         {"End tags of the timeline are left to the body's own",
          [](CHalvane&, CHalvane::TagVector& timeline) {
              timeline.push_back(NewRecord(1, {}));

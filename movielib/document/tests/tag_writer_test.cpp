@@ -131,7 +131,10 @@ TEST(TagWriter, ShowFramesCompleteTheFrameCountBeforeTheEndTag) {
     OpenedMovie opened(movie(8, {tag(1, {}), tag(1, {}), tag(1, {})}, 3));
     ASSERT_NE(opened.opened, 0u);
     EXPECT_EQ(Codes(WriteAndParse(opened.document, 5)), (std::vector<uint16_t>{1, 1, 1, 1, 1, 0}));
-    EXPECT_EQ(opened.document.GetFrameCount(), 5);
+    // The completing ShowFrames are the write's own: the movie still holds three, and the next
+    // write completes the count again.
+    EXPECT_EQ(opened.document.GetFrameCount(), 3);
+    EXPECT_EQ(Codes(WriteAndParse(opened.document, 5)), (std::vector<uint16_t>{1, 1, 1, 1, 1, 0}));
 }
 
 // Each export record is header, count, id and the name with its NUL: with many long names the
