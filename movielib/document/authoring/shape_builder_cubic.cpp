@@ -13,8 +13,10 @@ using namespace shape_builder;
 
 namespace {
 
-// How far the cubic at one half may lie from its quadratic, in twips (Manhattan distance).
-constexpr float kApproximationError = 10000.0f;
+// How far the cubic at one half may lie from its quadratic, in twips (Manhattan distance): a
+// quadratic that passes this stays within a twip or two of its piece of the cubic once its
+// points are rounded to whole twips.
+constexpr float kApproximationError = 2.0f;
 // Every level halves the curve; a piece this deep is drawn as a straight edge.
 constexpr int kMostSubdivisionDepth = 16;
 
@@ -24,11 +26,12 @@ struct CubicPoint {
 };
 
 CubicPoint blend(float t, CubicPoint earlier, CubicPoint later) {
-    return {t * earlier.x + (1.0f - t) * later.x, t * earlier.y + (1.0f - t) * later.y};
+    return {(1.0f - t) * earlier.x + t * later.x, (1.0f - t) * earlier.y + t * later.y};
 }
 
-// Three levels of de Casteljau in which every new point is t times the earlier point plus
-// 1 - t times the later one; points[0..3] end as the start side, points[3..6] as the end side.
+// Three levels of de Casteljau at parameter t, every new point the point at t of the segment
+// between an earlier and a later point; points[0..3] end as the span from 0 to t,
+// points[3..6] as the span from t to 1.
 void deCasteljau(const cubic& curve, float t, CubicPoint points[7]) {
     const CubicPoint p0{curve.x0, curve.y0};
     const CubicPoint p1{curve.x1, curve.y1};
@@ -53,36 +56,41 @@ bool insideUnit(float t) {
     return t > 0.0f && t < 1.0f;
 }
 
-// The parameters where the curve's cross product of first and second derivative vanishes, in
-// 32-bit two's-complement arithmetic on the twips; false when there are none (the
-// discriminant is negative). A zero leading term gives parameters outside (0, 1).
+// The parameters where the cross product of the curve's first and second derivatives
+// vanishes: with a = -P0 + 3 P1 - 3 P2 + P3, b = P0 - 2 P1 + P2 and c = P1 - P0 it is
+// (b x a) t^2 + (c x a) t + (c x b), up to a common factor. Worked in double precision on the
+// twips, so that no product wraps. False when there are none; a parameter that does not exist
+// is left outside (0, 1).
 bool inflectionParameters(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                           int32_t x3, int32_t y3, float* t1, float* t2) {
-    const int32_t ax = wrapAdd(wrapSub(wrapMul(3, wrapSub(x1, x2)), x0), x3);
-    const int32_t ay = wrapAdd(wrapSub(wrapMul(3, wrapSub(y1, y2)), y0), y3);
-    const int32_t bx = wrapAdd(wrapSub(x0, wrapMul(2, x1)), x2);
-    const int32_t by = wrapAdd(wrapSub(y0, wrapMul(2, y1)), y2);
-    const int32_t cx = wrapSub(x1, x0);
-    const int32_t cy = wrapSub(y1, y0);
-    const int32_t a = wrapMul(6, wrapSub(wrapMul(bx, ay), wrapMul(by, ax)));
-    const int32_t b = wrapMul(6, wrapSub(wrapMul(cx, ay), wrapMul(cy, ax)));
-    const int32_t c = wrapMul(2, wrapSub(wrapMul(cx, by), wrapMul(cy, bx)));
-    const double discriminant = static_cast<double>(b) * b - 4.0 * a * c;
+    const double ax = 3.0 * (static_cast<double>(x1) - x2) - x0 + x3;
+    const double ay = 3.0 * (static_cast<double>(y1) - y2) - y0 + y3;
+    const double bx = static_cast<double>(x0) - 2.0 * x1 + x2;
+    const double by = static_cast<double>(y0) - 2.0 * y1 + y2;
+    const double cx = static_cast<double>(x1) - x0;
+    const double cy = static_cast<double>(y1) - y0;
+    const double a = bx * ay - by * ax;
+    const double b = cx * ay - cy * ax;
+    const double c = cx * by - cy * bx;
     const float outside = 2.0f;
-    if (discriminant > 0.0) {
-        const double root = std::sqrt(discriminant);
-        *t1 = a == 0 ? outside : static_cast<float>((-b - root) / (2.0 * a));
-        *t2 = a == 0 ? outside : static_cast<float>((root - b) / (2.0 * a));
-        if (a < 0)
-            std::swap(*t1, *t2);
+    *t1 = outside;
+    *t2 = outside;
+    if (a == 0.0) {
+        // One inflection at most, where the linear term crosses zero.
+        if (b == 0.0)
+            return false;
+        *t1 = static_cast<float>(-c / b);
         return true;
     }
-    if (discriminant == 0.0) {
-        *t1 = a == 0 ? outside : static_cast<float>(-b / (2.0 * a));
-        *t2 = 1.0f;
-        return true;
-    }
-    return false;
+    const double discriminant = b * b - 4.0 * a * c;
+    if (!(discriminant >= 0.0))
+        return false;
+    const double root = std::sqrt(discriminant);
+    *t1 = static_cast<float>((-b - root) / (2.0 * a));
+    *t2 = static_cast<float>((root - b) / (2.0 * a));
+    if (*t2 < *t1)
+        std::swap(*t1, *t2);
+    return true;
 }
 
 enum class QuadraticControl { Found, Straight, None };
