@@ -19,6 +19,7 @@ constexpr int kNoLineType = 5;
 constexpr int kClippedFillType = 65;
 constexpr int kMaskClipDepth = 12;
 constexpr int kMaskRatio = 1;
+constexpr unsigned short kLastMaskDepth = 0xFFFE;
 
 void setRectBounds(SWFShape_s* shape, int32_t width, int32_t height) {
     shape->bounds = {std::min(0, width), std::min(0, height), std::max(0, width),
@@ -82,6 +83,9 @@ SWFShape_s* writeMask(CHalvane& document, unsigned short* depthOut, unsigned sho
                       Write write, Place place) {
     if (depthOut)
         *depthOut = 0;
+    // The last depth, 65535, has no clip depth above it to mask.
+    if (document.GetLastDepth() >= kLastMaskDepth)
+        return nullptr;
     SWFShape_s* shape = startMaskShape(document, width, height, r, g, b, a);
     if (!shape)
         return nullptr;

@@ -303,7 +303,8 @@ TEST_F(ShapeTags, UpdateRefusesATagThatIsNoShape) {
 }
 
 // The mask clips the depths above its own: clip depth 12 while that lies above the mask, and
-// from depth 12 on the eleven depths above it, as a mask at depth 1 reaches.
+// from depth 12 on the eleven depths above it, as a mask at depth 1 reaches. The last depth has
+// none above it, and a mask is refused there.
 TEST_F(ShapeTags, MaskClipDepthLiesAboveTheMask) {
     struct Case {
         const char* name;
@@ -311,22 +312,30 @@ TEST_F(ShapeTags, MaskClipDepthLiesAboveTheMask) {
         int depth;
         int clipDepth;
     } const cases[] = {
-        {"first depth", 0, 1, 12}, {"depth 11", 10, 11, 12}, {"depth 12", 11, 12, 23},
-        {"depth 13", 12, 13, 24},  {"depth 20", 19, 20, 31}, {"last depth", 65534, 65535, 65535},
+        {"first depth", 0, 1, 12},    {"depth 11", 10, 11, 12},
+        {"depth 12", 11, 12, 23},     {"depth 13", 12, 13, 24},
+        {"depth 20", 19, 20, 31},     {"depth 65534", 65533, 65534, 65535},
+        {"last depth", 65534, 0, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CHalvane document;
         for (int i = 0; i < c.depthsTaken; ++i)
             document.GetNextDepth();
-        unsigned short depth = 0;
-        ASSERT_NE(document.AddMaskShape(nullptr, nullptr, &depth, 100, 50, nullptr, 0, 0, 0, 255),
-                  nullptr);
+        unsigned short depth = 99;
+        SWFShape_s* mask =
+            document.AddMaskShape(nullptr, nullptr, &depth, 100, 50, nullptr, 0, 0, 0, 255);
+        EXPECT_EQ(mask != nullptr, c.depth != 0);
         EXPECT_EQ(depth, c.depth);
         for (const auto& form : kWrittenForms) {
             SCOPED_TRACE(form.name);
-            const std::vector<Bytes> placements =
-                bodiesWithCode(writtenTags(document, form.toQXF), kPlaceObject2);
+            const std::vector<writer_test::Record> tags = writtenTags(document, form.toQXF);
+            const std::vector<Bytes> placements = bodiesWithCode(tags, kPlaceObject2);
+            if (c.depth == 0) {
+                EXPECT_TRUE(placements.empty());
+                EXPECT_TRUE(bodiesWithCode(tags, kDefineShape3).empty());
+                continue;
+            }
             ASSERT_EQ(placements.size(), 1u);
             const Placement placement = decodePlaceObject2(placements[0]);
             EXPECT_EQ(placement.depth, c.depth);
