@@ -181,7 +181,8 @@ constexpr float kCircleHandle = 0.5522847f * kQuarterRadius;
 struct CubicCase {
     const char* name;
     std::function<void(CHalvane&, SWFShape_s*)> draw;
-    Cubic asked; // twips, as the library takes the caller's values
+    Cubic asked;       // twips, as the library takes the caller's values
+    size_t mostPieces; // a few times what the curve needs: not a chain of tiny edges
 };
 
 const CubicCase kCubicCases[] = {
@@ -190,7 +191,8 @@ const CubicCase kCubicCases[] = {
          d.MovePenToX(s, 200, 2800);
          d.DrawCubicToX(s, 200, 800, 3800, 800, 3800, 2800);
      },
-     {{{200, 2800}, {200, 800}, {3800, 800}, {3800, 2800}}}},
+     {{{200, 2800}, {200, 800}, {3800, 800}, {3800, 2800}}},
+     48},
     {"quarter circle",
      [](CHalvane& d, SWFShape_s* s) {
          d.MovePenTo(s, 200.0f, 80.0f);
@@ -200,23 +202,27 @@ const CubicCase kCubicCases[] = {
      {{{4000, 1600},
        {truncatedTwips(200.0f + kCircleHandle), 1600},
        {6400, truncatedTwips(200.0f - kCircleHandle)},
-       {6400, 4000}}}},
+       {6400, 4000}}},
+     24},
     {"S-curve",
      [](CHalvane& d, SWFShape_s* s) {
          d.MovePenToX(s, 1000, 3000);
          d.DrawCubicToX(s, 2000, 1000, 3000, 5000, 4000, 3000);
      },
-     {{{1000, 3000}, {2000, 1000}, {3000, 5000}, {4000, 3000}}}},
+     {{{1000, 3000}, {2000, 1000}, {3000, 5000}, {4000, 3000}}},
+     96},
     {"poly-line cubic",
      [](CHalvane& d, SWFShape_s* s) {
          tagRPoint2 points[] = {{10, 10}, {10, 110}, {110, 110}, {110, 10}};
          char commands[] = {6, 4, 0, 0};
          d.AddPolyLine(s, points, commands, 4, 0, 0);
      },
-     {{{200, 200}, {200, 2200}, {2200, 2200}, {2200, 200}}}},
+     {{{200, 200}, {200, 2200}, {2200, 2200}, {2200, 200}}},
+     32},
     {"wider than a record",
      [](CHalvane& d, SWFShape_s* s) { d.DrawCubicToX(s, 0, 150000, 200000, 150000, 200000, 0); },
-     {{{0, 0}, {0, 150000}, {200000, 150000}, {200000, 0}}}},
+     {{{0, 0}, {0, 150000}, {200000, 150000}, {200000, 0}}},
+     400},
 };
 
 // Filled cubic drawings: the written quadratic pieces fit their records, stay within two twips
@@ -237,6 +243,7 @@ TEST(DrawnMovie, CubicCurvesAreWrittenWithinTwoTwipsOfTheCubic) {
             EXPECT_TRUE(curvesFitTheirRecords(written));
             const std::vector<Piece> pieces = writtenPieces(written);
             ASSERT_FALSE(pieces.empty());
+            EXPECT_LE(pieces.size(), c.mostPieces);
             EXPECT_NEAR(distance(pieces.back().end, c.asked.p[3]), 0.0, 1.0);
             const Comparison seen = compare(pieces, asked);
             EXPECT_LE(seen.farthest, kTolerance);
