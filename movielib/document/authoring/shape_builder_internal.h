@@ -38,9 +38,6 @@ inline int32_t wrapAdd(int32_t a, int32_t b) {
 inline int32_t wrapSub(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
-inline int32_t wrapMul(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-}
 
 // A gradient fill that a shape tag of the code can hold whole: one to 8 entries, or to 15 and a
 // focal point in DefineShape4 (the writer would drop the entries past the limit, and a focal
