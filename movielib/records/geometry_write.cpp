@@ -79,9 +79,13 @@ int CBitStreamBase::GetRectSize(_VyRect* rect) {
     return GetRectSize(rect->xmin, rect->ymin, rect->xmax, rect->ymax);
 }
 
+// A scale pair of (0, 0) reads as "no scale" (a zeroed matrix is the identity) only while the
+// rotate terms are 0 too; beside rotate terms it is the scale of a rotation by a right angle and
+// is written as it is.
 void CBitStreamBase::WriteMatrix(_VyMatrix* m) {
-    const bool noScale =
-        (m->scaleX == 0.0f && m->scaleY == 0.0f) || (m->scaleX == 1.0f && m->scaleY == 1.0f);
+    const bool noRotate = m->rotateSkew0 == 0.0f && m->rotateSkew1 == 0.0f;
+    const bool zeroScale = m->scaleX == 0.0f && m->scaleY == 0.0f;
+    const bool noScale = (zeroScale && noRotate) || (m->scaleX == 1.0f && m->scaleY == 1.0f);
     WriteBits(noScale ? 0 : 1, 1);
     if (!noScale) {
         const int32_t sx = toMatrixFixed(m->scaleX);
@@ -91,7 +95,6 @@ void CBitStreamBase::WriteMatrix(_VyMatrix* m) {
         WriteSBits(sx, bits);
         WriteSBits(sy, bits);
     }
-    const bool noRotate = m->rotateSkew0 == 0.0f && m->rotateSkew1 == 0.0f;
     WriteBits(noRotate ? 0 : 1, 1);
     if (!noRotate) {
         const int32_t r0 = toMatrixFixed(m->rotateSkew0);

@@ -152,7 +152,10 @@ int CHalvane::AddGradientFillStyle(SWFShape_s* shape, unsigned char type, SWFGra
                                    _VyMatrix* matrix) {
     if (!isDrawable(shape))
         return 0;
-    auto* style = static_cast<SWFFillStyle_s*>(std::calloc(1, sizeof(SWFFillStyle_s)));
+    // The shape takes the gradient over even when it refuses it.
+    auto* style = gradientFitsShape(type, gradient, shape->code)
+                      ? static_cast<SWFFillStyle_s*>(std::calloc(1, sizeof(SWFFillStyle_s)))
+                      : nullptr;
     if (!style) {
         std::free(gradient);
         return 0;

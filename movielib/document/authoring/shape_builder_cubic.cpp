@@ -13,8 +13,10 @@ using namespace shape_builder;
 
 namespace {
 
-// How far the cubic at one half may lie from its quadratic, in twips (Manhattan distance).
-constexpr float kApproximationError = 10000.0f;
+// How far the cubic at one half may lie from its quadratic, in twips (Manhattan distance): a
+// quadratic that passes this stays within a twip or two of its piece of the cubic once its
+// points are rounded to whole twips.
+constexpr double kApproximationError = 2.0;
 // Every level halves the curve; a piece this deep is drawn as a straight edge.
 constexpr int kMostSubdivisionDepth = 16;
 
@@ -24,11 +26,12 @@ struct CubicPoint {
 };
 
 CubicPoint blend(float t, CubicPoint earlier, CubicPoint later) {
-    return {t * earlier.x + (1.0f - t) * later.x, t * earlier.y + (1.0f - t) * later.y};
+    return {(1.0f - t) * earlier.x + t * later.x, (1.0f - t) * earlier.y + t * later.y};
 }
 
-// Three levels of de Casteljau in which every new point is t times the earlier point plus
-// 1 - t times the later one; points[0..3] end as the start side, points[3..6] as the end side.
+// Three levels of de Casteljau at parameter t, every new point the point at t of the segment
+// between an earlier and a later point; points[0..3] end as the span from 0 to t,
+// points[3..6] as the span from t to 1.
 void deCasteljau(const cubic& curve, float t, CubicPoint points[7]) {
     const CubicPoint p0{curve.x0, curve.y0};
     const CubicPoint p1{curve.x1, curve.y1};
@@ -53,66 +56,101 @@ bool insideUnit(float t) {
     return t > 0.0f && t < 1.0f;
 }
 
-// The parameters where the curve's cross product of first and second derivative vanishes, in
-// 32-bit two's-complement arithmetic on the twips; false when there are none (the
-// discriminant is negative). A zero leading term gives parameters outside (0, 1).
+// The parameters where the cross product of the curve's first and second derivatives
+// vanishes: with a = -P0 + 3 P1 - 3 P2 + P3, b = P0 - 2 P1 + P2 and c = P1 - P0 it is
+// (b x a) t^2 + (c x a) t + (c x b), up to a common factor. Worked in double precision on the
+// twips, so that no product wraps. False when there are none; a parameter that does not exist
+// is left outside (0, 1).
 bool inflectionParameters(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                           int32_t x3, int32_t y3, float* t1, float* t2) {
-    const int32_t ax = wrapAdd(wrapSub(wrapMul(3, wrapSub(x1, x2)), x0), x3);
-    const int32_t ay = wrapAdd(wrapSub(wrapMul(3, wrapSub(y1, y2)), y0), y3);
-    const int32_t bx = wrapAdd(wrapSub(x0, wrapMul(2, x1)), x2);
-    const int32_t by = wrapAdd(wrapSub(y0, wrapMul(2, y1)), y2);
-    const int32_t cx = wrapSub(x1, x0);
-    const int32_t cy = wrapSub(y1, y0);
-    const int32_t a = wrapMul(6, wrapSub(wrapMul(bx, ay), wrapMul(by, ax)));
-    const int32_t b = wrapMul(6, wrapSub(wrapMul(cx, ay), wrapMul(cy, ax)));
-    const int32_t c = wrapMul(2, wrapSub(wrapMul(cx, by), wrapMul(cy, bx)));
-    const double discriminant = static_cast<double>(b) * b - 4.0 * a * c;
+    const double ax = 3.0 * (static_cast<double>(x1) - x2) - x0 + x3;
+    const double ay = 3.0 * (static_cast<double>(y1) - y2) - y0 + y3;
+    const double bx = static_cast<double>(x0) - 2.0 * x1 + x2;
+    const double by = static_cast<double>(y0) - 2.0 * y1 + y2;
+    const double cx = static_cast<double>(x1) - x0;
+    const double cy = static_cast<double>(y1) - y0;
+    const double a = bx * ay - by * ax;
+    const double b = cx * ay - cy * ax;
+    const double c = cx * by - cy * bx;
     const float outside = 2.0f;
-    if (discriminant > 0.0) {
-        const double root = std::sqrt(discriminant);
-        *t1 = a == 0 ? outside : static_cast<float>((-b - root) / (2.0 * a));
-        *t2 = a == 0 ? outside : static_cast<float>((root - b) / (2.0 * a));
-        if (a < 0)
-            std::swap(*t1, *t2);
+    *t1 = outside;
+    *t2 = outside;
+    if (a == 0.0) {
+        // One inflection at most, where the linear term crosses zero.
+        if (b == 0.0)
+            return false;
+        *t1 = static_cast<float>(-c / b);
         return true;
     }
-    if (discriminant == 0.0) {
-        *t1 = a == 0 ? outside : static_cast<float>(-b / (2.0 * a));
-        *t2 = 1.0f;
-        return true;
-    }
-    return false;
+    const double discriminant = b * b - 4.0 * a * c;
+    if (!(discriminant >= 0.0))
+        return false;
+    const double root = std::sqrt(discriminant);
+    *t1 = static_cast<float>((-b - root) / (2.0 * a));
+    *t2 = static_cast<float>((root - b) / (2.0 * a));
+    if (*t2 < *t1)
+        std::swap(*t1, *t2);
+    return true;
 }
 
 enum class QuadraticControl { Found, Straight, None };
 
-// The control point of the quadratic that stands for the cubic: a control point that
-// coincides with its end leaves the other one; otherwise the crossing of the end tangents when
-// both turn towards each other. Straight when they are parallel, None when they do not meet.
-QuadraticControl quadraticControl(const cubic& c, float* x, float* y) {
-    if (c.x0 == c.x1 && c.y0 == c.y1) {
-        *x = c.x2;
-        *y = c.y2;
+struct ExactPoint {
+    double x;
+    double y;
+};
+
+// The cubic's points relative to its start, in double precision: far from the origin, float
+// products of coordinates lose whole twips and more.
+struct RelativeCubic {
+    ExactPoint origin;
+    ExactPoint p[4];
+};
+
+RelativeCubic relativeCubic(const cubic& c) {
+    const ExactPoint origin{c.x0, c.y0};
+    auto relative = [&](float x, float y) { return ExactPoint{x - origin.x, y - origin.y}; };
+    return {
+        origin,
+        {relative(c.x0, c.y0), relative(c.x1, c.y1), relative(c.x2, c.y2), relative(c.x3, c.y3)}};
+}
+
+// The control point of the quadratic that stands for the cubic, relative to its start: a
+// control point that coincides with its end leaves the other one; otherwise the crossing of the
+// end tangents when both turn towards each other. Straight when they are parallel, None when
+// they do not meet.
+QuadraticControl quadraticControl(const RelativeCubic& c, ExactPoint* control) {
+    const ExactPoint p0 = c.p[0], p1 = c.p[1], p2 = c.p[2], p3 = c.p[3];
+    if (p0.x == p1.x && p0.y == p1.y) {
+        *control = p2;
         return QuadraticControl::Found;
     }
-    if (c.x2 == c.x3 && c.y2 == c.y3) {
-        *x = c.x1;
-        *y = c.y1;
+    if (p2.x == p3.x && p2.y == p3.y) {
+        *control = p1;
         return QuadraticControl::Found;
     }
-    const float d1 = (c.x2 - c.x1) * (c.x0 - c.x1) + (c.y2 - c.y1) * (c.y0 - c.y1);
-    const float d2 = (c.x3 - c.x2) * (c.x1 - c.x2) + (c.y3 - c.y2) * (c.y1 - c.y2);
-    if (!(d1 < 0.0f && d2 < 0.0f))
+    const double d1 = (p2.x - p1.x) * (p0.x - p1.x) + (p2.y - p1.y) * (p0.y - p1.y);
+    const double d2 = (p3.x - p2.x) * (p1.x - p2.x) + (p3.y - p2.y) * (p1.y - p2.y);
+    if (!(d1 < 0.0 && d2 < 0.0))
         return QuadraticControl::None;
-    const float den = (c.x3 - c.x2) * (c.y0 - c.y1) - (c.y3 - c.y2) * (c.x0 - c.x1);
-    if (den == 0.0f)
+    const double den = (p3.x - p2.x) * (p0.y - p1.y) - (p3.y - p2.y) * (p0.x - p1.x);
+    if (den == 0.0)
         return QuadraticControl::Straight;
-    const float k1 = c.x1 * c.y0 - c.x0 * c.y1;
-    const float k2 = c.x2 * c.y3 - c.y2 * c.x3;
-    *x = ((c.x3 - c.x2) * k1 + (c.x1 - c.x0) * k2) / den;
-    *y = ((c.y3 - c.y2) * k1 + (c.y1 - c.y0) * k2) / den;
+    const double k1 = p1.x * p0.y - p0.x * p1.y;
+    const double k2 = p2.x * p3.y - p2.y * p3.x;
+    control->x = ((p3.x - p2.x) * k1 + (p1.x - p0.x) * k2) / den;
+    control->y = ((p3.y - p2.y) * k1 + (p1.y - p0.y) * k2) / den;
     return QuadraticControl::Found;
+}
+
+// |M - N| in x plus in y, M the cubic at one half, N the quadratic at one half.
+double halfPointError(const RelativeCubic& c, ExactPoint control) {
+    const ExactPoint* p = c.p;
+    const double cubicX = (p[0].x + 3.0 * p[1].x + 3.0 * p[2].x + p[3].x) / 8.0;
+    const double cubicY = (p[0].y + 3.0 * p[1].y + 3.0 * p[2].y + p[3].y) / 8.0;
+    const double quadraticX = (p[0].x + 2.0 * control.x + p[3].x) / 4.0;
+    const double quadraticY = (p[0].y + 2.0 * control.y + p[3].y) / 4.0;
+    return std::fabs(cubicX - quadraticX) + std::fabs(cubicY - quadraticY);
 }
 
 } // namespace
@@ -192,28 +230,20 @@ int CHalvane::subdivideCubic(SWFShape_s* shape, cubic* curve) {
 int CHalvane::approxCubicAtDepth(SWFShape_s* shape, cubic* curve, int depth) {
     const int32_t endX = rounded(curve->x3);
     const int32_t endY = rounded(curve->y3);
-    float controlX = 0.0f;
-    float controlY = 0.0f;
-    const QuadraticControl found = quadraticControl(*curve, &controlX, &controlY);
+    const RelativeCubic relative = relativeCubic(*curve);
+    ExactPoint control{};
+    const QuadraticControl found = quadraticControl(relative, &control);
     if (found == QuadraticControl::Straight) {
         AddLineToX(shape, endX, endY);
         return 1;
     }
-    if (found == QuadraticControl::Found) {
-        float cubicX = 0.0f;
-        float cubicY = 0.0f;
-        GetHalfPointOfCubic(curve, &cubicX, &cubicY);
-        quadratic quad{curve->x0, curve->y0, controlX, controlY, curve->x3, curve->y3};
-        float quadX = 0.0f;
-        float quadY = 0.0f;
-        GetHalfPointOfQuadratic(&quad, &quadX, &quadY);
-        if (errorPoints(cubicX, cubicY, quadX, quadY) <= kApproximationError) {
-            const int32_t x = rounded(controlX);
-            const int32_t y = rounded(controlY);
-            drawCurveX(shape, wrapSub(x, shape->penX), wrapSub(y, shape->penY), wrapSub(endX, x),
-                       wrapSub(endY, y));
-            return 1;
-        }
+    if (found == QuadraticControl::Found &&
+        halfPointError(relative, control) <= kApproximationError) {
+        const int32_t x = rounded(relative.origin.x + control.x);
+        const int32_t y = rounded(relative.origin.y + control.y);
+        drawCurveX(shape, wrapSub(x, shape->penX), wrapSub(y, shape->penY), wrapSub(endX, x),
+                   wrapSub(endY, y));
+        return 1;
     }
     if (depth >= kMostSubdivisionDepth) {
         AddLineToX(shape, endX, endY);

@@ -14,7 +14,9 @@ namespace {
 
 // An edge record holds deltas of at most 17 signed bits (NumBits is 4 bits of a width minus 2).
 constexpr int32_t kEdgeDeltaLimit = (1 << 16) - 1;
-constexpr int kCurveValueBits = 18;
+// Each halving of a curve halves its deltas, so 32-bit deltas fit after about 17; the bound
+// only keeps a fault from recursing without end.
+constexpr int kMostCurveHalvings = 40;
 
 constexpr float kPi = 3.1415927410125732f;
 // A sweep of many turns is drawn as at most this many segments.
@@ -34,6 +36,64 @@ void penMoves(CSWFInput& input, SWFShape_s* shape, int32_t dx, int32_t dy, int m
     shape->penY = wrapAdd(shape->penY, dy);
     input.UpdateBounds(&shape->bounds, shape->penX, shape->penY, margin);
     input.UpdateBounds(&shape->edgeBounds, shape->penX, shape->penY, 0);
+}
+
+// A point of a curve in twips relative to where the curve starts, wide enough for the sum of
+// two 32-bit deltas.
+struct CurvePoint {
+    int64_t x;
+    int64_t y;
+};
+
+int64_t floorDivide(int64_t value, int64_t divisor) {
+    const int64_t quotient = value / divisor;
+    return quotient * divisor > value ? quotient - 1 : quotient;
+}
+
+CurvePoint halfway(CurvePoint a, CurvePoint b) {
+    return {floorDivide(a.x + b.x + 1, 2), floorDivide(a.y + b.y + 1, 2)};
+}
+
+bool fitsEdgeRecord(int64_t value) {
+    return value >= -kEdgeDeltaLimit && value <= kEdgeDeltaLimit;
+}
+
+bool appendCurvedEdge(CSWFInput& input, SWFShape_s* shape, CurvePoint start, CurvePoint control,
+                      CurvePoint end) {
+    const auto controlDx = static_cast<int32_t>(control.x - start.x);
+    const auto controlDy = static_cast<int32_t>(control.y - start.y);
+    const auto anchorDx = static_cast<int32_t>(end.x - control.x);
+    const auto anchorDy = static_cast<int32_t>(end.y - control.y);
+    if (controlDx == 0 && controlDy == 0 && anchorDx == 0 && anchorDy == 0)
+        return true;
+    auto* curve = newRecordData<SWFCurvedEdgeRecord_s>();
+    if (!curve)
+        return false;
+    *curve = {controlDx, controlDy, anchorDx, anchorDy};
+    if (!appendRecord(shape, kShapeCurvedEdge, curve))
+        return false;
+    // The bounds keep room around every curve point for the shape's bounds margin.
+    const int margin = static_cast<int16_t>(shape->lineWidth);
+    penMoves(input, shape, controlDx, controlDy, margin);
+    penMoves(input, shape, anchorDx, anchorDy, margin);
+    return true;
+}
+
+// A quadratic curve whose deltas a record cannot hold is halved (de Casteljau at one half, on
+// whole twips) until every piece fits; the pieces meet end to end and the last ends exactly
+// where the curve ends.
+bool appendCurve(CSWFInput& input, SWFShape_s* shape, CurvePoint start, CurvePoint control,
+                 CurvePoint end, int halvings) {
+    if (fitsEdgeRecord(control.x - start.x) && fitsEdgeRecord(control.y - start.y) &&
+        fitsEdgeRecord(end.x - control.x) && fitsEdgeRecord(end.y - control.y))
+        return appendCurvedEdge(input, shape, start, control, end);
+    if (halvings >= kMostCurveHalvings)
+        return false;
+    const CurvePoint startSide = halfway(start, control);
+    const CurvePoint endSide = halfway(control, end);
+    const CurvePoint middle = halfway(startSide, endSide);
+    return appendCurve(input, shape, start, startSide, middle, halvings + 1) &&
+           appendCurve(input, shape, middle, endSide, end, halvings + 1);
 }
 
 } // namespace
@@ -115,20 +175,9 @@ int CHalvane::drawCurveX(SWFShape_s* shape, int controlDx, int controlDy, int an
         return 0;
     if (controlDx == 0 && controlDy == 0 && anchorDx == 0 && anchorDy == 0)
         return 0;
-    for (int value : {controlDx, controlDy, anchorDx, anchorDy})
-        if (GetSBitsSize(value) >= kCurveValueBits)
-            return 0;
-    auto* curve = newRecordData<SWFCurvedEdgeRecord_s>();
-    if (!curve)
-        return 0;
-    *curve = {controlDx, controlDy, anchorDx, anchorDy};
-    if (!appendRecord(shape, kShapeCurvedEdge, curve))
-        return 0;
-    // The bounds keep room around every curve point for the shape's bounds margin.
-    const int margin = static_cast<int16_t>(shape->lineWidth);
-    penMoves(*this, shape, controlDx, controlDy, margin);
-    penMoves(*this, shape, anchorDx, anchorDy, margin);
-    return 1;
+    const CurvePoint control{controlDx, controlDy};
+    const CurvePoint end{control.x + anchorDx, control.y + anchorDy};
+    return appendCurve(*this, shape, {0, 0}, control, end, 0) ? 1 : 0;
 }
 
 int CHalvane::DrawCurveToX(SWFShape_s* shape, int controlX, int controlY, int anchorX,

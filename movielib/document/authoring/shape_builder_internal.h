@@ -1,9 +1,11 @@
 #pragma once
 
 // Pieces the shape builder's files share: the integer forms of user-unit values, 32-bit
-// wrapping arithmetic, and the shape's record list.
+// wrapping arithmetic, the shape's record list, and filing shape tags into a caller's lists.
 
+#include "CHalvane.h"
 #include "SWFShapeRecords.h"
+#include "records/tag_codes.h"
 
 #include <cmath>
 #include <cstdint>
@@ -36,8 +38,17 @@ inline int32_t wrapAdd(int32_t a, int32_t b) {
 inline int32_t wrapSub(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
-inline int32_t wrapMul(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+
+// A gradient fill that a shape tag of the code can hold whole: one to 8 entries, or to 15 and a
+// focal point in DefineShape4 (the writer would drop the entries past the limit, and a focal
+// gradient outside DefineShape4 leaves its readers out of step with the rest of the body).
+inline bool gradientFitsShape(uint8_t type, const SWFGradient_s* gradient, uint32_t code) {
+    const bool shape4 = code == tag_code::DefineShape4;
+    if (type != kFillLinearGradient && type != kFillRadialGradient && type != kFillFocalGradient)
+        return false;
+    if (type == kFillFocalGradient && !shape4)
+        return false;
+    return gradient && gradient->count >= 1 && gradient->count <= (shape4 ? 15 : 8);
 }
 
 // A shape the builder can draw into: started and not yet written.
@@ -81,6 +92,31 @@ inline SWFStyleChangeRecord_s* styleRecordToChange(SWFShape_s* shape) {
         return last;
     auto* change = newRecordData<SWFStyleChangeRecord_s>();
     return appendRecord(shape, kShapeStyleChange, change) ? change : nullptr;
+}
+
+// A definition for a caller's pair of lists goes to the definition list alone, classified into
+// no list of the document, since the caller owns the list and the records in it; without a
+// definition list it goes to the main movie, which owns it.
+inline void fileDefinition(CHalvane& document, CHalvane::TagVector* defineList, tag_data_s* tag) {
+    if (defineList)
+        defineList->push_back(tag);
+    else
+        document.AddTagToList(static_cast<CHalvane::TagVector*>(nullptr), nullptr, tag,
+                              document.GetTagCategory(static_cast<int16_t>(tag->code)));
+}
+
+// A placement into a caller's timeline is classified into no list of the document either: any
+// target keeps it out of them, and a target takes only definitions. Without a timeline it goes
+// to the main movie.
+inline unsigned short placeInLists(CHalvane& document, CHalvane::TagVector* list,
+                                   CHalvane::TagVector* defineList, unsigned short id,
+                                   unsigned short depth, _VyMatrix* matrix,
+                                   _VyCxform* colorTransform, char* name,
+                                   SWFActionCompiledList_s* actions, int ratio, int clipDepth) {
+    CHalvane::TagVector* target = list ? (defineList ? defineList : list) : nullptr;
+    return document.WritePlaceObjectTagToMovieClip(list, target, id, depth, 0, matrix,
+                                                   colorTransform, name, actions, nullptr, ratio,
+                                                   clipDepth);
 }
 
 } // namespace shape_builder

@@ -21,9 +21,23 @@ constexpr unsigned short kLastDepth = 0xFFFF;
 constexpr int kMostRectBits = 31;
 constexpr int kMostStyleIndexBits = 15;
 
+bool isShapeCode(uint32_t code) {
+    return code == tag_code::DefineShape || code == tag_code::DefineShape2 ||
+           code == tag_code::DefineShape3 || code == tag_code::DefineShape4;
+}
+
 bool rectFits(const _VyRect& rect) {
     for (int value : {rect.xmin, rect.xmax, rect.ymin, rect.ymax})
         if (CBitStreamBase::GetSBitsSize(value) > kMostRectBits)
+            return false;
+    return true;
+}
+
+// Every fill that the style writer writes as a gradient (type bit 0x10) fits the shape's tag.
+bool gradientsFit(const SWFShape_s* shape) {
+    for (const SWFFillStyle_s* style : *shape->fillStyles)
+        if (style && (style->type & kFillLinearGradient) &&
+            !gradientFitsShape(style->type, style->gradient, shape->code))
             return false;
     return true;
 }
@@ -37,7 +51,7 @@ bool encodeShapeBody(SWFShape_s* shape, CSWFOutput& out) {
     if (!rectFits(shape->bounds) ||
         (shape->code == tag_code::DefineShape4 && !rectFits(shape->edgeBounds)))
         return false;
-    if (fillBits > kMostStyleIndexBits || lineBits > kMostStyleIndexBits)
+    if (fillBits > kMostStyleIndexBits || lineBits > kMostStyleIndexBits || !gradientsFit(shape))
         return false;
     out.SetOutputVersion(kShapeOutputVersion);
     out.AddShapeStyleHeader(shape);
@@ -121,11 +135,10 @@ unsigned short CHalvane::WriteShapeToMovieClip(TagVector* list, TagVector* defin
     }
     // A timeline list never holds a definition: without a definition list it goes to the
     // main movie, ahead of every placement that refers to it.
-    AddTagToList(defineList, nullptr, tag, GetTagCategory(static_cast<int16_t>(tag->code)));
+    fileDefinition(*this, defineList, tag);
     if (place)
-        WritePlaceObjectTagToMovieClip(list, list ? defineList : nullptr, shape->id, depth, 0,
-                                       matrix, colorTransform, name, actions, nullptr, ratio,
-                                       clipDepth);
+        placeInLists(*this, list, defineList, shape->id, depth, matrix, colorTransform, name,
+                     actions, ratio, clipDepth);
     releaseShape(*this, shape);
     return depth;
 }
@@ -154,11 +167,16 @@ unsigned short CHalvane::EndShapeToMovieClip(sprite_tag_s* clip, SWFShape_s* sha
                                  ratio, clipDepth);
 }
 
+// The body defines the tag's own character, whichever id the shape was started with, so that
+// the record, its body and the placements of the id agree; the record takes the shape's code,
+// which the body is written for.
 unsigned int CHalvane::UpdateShapeTagData(tag_data_s* tag, SWFShape_s* shape) {
-    if (!tag || !isDrawable(shape))
+    if (!tag || !isShapeCode(tag->code) || !isDrawable(shape) || !isShapeCode(shape->code))
         return 0;
+    SWFShape_s asTagged = *shape;
+    asTagged.id = tag->characterId;
     CSWFOutput out;
-    if (!encodeShapeBody(shape, out))
+    if (!encodeShapeBody(&asTagged, out))
         return 0;
     const unsigned int size = out.GetBufferSize();
     if (size != tag->length || !TagOwns(tag, kTagOwnsBody)) {
@@ -167,9 +185,10 @@ unsigned int CHalvane::UpdateShapeTagData(tag_data_s* tag, SWFShape_s* shape) {
         if (!body)
             return 0;
         TagTakeBody(tag, body, size);
-        tag->longHeader = IsLongTag(tag->code, size);
-        tag->headerSize = tag->longHeader ? 6 : 2;
     }
+    tag->code = static_cast<uint16_t>(shape->code);
+    tag->longHeader = IsLongTag(tag->code, size);
+    tag->headerSize = tag->longHeader ? 6 : 2;
     std::memcpy(tag->body, out.GetBuffer(), size);
     return size;
 }

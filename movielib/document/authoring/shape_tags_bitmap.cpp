@@ -19,6 +19,7 @@ constexpr int kNoLineType = 5;
 constexpr int kClippedFillType = 65;
 constexpr int kMaskClipDepth = 12;
 constexpr int kMaskRatio = 1;
+constexpr unsigned short kLastMaskDepth = 0xFFFE;
 
 void setRectBounds(SWFShape_s* shape, int32_t width, int32_t height) {
     shape->bounds = {std::min(0, width), std::min(0, height), std::max(0, width),
@@ -66,21 +67,36 @@ SWFShape_s* writtenShapeMark() {
     return &written;
 }
 
-// Draws the mask and writes it through write(shape, identity matrix), which gives the depth.
-template <typename Write>
+// A mask at depths 1 to 11 clips up to depth 12; one placed deeper reaches as far above its
+// own depth as a mask at depth 1 does, since a clip depth at or below the mask masks nothing.
+int maskClipDepth(unsigned short depth) {
+    if (depth < kMaskClipDepth)
+        return kMaskClipDepth;
+    return std::min(depth + kMaskClipDepth - 1, 0xFFFF);
+}
+
+// Draws the mask, writes it unplaced through write(shape), which gives the depth, and places it
+// there through place(id, depth, identity matrix, clip depth).
+template <typename Write, typename Place>
 SWFShape_s* writeMask(CHalvane& document, unsigned short* depthOut, unsigned short width,
                       unsigned short height, uint8_t r, uint8_t g, uint8_t b, uint8_t a,
-                      Write write) {
+                      Write write, Place place) {
     if (depthOut)
         *depthOut = 0;
+    // The last depth, 65535, has no clip depth above it to mask.
+    if (document.GetLastDepth() >= kLastMaskDepth)
+        return nullptr;
     SWFShape_s* shape = startMaskShape(document, width, height, r, g, b, a);
     if (!shape)
         return nullptr;
+    const unsigned short id = shape->id;
+    const unsigned short depth = write(shape);
     _VyMatrix identity = kIdentity;
-    const unsigned short depth = write(shape, &identity);
+    if (!depth || !place(id, depth, &identity, maskClipDepth(depth)))
+        return nullptr;
     if (depthOut)
         *depthOut = depth;
-    return depth ? writtenShapeMark() : nullptr;
+    return writtenShapeMark();
 }
 
 } // namespace
@@ -166,20 +182,30 @@ SWFShape_s* CHalvane::AddMaskShape(TagVector* list, TagVector* defineList, unsig
                                    unsigned short width, unsigned short height, char* name,
                                    unsigned char r, unsigned char g, unsigned char b,
                                    unsigned char a) {
-    return writeMask(*this, depthOut, width, height, r, g, b, a,
-                     [&](SWFShape_s* shape, _VyMatrix* identity) {
-                         return WriteShapeToMovieClip(list, defineList, shape, 1, identity, nullptr,
-                                                      name, nullptr, 0, kMaskRatio, kMaskClipDepth);
-                     });
+    return writeMask(
+        *this, depthOut, width, height, r, g, b, a,
+        [&](SWFShape_s* shape) {
+            return WriteShapeToMovieClip(list, defineList, shape, 0, nullptr, nullptr, nullptr,
+                                         nullptr, 0, -1, -1);
+        },
+        [&](unsigned short id, unsigned short depth, _VyMatrix* identity, int clipDepth) {
+            return placeInLists(*this, list, defineList, id, depth, identity, nullptr, name,
+                                nullptr, kMaskRatio, clipDepth);
+        });
 }
 
 SWFShape_s* CHalvane::AddMaskShape(sprite_tag_s* clip, unsigned short* depthOut,
                                    unsigned short width, unsigned short height, char* name,
                                    unsigned char r, unsigned char g, unsigned char b,
                                    unsigned char a) {
-    return writeMask(*this, depthOut, width, height, r, g, b, a,
-                     [&](SWFShape_s* shape, _VyMatrix* identity) {
-                         return WriteShapeToMovieClip(clip, shape, 1, identity, nullptr, name,
-                                                      nullptr, 0, kMaskRatio, kMaskClipDepth);
-                     });
+    return writeMask(
+        *this, depthOut, width, height, r, g, b, a,
+        [&](SWFShape_s* shape) {
+            return WriteShapeToMovieClip(clip, shape, 0, nullptr, nullptr, nullptr, nullptr, 0, -1,
+                                         -1);
+        },
+        [&](unsigned short id, unsigned short depth, _VyMatrix* identity, int clipDepth) {
+            return WritePlaceObjectTagToMovieClip(clip, id, depth, 0, identity, nullptr, name,
+                                                  nullptr, nullptr, kMaskRatio, clipDepth);
+        });
 }

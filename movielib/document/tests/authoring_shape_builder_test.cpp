@@ -174,28 +174,47 @@ TEST_F(ShapeBuilder, ArcWithNegativeSweepOnlyMoves) {
     EXPECT_EQ(recordsOf(shape), (std::vector<Record>{{kShapeStyleChange, 600, 500, 0, 0}}));
 }
 
-TEST_F(ShapeBuilder, CurveValuesStopAtSeventeenSignedBits) {
+// A curve record holds 17 signed bits a value: a curve past them is halved into pieces that
+// fit, meet end to end and end where the curve ends; only the all-zero curve is refused.
+TEST_F(ShapeBuilder, CurvesPastSeventeenSignedBitsAreSplitIntoPiecesThatFit) {
     struct Case {
         const char* name;
         int values[4];
         int accepted;
+        size_t pieces;
     } const cases[] = {
-        {"largest positive", {65535, 0, 0, 0}, 1},  {"largest negative", {0, 0, 0, -65535}, 1},
-        {"one past positive", {65536, 0, 0, 0}, 0}, {"one past negative", {0, -65536, 0, 0}, 0},
-        {"anchor past", {1, 1, 0, 65536}, 0},       {"all zero", {0, 0, 0, 0}, 0},
+        {"largest positive", {65535, 0, 0, 0}, 1, 1},
+        {"largest negative", {0, 0, 0, -65535}, 1, 1},
+        {"one past positive", {65536, 0, 0, 0}, 1, 2},
+        {"one past negative", {0, -65536, 0, 0}, 1, 2},
+        {"anchor past", {1, 1, 0, 65536}, 1, 2},
+        {"a million twips", {1000000, -1000000, 1000000, 1000000}, 1, 0},
+        {"all zero", {0, 0, 0, 0}, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SWFShape_s* shape = start();
         const int* v = c.values;
         EXPECT_EQ(doc.drawCurveX(shape, v[0], v[1], v[2], v[3]), c.accepted);
-        ASSERT_EQ(shape->records->size(), 1u + c.accepted);
-        if (!c.accepted)
-            continue;
-        // The record's NumBits (17) carries the value: the body reads back the same curve.
-        const std::vector<Record> expected = {{kShapeStyleChange, 0, 0, 0, 0},
-                                              {kShapeCurvedEdge, v[0], v[1], v[2], v[3]}};
-        EXPECT_EQ(recordsOf(decodeDefineShape3(bodyOf(shape)).records), expected);
+        const std::vector<Record> records = recordsOf(shape);
+        if (c.pieces) {
+            EXPECT_EQ(records.size(), 1u + c.pieces);
+        }
+        int64_t endX = 0;
+        int64_t endY = 0;
+        for (size_t i = 1; i < records.size(); ++i) {
+            const Record& piece = records[i];
+            EXPECT_EQ(piece.kind, kShapeCurvedEdge);
+            for (int32_t value : {piece.a, piece.b, piece.c, piece.d})
+                EXPECT_LE(std::llabs(int64_t{value}), 65535);
+            endX += int64_t{piece.a} + piece.c;
+            endY += int64_t{piece.b} + piece.d;
+        }
+        EXPECT_EQ(endX, int64_t{v[0]} + v[2]);
+        EXPECT_EQ(endY, int64_t{v[1]} + v[3]);
+        if (c.accepted) {
+            EXPECT_EQ(recordsOf(decodeDefineShape3(bodyOf(shape)).records), records);
+        }
     }
 }
 
@@ -216,11 +235,21 @@ TEST_F(ShapeBuilder, CollinearCubicIsOneStraightEdge) {
     EXPECT_EQ(recordsOf(decodeDefineShape3(bodyOf(shape)).records), expected);
 }
 
-TEST_F(ShapeBuilder, CubicStartingAtItsFirstControlUsesTheSecond) {
+// The cubic leaves its start towards its second control: the first quadratic's control lies
+// on that tangent, and the last one's meets the end from the second control's side.
+TEST_F(ShapeBuilder, CubicStartingAtItsFirstControlFollowsTheSecond) {
     SWFShape_s* shape = start();
-    EXPECT_EQ(doc.DrawCubicToX(shape, 0, 0, 1000, 0, 1000, 1000), 1);
-    EXPECT_EQ(recordsOf(shape), (std::vector<Record>{{kShapeStyleChange, 0, 0, 0, 0},
-                                                     {kShapeCurvedEdge, 1000, 0, 0, 1000}}));
+    EXPECT_GE(doc.DrawCubicToX(shape, 0, 0, 1000, 0, 1000, 1000), 2);
+    const std::vector<Record> records = recordsOf(shape);
+    ASSERT_GE(records.size(), 3u);
+    EXPECT_EQ(records[1].kind, kShapeCurvedEdge);
+    EXPECT_GT(records[1].a, 0);
+    EXPECT_EQ(records[1].b, 0);
+    EXPECT_EQ(records.back().kind, kShapeCurvedEdge);
+    EXPECT_EQ(records.back().c, 0);
+    EXPECT_GT(records.back().d, 0);
+    EXPECT_EQ(shape->penX, 1000);
+    EXPECT_EQ(shape->penY, 1000);
 }
 
 TEST_F(ShapeBuilder, CubicSplitsIntoCurvesThatEndAtItsEnd) {

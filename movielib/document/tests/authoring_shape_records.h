@@ -30,7 +30,8 @@ struct DecodedShape {
     int32_t xmin = 0, xmax = 0, ymin = 0, ymax = 0;
     unsigned fillCount = 0;
     unsigned lineCount = 0;
-    std::vector<uint16_t> bitmapFills; // the bitmap id of each bitmap fill style, in order
+    std::vector<uint16_t> bitmapFills;    // the bitmap id of each bitmap fill style, in order
+    std::vector<unsigned> gradientCounts; // the entry count of each gradient fill, in order
     std::vector<DecodedRecord> records;
     bool ended = false;     // the end record was found
     size_t unreadBytes = 0; // bytes after the end record's padding
@@ -150,8 +151,9 @@ inline unsigned styleCount(BitReader& in) {
     return count == 0xFF ? in.u16() : count;
 }
 
-// Fill styles of DefineShape3 (colours with alpha); the bitmap fills' ids go to bitmaps.
-inline void skipFillStyles(BitReader& in, unsigned count, std::vector<uint16_t>& bitmaps) {
+// Fill styles of DefineShape3 (colours with alpha); the bitmap fills' ids and the gradients'
+// entry counts go to the shape.
+inline void skipFillStyles(BitReader& in, unsigned count, DecodedShape& shape) {
     for (unsigned i = 0; i < count; ++i) {
         const unsigned type = in.byte();
         if (type == 0x00) {
@@ -159,9 +161,10 @@ inline void skipFillStyles(BitReader& in, unsigned count, std::vector<uint16_t>&
         } else if (type & 0x10) {
             skipMatrix(in);
             const unsigned entries = in.byte() & 0x0F;
+            shape.gradientCounts.push_back(entries);
             in.skipBytes(5 * entries);
         } else {
-            bitmaps.push_back(static_cast<uint16_t>(in.u16()));
+            shape.bitmapFills.push_back(static_cast<uint16_t>(in.u16()));
             skipMatrix(in);
         }
     }
@@ -178,7 +181,7 @@ inline DecodedShape decodeDefineShape3(const Bytes& body) {
     shape.ymin = in.sbits(rectBits);
     shape.ymax = in.sbits(rectBits);
     shape.fillCount = styleCount(in);
-    skipFillStyles(in, shape.fillCount, shape.bitmapFills);
+    skipFillStyles(in, shape.fillCount, shape);
     shape.lineCount = styleCount(in);
     in.skipBytes(6 * shape.lineCount);
     const uint32_t numBits = in.byte();

@@ -5,6 +5,7 @@
 #include "CFlashParser.h"
 #include "CHalvane.h"
 #include "authoring_shape_records.h"
+#include "authoring_written_tags.h"
 #include "movie_tags.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,9 @@ using authoring_shape_test::DecodedShape;
 using authoring_shape_test::decodePlaceObject2;
 using Placement = authoring_shape_test::DecodedPlacement;
 using authoring_shape_test::RecordKind;
+using authoring_written::bodiesWithCode;
+using authoring_written::kWrittenForms;
+using authoring_written::writtenTags;
 
 constexpr uint16_t kDefineShape3 = 32;
 constexpr uint16_t kPlaceObject2 = 26;
@@ -194,6 +198,195 @@ TEST_F(ShapeTags, BitmapFilledShapeIsARectangleOfTheBitmap) {
     ASSERT_EQ(decoded.records.size(), 5u);
     EXPECT_EQ(decoded.records[1].values[0], 200);
     EXPECT_EQ(decoded.records[2].values[1], 100);
+}
+
+// A DefineShape3 gradient holds one to eight entries and no focal point: a gradient it cannot
+// hold is refused when it is added, and the shape is written without it.
+TEST_F(ShapeTags, GradientsThatDefineShape3CannotHoldAreRefused) {
+    struct Case {
+        const char* name;
+        uint8_t type;
+        bool allocated;
+        int entries;
+        int index;
+    } const cases[] = {
+        {"eight entries", kFillLinearGradient, true, 8, 1},
+        {"nine entries", kFillLinearGradient, true, 9, 0},
+        {"fifteen entries", kFillRadialGradient, true, 15, 0},
+        {"no entries", kFillLinearGradient, true, 0, 0},
+        {"no gradient", kFillRadialGradient, false, 0, 0},
+        {"focal point", kFillFocalGradient, true, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CHalvane document;
+        SWFShape_s* shape = document.StartShapeX(kNoLine, 0, 0, 0, 0, 0, 0, 0, 0);
+        SWFGradient_s* gradient = c.allocated ? document.AllocGradientFill() : nullptr;
+        for (int i = 0; i < c.entries; ++i)
+            document.AddGradientEntry(gradient, i / 15.0f, static_cast<uint8_t>(16 * i), 0, 0, 255);
+        EXPECT_EQ(document.AddGradientFillStyle(shape, c.type, gradient, nullptr), c.index);
+        EXPECT_EQ(shape->fillStyleCount, c.index);
+        document.SetShapeStyle(shape, 0, 0, c.index, 0, 0, 0);
+        document.AddRectX(shape, 0, 0, 2000, 1000);
+        ASSERT_EQ(document.WriteShape(shape, 1, nullptr, nullptr, nullptr, nullptr, 0, -1, -1), 1);
+        for (const auto& form : kWrittenForms) {
+            SCOPED_TRACE(form.name);
+            const std::vector<Bytes> bodies =
+                bodiesWithCode(writtenTags(document, form.toQXF), kDefineShape3);
+            ASSERT_EQ(bodies.size(), 1u);
+            const DecodedShape written = decodeDefineShape3(bodies[0]);
+            EXPECT_EQ(written.fillCount, static_cast<unsigned>(c.index));
+            const std::vector<unsigned> counts =
+                c.index ? std::vector<unsigned>{8} : std::vector<unsigned>{};
+            EXPECT_EQ(written.gradientCounts, counts);
+            EXPECT_EQ(written.records.size(), 5u);
+            EXPECT_TRUE(written.ended);
+            EXPECT_EQ(written.unreadBytes, 0u);
+        }
+    }
+}
+
+// Entries added through the pointer after the shape took the gradient over: the shape is not
+// written with a gradient cut short, and the depth is not taken.
+TEST_F(ShapeTags, GradientGrownPastDefineShape3KeepsTheShapeUnwritten) {
+    SWFShape_s* shape = doc.StartShapeX(kNoLine, 0, 0, 0, 0, 0, 0, 0, 0);
+    SWFGradient_s* gradient = doc.AllocGradientFill();
+    for (int i = 0; i < 8; ++i)
+        doc.AddGradientEntry(gradient, i / 8.0f, 0, 0, 0, 255);
+    ASSERT_EQ(doc.AddGradientFillStyle(shape, kFillLinearGradient, gradient, nullptr), 1);
+    doc.SetShapeStyle(shape, 0, 1, 0, 0, 0, 0);
+    doc.AddRectX(shape, 0, 0, 100, 100);
+    EXPECT_EQ(doc.AddGradientEntry(gradient, 1.0f, 255, 255, 255, 255), 1);
+    EXPECT_EQ(doc.WriteShape(shape, 1, nullptr, nullptr, nullptr, nullptr, 0, -1, -1), 0);
+    EXPECT_TRUE(mainList().empty());
+    EXPECT_EQ(doc.GetLastDepth(), 0);
+}
+
+// One shape's drawing put into another shape's tag defines the tag's character: the record and
+// its body name the same id, once in the movie, and the placement of that id finds it.
+TEST_F(ShapeTags, UpdatedTagDefinesItsOwnCharacter) {
+    SWFShape_s* first = rectangle(100, 50);
+    const uint16_t firstId = first->id;
+    ASSERT_EQ(doc.WriteShape(first, 1, nullptr, nullptr, nullptr, nullptr, 0, -1, -1), 1);
+    SWFShape_s* second = rectangle(3000, 2000);
+    tag_data_s* tag = doc.GetShapeTag(firstId);
+    ASSERT_NE(tag, nullptr);
+    EXPECT_GT(doc.UpdateShapeTagData(tag, second), 0u);
+    EXPECT_EQ(tag->characterId, firstId);
+    doc.FreeShapesMemberVars(second, true);
+    std::free(second);
+    for (const auto& form : kWrittenForms) {
+        SCOPED_TRACE(form.name);
+        const std::vector<writer_test::Record> tags = writtenTags(doc, form.toQXF);
+        const std::vector<Bytes> shapes = bodiesWithCode(tags, kDefineShape3);
+        ASSERT_EQ(shapes.size(), 1u);
+        const DecodedShape written = decodeDefineShape3(shapes[0]);
+        EXPECT_EQ(written.id, firstId);
+        EXPECT_EQ(written.xmax, 3000);
+        EXPECT_EQ(written.ymax, 2000);
+        const std::vector<Bytes> placements = bodiesWithCode(tags, kPlaceObject2);
+        ASSERT_EQ(placements.size(), 1u);
+        EXPECT_EQ(decodePlaceObject2(placements[0]).id, firstId);
+    }
+}
+
+// A tag that is no shape tag does not take a shape's body.
+TEST_F(ShapeTags, UpdateRefusesATagThatIsNoShape) {
+    SWFShape_s* shape = rectangle(10, 10);
+    tag_data_s* placement = CHalvane::AllocTag(kPlaceObject2, 0, 1, nullptr, 0, 0, nullptr, 0);
+    EXPECT_EQ(doc.UpdateShapeTagData(placement, shape), 0u);
+    EXPECT_EQ(placement->code, kPlaceObject2);
+    EXPECT_EQ(placement->length, 0u);
+    CSWFInput::FreeTag(placement);
+    doc.FreeShapesMemberVars(shape, true);
+    std::free(shape);
+}
+
+// The mask clips the depths above its own: clip depth 12 while that lies above the mask, and
+// from depth 12 on the eleven depths above it, as a mask at depth 1 reaches. The last depth has
+// none above it, and a mask is refused there.
+TEST_F(ShapeTags, MaskClipDepthLiesAboveTheMask) {
+    struct Case {
+        const char* name;
+        int depthsTaken;
+        int depth;
+        int clipDepth;
+    } const cases[] = {
+        {"first depth", 0, 1, 12},    {"depth 11", 10, 11, 12},
+        {"depth 12", 11, 12, 23},     {"depth 13", 12, 13, 24},
+        {"depth 20", 19, 20, 31},     {"depth 65534", 65533, 65534, 65535},
+        {"last depth", 65534, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CHalvane document;
+        for (int i = 0; i < c.depthsTaken; ++i)
+            document.GetNextDepth();
+        unsigned short depth = 99;
+        SWFShape_s* mask =
+            document.AddMaskShape(nullptr, nullptr, &depth, 100, 50, nullptr, 0, 0, 0, 255);
+        EXPECT_EQ(mask != nullptr, c.depth != 0);
+        EXPECT_EQ(depth, c.depth);
+        for (const auto& form : kWrittenForms) {
+            SCOPED_TRACE(form.name);
+            const std::vector<writer_test::Record> tags = writtenTags(document, form.toQXF);
+            const std::vector<Bytes> placements = bodiesWithCode(tags, kPlaceObject2);
+            if (c.depth == 0) {
+                EXPECT_TRUE(placements.empty());
+                EXPECT_TRUE(bodiesWithCode(tags, kDefineShape3).empty());
+                continue;
+            }
+            ASSERT_EQ(placements.size(), 1u);
+            const Placement placement = decodePlaceObject2(placements[0]);
+            EXPECT_EQ(placement.depth, c.depth);
+            EXPECT_EQ(placement.clipDepth, c.clipDepth);
+            EXPECT_EQ(placement.ratio, 1);
+        }
+    }
+}
+
+// The caller owns the lists of the list-pair forms and the records in them: once it has freed
+// them, the document holds no pointer to any of them (AddressSanitizer reads each one the
+// rebuild and the writes would touch).
+TEST_F(ShapeTags, ListPairFormsLeaveTheDocumentNoPointerIntoTheCallersLists) {
+    for (bool withDefinitions : {true, false}) {
+        SCOPED_TRACE(withDefinitions ? "timeline and definitions" : "timeline only");
+        CHalvane document;
+        {
+            std::vector<tag_data_s*> timeline;
+            std::vector<tag_data_s*> definitions;
+            std::vector<tag_data_s*>* defineList = withDefinitions ? &definitions : nullptr;
+            unsigned short depth = 0;
+            ASSERT_NE(document.AddMaskShape(&timeline, defineList, &depth, 100, 50, nullptr, 0, 0,
+                                            0, 255),
+                      nullptr);
+            SWFShape_s* shape = document.StartShapeX(0, 20, 0, 0, 0, 255, 0, 0, 0);
+            SWFShape_s* filled =
+                document.AddShapeWithImageFilled(7, 1, 10, 5, 65, kNoLine, 0, nullptr);
+            document.AddRectX(shape, 0, 0, 100, 100);
+            document.WriteShapeToMovieClip(&timeline, defineList, shape, 1, nullptr, nullptr,
+                                           nullptr, nullptr, 0, -1, -1);
+            document.WriteShapeToMovieClip(&timeline, defineList, filled, 1, nullptr, nullptr,
+                                           nullptr, nullptr, 0, -1, -1);
+            EXPECT_EQ(timeline.size(), 3u);
+            EXPECT_EQ(definitions.size(), withDefinitions ? 3u : 0u);
+            for (tag_data_s* tag : timeline)
+                CSWFInput::FreeTag(tag);
+            for (tag_data_s* tag : definitions)
+                CSWFInput::FreeTag(tag);
+        }
+        const size_t documentShapes = withDefinitions ? 0u : 3u;
+        EXPECT_EQ(document.GetShapeTagsPtr()->size(), documentShapes);
+        EXPECT_EQ(document.GetDefineTagsPtr()->size(), documentShapes);
+        EXPECT_TRUE(document.GetDisplayItemTagsPtr()->empty());
+        EXPECT_EQ(document.UpdateShapeRect(7, 30, 40), 0);
+        for (const auto& form : kWrittenForms) {
+            SCOPED_TRACE(form.name);
+            const std::vector<writer_test::Record> tags = writtenTags(document, form.toQXF);
+            EXPECT_EQ(bodiesWithCode(tags, kDefineShape3).size(), documentShapes);
+            EXPECT_TRUE(bodiesWithCode(tags, kPlaceObject2).empty());
+        }
+    }
 }
 
 // A bitmap fill first, then a solid fill: the rebuild keeps the bitmap the shape was found by.

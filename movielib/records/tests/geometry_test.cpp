@@ -92,6 +92,13 @@ TEST(MatrixRecord, ByteExactEncodings) {
         {"translation", {0, 0, 0, 0, 20, 20}, {0x0C, 0xA2, 0x80}},
         // HasScale 1, NScaleBits 17, 32768 twice; HasRotate 0; NTranslateBits 0.
         {"half scale", {0.5f, 0, 0, 0.5f, 0, 0}, {0xC5, 0x00, 0x00, 0x80, 0x00, 0x00}},
+        // A quarter turn: HasScale 1, NScaleBits 1, two zeros; HasRotate 1, NRotateBits 19,
+        // 1.5 and -2 in 16.16; NTranslateBits 0.
+        {"rotation keeps its zero scale",
+         {0, 1.5f, -2.0f, 0, 0, 0},
+         {0x84, 0xCC, 0xC0, 0x00, 0x60, 0x00, 0x00, 0x00}},
+        // Rotate terms and (1, 1) beside them: only the rotate part is written.
+        {"skew with unit scale", {1.0f, 0.5f, 0, 1.0f, 0, 0}, {0x62, 0x80, 0x00, 0x00, 0x00, 0x00}},
     };
     for (const Case& c : cases) {
         CBitStreamBase out;
