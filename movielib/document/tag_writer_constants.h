@@ -22,6 +22,9 @@ constexpr uint8_t kWriteInPostList = 0x04;
 constexpr uint8_t kApiMade = 0x01;
 // A placement that AddRemoveTags (without erase) has made its removal for.
 constexpr uint8_t kApiRemovalMade = 0x02;
+// The definition of a shape still being drawn, filed ahead of a button that shows it; the
+// shape's own write gives it its final body.
+constexpr uint8_t kApiDefinedAhead = 0x04;
 // An image whose data the caller replaced, so that DropReplacedImage can undo it.
 constexpr uint8_t kApiReplacedImage = 0x40;
 constexpr uint8_t kApiKeepConverted = 0x80;

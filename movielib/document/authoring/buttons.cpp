@@ -3,6 +3,7 @@
 
 #include "CHalvane.h"
 #include "authoring_tags.h"
+#include "document/authoring/shape_builder_internal.h"
 #include "records/swf_button.h"
 #include "records/tag_codes.h"
 
@@ -47,6 +48,17 @@ bool hasWritableRecords(CHalvane& document, sprite_tag_s* clip, const SWFButton_
     return true;
 }
 
+// A button of a shape still being drawn shows it: the shape's definition is filed ahead of the
+// button, and the shape's own write later gives it its final outline. Nothing is filed for a
+// button that is refused anyway (no state, or no id left); false when the definition cannot be
+// made.
+bool defineShownShape(CHalvane& document, sprite_tag_s* clip, SWFShape_s* shape, uint8_t states,
+                      uint16_t maxId) {
+    if (!shape_builder::isDrawable(shape) || !showsInAState(states) || maxId == UINT16_MAX)
+        return true;
+    return shape_builder::defineShapeAhead(document, clip, shape);
+}
+
 // User units to twips, truncated toward zero; values past the 32-bit range stop at its ends.
 int32_t toTwips(float units, double factor) {
     const double twips = std::trunc(static_cast<double>(units) * factor);
@@ -83,6 +95,8 @@ SWFButton_s* CHalvane::AddButton(sprite_tag_s* clip, unsigned short characterId,
 SWFButton_s* CHalvane::AddButton(sprite_tag_s* clip, SWFShape_s* shape, unsigned char states,
                                  _VyMatrix* m, _VyCxform* cx, char* name, char* script,
                                  int scriptLength, unsigned char finish) {
+    if (!defineShownShape(*this, clip, shape, states, maxId))
+        return nullptr;
     return AddButton(clip, static_cast<unsigned short>(shape ? shape->id : 0), states, m, cx, name,
                      script, scriptLength, finish);
 }
@@ -98,6 +112,8 @@ SWFButton_s* CHalvane::AddButton(sprite_tag_s* clip, unsigned short characterId,
 SWFButton_s* CHalvane::AddButton(sprite_tag_s* clip, SWFShape_s* shape, float x, float y,
                                  float scale, float rotation, unsigned char states, char* name,
                                  char* script, int scriptLength, unsigned char finish) {
+    if (!defineShownShape(*this, clip, shape, states, maxId))
+        return nullptr;
     return AddButton(clip, static_cast<unsigned short>(shape ? shape->id : 0), x, y, scale,
                      rotation, states, name, script, scriptLength, finish);
 }

@@ -119,4 +119,10 @@ inline unsigned short placeInLists(CHalvane& document, CHalvane::TagVector* list
                                                    clipDepth);
 }
 
+// Files the definition of a shape still being drawn, as it stands, into the clip (or the main
+// movie), so that a button showing the shape follows its definition; the shape's own write then
+// gives that definition its final body instead of defining the shape twice. True when the shape
+// is defined ahead, now or by an earlier call.
+bool defineShapeAhead(CHalvane& document, sprite_tag_s* clip, SWFShape_s* shape);
+
 } // namespace shape_builder

@@ -5,6 +5,7 @@
 
 #include "CSWFOutput.h"
 #include "document/authoring/shape_builder_internal.h"
+#include "document/tag_writer_constants.h"
 #include "records/tag_codes.h"
 
 #include <cstdlib>
@@ -76,16 +77,26 @@ void releaseShape(CHalvane& document, SWFShape_s* shape) {
     std::free(shape);
 }
 
-// The shape's tag record with its body, at the given depth or the next one; null when the body
-// cannot be encoded or the depths are used up.
-tag_data_s* makeShapeTag(CHalvane& document, SWFShape_s* shape, unsigned short* depth) {
+bool depthAvailable(CHalvane& document, unsigned short depth) {
+    return depth != 0 || document.GetLastDepth() != kLastDepth;
+}
+
+// The given depth, or the next one of the document when it is 0.
+unsigned short takeDepth(CHalvane& document, unsigned short depth) {
+    return depth != 0 ? depth : document.GetNextDepth();
+}
+
+// The shape's tag record with its body, at the given depth or the next one (0 for none); null
+// when the body cannot be encoded or the depths are used up.
+tag_data_s* makeShapeTag(CHalvane& document, SWFShape_s* shape, unsigned short* depth,
+                         bool placed = true) {
     CSWFOutput out;
     if (!encodeShapeBody(shape, out))
         return nullptr;
-    if (*depth == 0) {
-        if (document.GetLastDepth() == kLastDepth)
+    if (placed) {
+        if (!depthAvailable(document, *depth))
             return nullptr;
-        *depth = document.GetNextDepth();
+        *depth = takeDepth(document, *depth);
     }
     tag_data_s* tag =
         CHalvane::AllocTag(static_cast<unsigned short>(shape->code), shape->id, *depth,
@@ -93,6 +104,43 @@ tag_data_s* makeShapeTag(CHalvane& document, SWFShape_s* shape, unsigned short* 
     if (tag)
         tag->bitmapId1 = shape->bitmapId;
     return tag;
+}
+
+bool isDefinedAhead(const tag_data_s* tag) {
+    return tag && (tag->apiFlags & tag_writer::kApiDefinedAhead);
+}
+
+// The definition of the id in the clip, or in the main movie when clip is null. A clip's
+// definitions filed since the shape took its id stand at the end of its list, so the search
+// stops at the first older one.
+tag_data_s* findDefinition(CHalvane& document, sprite_tag_s* clip, uint16_t id) {
+    if (!clip)
+        return document.FindTag(id);
+    for (auto it = clip->defineList->rbegin(); it != clip->defineList->rend(); ++it) {
+        tag_data_s* tag = *it;
+        if (tag && tag->characterId == id)
+            return tag;
+        if (tag && tag->characterId != 0 && tag->characterId < id)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+bool clipTakesTags(const sprite_tag_s* clip) {
+    return !clip || (clip->displayList && clip->defineList);
+}
+
+// The write of a shape that was defined ahead: its definition takes the final body and the
+// depth the placement goes to, and is no longer waiting for it.
+bool completeDefinition(CHalvane& document, tag_data_s* tag, SWFShape_s* shape,
+                        unsigned short* depth) {
+    if (!depthAvailable(document, *depth) || !document.UpdateShapeTagData(tag, shape))
+        return false;
+    *depth = takeDepth(document, *depth);
+    tag->depth = *depth;
+    tag->bitmapId1 = shape->bitmapId;
+    tag->apiFlags &= static_cast<uint8_t>(~tag_writer::kApiDefinedAhead);
+    return true;
 }
 
 } // namespace
@@ -104,16 +152,26 @@ unsigned short CHalvane::WriteShapeToMovieClip(sprite_tag_s* clip, SWFShape_s* s
                                                unsigned short depth, int ratio, int clipDepth) {
     if (!isDrawable(shape))
         return 0;
-    tag_data_s* tag = nullptr;
-    if (!clip || (clip->displayList && clip->defineList))
-        tag = makeShapeTag(*this, shape, &depth);
-    if (!tag) {
+    if (!clipTakesTags(clip)) {
         releaseShape(*this, shape);
         return 0;
     }
-    // A clip files the definition in its definition list, which moves to the main movie ahead
-    // of the sprite, and the placement in its timeline.
-    AddTagToList(clip, tag, GetTagCategory(static_cast<int16_t>(tag->code)));
+    tag_data_s* ahead = findDefinition(*this, clip, shape->id);
+    if (isDefinedAhead(ahead)) {
+        if (!completeDefinition(*this, ahead, shape, &depth)) {
+            releaseShape(*this, shape);
+            return 0;
+        }
+    } else {
+        tag_data_s* tag = makeShapeTag(*this, shape, &depth);
+        if (!tag) {
+            releaseShape(*this, shape);
+            return 0;
+        }
+        // A clip files the definition in its definition list, which moves to the main movie
+        // ahead of the sprite, and the placement in its timeline.
+        AddTagToList(clip, tag, GetTagCategory(static_cast<int16_t>(tag->code)));
+    }
     if (place)
         WritePlaceObjectTagToMovieClip(clip, shape->id, depth, 0, matrix, colorTransform, name,
                                        actions, nullptr, ratio, clipDepth);
@@ -141,6 +199,20 @@ unsigned short CHalvane::WriteShapeToMovieClip(TagVector* list, TagVector* defin
                      actions, ratio, clipDepth);
     releaseShape(*this, shape);
     return depth;
+}
+
+bool shape_builder::defineShapeAhead(CHalvane& document, sprite_tag_s* clip, SWFShape_s* shape) {
+    if (!isDrawable(shape) || !clipTakesTags(clip))
+        return false;
+    if (findDefinition(document, clip, shape->id))
+        return true;
+    unsigned short unplaced = 0;
+    tag_data_s* tag = makeShapeTag(document, shape, &unplaced, false);
+    if (!tag)
+        return false;
+    tag->apiFlags |= tag_writer::kApiDefinedAhead;
+    document.AddTagToList(clip, tag, CSWFInput::GetTagCategory(static_cast<int16_t>(tag->code)));
+    return true;
 }
 
 unsigned short CHalvane::EndShape(SWFShape_s* shape, unsigned char place, _VyMatrix* matrix,

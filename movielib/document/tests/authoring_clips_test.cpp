@@ -270,24 +270,53 @@ TEST(AuthoringClips, AButtonRecordWithoutAStateIsRefused) {
     }
 }
 
-// The shape being drawn is defined only when it is written: a button finished before that would
-// show a character not yet defined. It is refused; made after the shape, it is written.
+// The definitions of a character among the written tags.
+std::vector<authoring_shape_test::DecodedShape> ShapesDefining(const WrittenMovie& movie,
+                                                               uint16_t id) {
+    std::vector<authoring_shape_test::DecodedShape> shapes;
+    for (const WrittenTag& t : movie.tags)
+        if (t.code == 32 && t.body.size() >= 2 && U16At(t.body, 0) == id)
+            shapes.push_back(authoring_shape_test::decodeDefineShape3(t.body));
+    return shapes;
+}
+
+// A button may show only a character defined before it: one that is never defined is refused.
+// A button of the shape still being drawn files the shape's definition ahead of itself, and the
+// shape's write gives that one definition the outline finished after the button, in the main
+// movie and in a clip alike.
 TEST(AuthoringClips, AButtonShowsOnlyCharactersDefinedBeforeIt) {
-    CHalvane doc;
-    SWFShape_s* shape = Square(doc);
-    const uint16_t shapeId = shape->id;
-    EXPECT_EQ(doc.AddButton(nullptr, shape, 0x0F, nullptr, nullptr, nullptr, nullptr, 0, 1),
-              nullptr);
-    EXPECT_TRUE(doc.GetButtonTagsPtr()->empty());
-    EXPECT_NE(doc.WriteShape(shape, 0, nullptr, nullptr, nullptr, nullptr, 0, -1, -1), 0);
-    EXPECT_EQ(doc.AddButton(nullptr, shapeId, 0x0F, nullptr, nullptr, nullptr, nullptr, 0, 1),
-              nullptr);
-    for (signed char toQXF : {0, 1}) {
-        SCOPED_TRACE(toQXF ? "QXF" : "SWF");
-        const WrittenMovie movie = ReadWritten(writer_test::WriteAuthored(doc, toQXF, kStage));
-        ExpectWellFormed(movie);
-        EXPECT_EQ(WrittenButtons(movie),
-                  (std::vector<std::vector<std::pair<uint16_t, uint8_t>>>{{{shapeId, 0x0F}}}));
+    for (bool inClip : {false, true}) {
+        SCOPED_TRACE(inClip ? "in a clip" : "in the main movie");
+        CHalvane doc;
+        sprite_tag_s* clip = inClip ? doc.StartMovieClip(0, 0) : nullptr;
+        SWFShape_s* shape = Square(doc);
+        const uint16_t shapeId = shape->id;
+        const uint16_t undefined = static_cast<uint16_t>(shapeId + 100);
+        EXPECT_EQ(doc.AddButton(clip, undefined, 0x0F, nullptr, nullptr, nullptr, nullptr, 0, 1),
+                  nullptr);
+        EXPECT_TRUE(doc.GetButtonTagsPtr()->empty()) << "a character never defined";
+        EXPECT_EQ(doc.AddButton(clip, shape, 0x0F, nullptr, nullptr, nullptr, nullptr, 0, 1),
+                  nullptr);
+        EXPECT_EQ(doc.GetButtonTagsPtr()->size(), 1u);
+        doc.AddRect(shape, 0.0f, 0.0f, 80.0f, 60.0f);
+        EXPECT_NE(doc.WriteShapeToMovieClip(clip, shape, 1, nullptr, nullptr, nullptr, nullptr, 0,
+                                            -1, -1),
+                  0);
+        if (clip) {
+            doc.AddShowFrameTag(clip, 1);
+            ASSERT_NE(doc.EndMovieClip(clip, nullptr, 1, 0, 0, 0, nullptr, nullptr), nullptr);
+        }
+        for (signed char toQXF : {0, 1}) {
+            SCOPED_TRACE(toQXF ? "QXF" : "SWF");
+            const WrittenMovie movie = ReadWritten(writer_test::WriteAuthored(doc, toQXF, kStage));
+            ExpectWellFormed(movie);
+            EXPECT_EQ(WrittenButtons(movie),
+                      (std::vector<std::vector<std::pair<uint16_t, uint8_t>>>{{{shapeId, 0x0F}}}));
+            const auto shapes = ShapesDefining(movie, shapeId);
+            ASSERT_EQ(shapes.size(), 1u);
+            EXPECT_GE(shapes[0].xmax, 80 * 20) << "the outline drawn after the button";
+            EXPECT_TRUE(shapes[0].ended);
+        }
     }
 }
 

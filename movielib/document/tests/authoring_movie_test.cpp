@@ -372,9 +372,9 @@ TEST_F(MovieFromScratch, ASoundAndASecondClipOnTheFirstFrameStayApart) {
     }
 }
 
-// A button finished from the shape still being drawn would show a character defined after it:
-// it is refused, and the shape is written as drawn.
-TEST_F(MovieFromScratch, AButtonOfTheLiveShapeIsRefused) {
+// A button finished from the shape still being drawn shows it: the shape is defined once, ahead
+// of the button, and placed where it is written.
+TEST_F(MovieFromScratch, AButtonOfTheLiveShapeFollowsItsDefinition) {
     SWFShape_s* live = Outlined();
     doc.AddRect(live, 0.0f, 0.0f, 30.0f, 30.0f);
     const uint16_t liveId = live->id;
@@ -384,11 +384,11 @@ TEST_F(MovieFromScratch, AButtonOfTheLiveShapeIsRefused) {
     for (signed char toQXF : {0, 1}) {
         SCOPED_TRACE(toQXF ? "QXF" : "SWF");
         const std::vector<TimelineTag> tags = TimelineTags(WriteMovie(toQXF));
-        EXPECT_EQ(ExpectDefinitionsBeforeUse(tags), 1) << "only the finished button";
-        bool liveDefined = false;
+        EXPECT_EQ(ExpectDefinitionsBeforeUse(tags), 2) << "both buttons";
+        int liveDefinitions = 0;
         for (const TimelineTag& t : tags)
-            liveDefined = liveDefined || (t.code == kDefineShape3 && U16At(t.body, 0) == liveId);
-        EXPECT_TRUE(liveDefined);
+            liveDefinitions += t.code == kDefineShape3 && U16At(t.body, 0) == liveId ? 1 : 0;
+        EXPECT_EQ(liveDefinitions, 1);
     }
 }
 
