@@ -642,4 +642,41 @@ TEST(MediaAuthoring, SoundSettersRefuseRecordsThatAreNoSound) {
     }
 }
 
+// Reading a block ahead, measured or filled, leaves the stream as it was: the blocks written
+// afterwards are those of a stream that nobody read ahead.
+TEST(MediaAuthoring, ReadingABlockAheadLeavesTheStreamAsItWas) {
+    const Bytes mp3Bytes = tarvo::test::readFile(SoundFixture("mpeg1-44100-stereo.mp3"));
+    ASSERT_FALSE(mp3Bytes.empty());
+    auto blocks = [&](bool readAhead) {
+        Authored authored;
+        CHalvane& document = authored.document();
+        File mp3 = TempFileOf(mp3Bytes);
+        document.AddSoundStreamHead(mp3.get(), 1, 12.0f, 0.0f);
+        std::vector<uint8_t> room(8192);
+        for (int block = 0; block < 3; ++block) {
+            if (readAhead) {
+                const unsigned measured = document.GetStreamSoundLength(nullptr);
+                EXPECT_NE(measured, 0u);
+                EXPECT_EQ(
+                    document.GetStreamSoundLength(room.data(), static_cast<unsigned>(room.size())),
+                    measured);
+                EXPECT_EQ(document.GetStreamSoundLength(nullptr), measured);
+            }
+            document.AddSoundStreamBlock();
+        }
+        return authored.WrittenTags();
+    };
+    const std::vector<MovieTag> plain = blocks(false);
+    const std::vector<MovieTag> readAhead = blocks(true);
+    for (size_t block = 0; block < 3; ++block) {
+        SCOPED_TRACE(block);
+        const MovieTag* expected = FindTag(plain, kSoundStreamBlock, block);
+        const MovieTag* written = FindTag(readAhead, kSoundStreamBlock, block);
+        ASSERT_NE(expected, nullptr);
+        ASSERT_NE(written, nullptr);
+        EXPECT_GT(expected->body.size(), 4u);
+        EXPECT_EQ(written->body, expected->body);
+    }
+}
+
 } // namespace
