@@ -3,9 +3,9 @@
 // CImageConverter: converts the image of a bitmap record to another image type.
 
 #include "CSWFInput.h"
+#include "DrawingSurface.h"
 #include "HalvaneExport.h"
 #include "SWFTagData.h"
-#include "drawing_surface.h"
 
 #include <cstdint>
 
