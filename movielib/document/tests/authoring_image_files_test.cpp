@@ -561,6 +561,43 @@ TEST(ImageFiles, CharacterBodiesAreSharedOnlyInTheSameCodeAndHeader) {
     }
 }
 
+// A merged movie's image is shared with one of the document only when it is the same image:
+// the same data in another size or with alpha stays a character of its own.
+TEST(ImageFiles, MergedImagesAreSharedOnlyInTheSameCodeAndHeader) {
+    using tarvo::test::bytes;
+    using tarvo::test::concat;
+    using tarvo::test::u16le;
+    const Bytes pixels = bytes({0x78, 0x9C, 0x63, 0x60, 0x00, 0x00, 0x00, 0x02, 0x00, 0x01});
+    auto lossless = [&](uint16_t code, uint16_t width, uint16_t height) {
+        return tarvo::test::tag(
+            code, concat({u16le(1), bytes({5}), u16le(width), u16le(height), pixels}), true);
+    };
+    const struct {
+        const char* name;
+        Bytes image;
+        bool shared;
+    } rows[] = {
+        {"the same image", lossless(kDefineBitsLossless, 4, 2), true},
+        {"turned", lossless(kDefineBitsLossless, 2, 4), false},
+        {"with alpha", lossless(kDefineBitsLossless2, 4, 2), false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Bytes base =
+            tarvo::test::movie(8, {lossless(kDefineBitsLossless, 4, 2), tarvo::test::tag(1, {})});
+        CHalvane doc;
+        ASSERT_EQ(doc.OpenBuffer(base.data(), static_cast<unsigned>(base.size()), nullptr, nullptr,
+                                 nullptr, nullptr, 0, 0),
+                  base.size());
+        const Bytes merged = tarvo::test::movie(8, {row.image, tarvo::test::tag(1, {})});
+        FILE* file = FileOf(merged);
+        ASSERT_EQ(doc.AddFile(file), merged.size());
+        std::fclose(file);
+        EXPECT_EQ(doc.GetImageTagsPtr()->size(), row.shared ? 1u : 2u);
+        EXPECT_EQ(doc.GetRefId(2), row.shared ? 1 : 0);
+    }
+}
+
 // Placed images: the scale as given, the position in twips, and alignments 2 to 4 put the
 // image's bottom edge at y.
 TEST(ImageFiles, PlacementTakesScaleAlignmentAndPositionInTwips) {
