@@ -3,9 +3,9 @@
 // CImageConverter: converts the image of a bitmap record to another image type.
 
 #include "CSWFInput.h"
+#include "DrawingSurface.h"
 #include "HalvaneExport.h"
 #include "SWFTagData.h"
-#include "drawing_surface.h"
 
 #include <cstdint>
 
@@ -129,9 +129,10 @@ public:
     static void ResizeImage(int srcW, int srcH, const uint8_t* r, const uint8_t* g,
                             const uint8_t* b, int dstW, int dstH, uint8_t* out, int mode,
                             int channels);
-    // Packed red, green, blue of dstW x dstH from the converter's planes read as srcW x srcH:
-    // mode 1 takes the first dstW x dstH samples, others reduce by an area average. Nothing is
-    // written when the planes hold fewer samples or, for the average, dstW x dstH is larger.
+    // Packed 3-byte pixels of dstW x dstH from the converter's planes read as srcW x srcH:
+    // mode 1 takes the first dstW x dstH samples as blue, green, red; others reduce by an area
+    // average into red, green, blue. Nothing is written when the planes hold fewer samples or,
+    // for the average, dstW x dstH is larger.
     uint8_t ResizeImage(int srcW, int srcH, int dstW, int dstH, uint8_t* out, int mode);
     // A 32-bit bottom-first bitmap (blue, green, red, alpha) of the planes into buf, which must
     // be exactly width x height x 4 bytes, and its BITMAPINFO; null, with bi cleared, otherwise.

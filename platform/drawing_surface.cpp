@@ -1,5 +1,5 @@
 // The memory drawing surface with the GDI calls the image converter draws through.
-#include "drawing_surface.h"
+#include "DrawingSurface.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -40,7 +40,7 @@ constexpr std::array<const char*, 256> kOperatorSymbols = tableOf(kOperators);
 constexpr std::array<const char*, 256> kFunctionNames = tableOf(kFunctionsOfOneValue);
 
 bool stripsOperands(uint8_t code) {
-    return code == 0x0A || code == 0x0B || code == 0x47;
+    return code == action_code::Add || code == action_code::Subtract || code == action_code::Add2;
 }
 
 } // namespace

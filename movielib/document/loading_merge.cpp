@@ -44,9 +44,8 @@ void CHalvane::DiscardMergedRecord(tag_data_s* tag) {
 bool CHalvane::IsDuplicateResource(tag_data_s* tag, unsigned int category) {
     unsigned short existing = 0;
     uint32_t kind = category & tag_category::kKindMask;
-    if (kind == tag_category::kImage && tag->body && tag->subHeaderSize <= tag->length) {
-        if (!IsExistImage(tag->body + tag->subHeaderSize, tag->length - tag->subHeaderSize,
-                          &existing, 0, 0))
+    if (kind == tag_category::kImage) {
+        if (!IsExistImage(tag, &existing))
             return false;
     } else if (kind == tag_category::kFont) {
         existing = IsExistFont(tag);

@@ -10,10 +10,13 @@ enum : uint8_t {
     End = 0x00,
     Play = 0x06,
     Stop = 0x07,
+    Add = 0x0A,
+    Subtract = 0x0B,
     Not = 0x12,
     Pop = 0x17,
     GetVariable = 0x1C,
     NewObject = 0x40,
+    Add2 = 0x47,
     GetMember = 0x4E,
     SetMember = 0x4F,
     UseGlobalConstants = 0x71, // QXF: one byte, no length field

@@ -1,5 +1,5 @@
 // The memory drawing surface: rectangles filled and 32-bit bitmaps stretched as GDI draws them.
-#include "drawing_surface.h"
+#include "DrawingSurface.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 #include "CHalvane.h"
 #include "CSWFBitmap.h"
 
+#include "document/authoring/resources_index.h"
 #include "document/authoring/shape_builder_internal.h"
 #include "records/byte_order.h"
 
@@ -43,8 +44,8 @@ tag_data_s* addBitmapCharacter(CHalvane& document, sprite_tag_s* clip, CSWFBitma
 
 // The body is the whole character body, its id first, as a bitmap writes it behind the id;
 // headerSize counts its bytes before the image data. The character takes the next id, which
-// the body's first two bytes are given. An image whose data equals the data of an image of the
-// movie is not added: that image is handed out instead. The id is taken in both cases; with the
+// the body's first two bytes are given. An image of the movie with the same code, sub-header
+// fields and data is handed out instead of a new one. The id is taken in both cases; with the
 // ids used up nothing is added.
 tag_data_s* CHalvane::AddImageCharacter(sprite_tag_s* clip, unsigned short code,
                                         unsigned char* body, unsigned int length,
@@ -56,12 +57,16 @@ tag_data_s* CHalvane::AddImageCharacter(sprite_tag_s* clip, unsigned short code,
         maxId == kLastId)
         return nullptr;
     const uint16_t id = static_cast<uint16_t>(maxId + 1);
-    unsigned short existing = 0;
-    if (IsExistImage(body + headerSize, length - headerSize, &existing, width, height)) {
+    const resource_index::ImageForm form{code, body + kIdBytes, headerSize - kIdBytes};
+    auto sameForm = [&form](const tag_data_s* image) {
+        return resource_index::HasImageForm(image, form);
+    };
+    if (tag_data_s* equal = resource_index::FindEqualImage(
+            reservedMap, imageTags, body + headerSize, length - headerSize, sameForm)) {
         ++maxId;
         if (bitmapId)
-            *bitmapId = existing;
-        return GetImageTag(existing);
+            *bitmapId = equal->characterId;
+        return equal;
     }
     tag_data_s* image = AllocTag(code, id, 0, body, length, headerSize, nullptr, 0);
     if (!image || !image->body) {

@@ -119,15 +119,65 @@ Block readExactly(FILE* file, uint64_t count) {
     return data;
 }
 
+constexpr uint16_t kWaveFormatPcm = 1;
+constexpr uint16_t kWaveFormatExtensible = 0xFFFE;
+constexpr uint32_t kExtensibleFmtLength = 40;
+constexpr long kExtensibleSubFormatAt = 44; // fmt chunk data at 20, its sub-format GUID at 24
+
+// The sub-format code of an extensible WAV file (the first two bytes of its GUID); the file
+// returns to where it stood.
+uint16_t extensibleSubFormat(FILE* file) {
+    const long position = std::ftell(file);
+    uint8_t code[2] = {};
+    const bool read = position >= 0 && std::fseek(file, kExtensibleSubFormatAt, SEEK_SET) == 0 &&
+                      std::fread(code, 1, 2, file) == 2;
+    if (position >= 0)
+        std::fseek(file, position, SEEK_SET);
+    return read ? static_cast<uint16_t>(byte_order::loadLittleEndian(code, 2)) : 0;
+}
+
+// Integer PCM samples, plainly tagged or tagged extensible with the PCM sub-format.
+bool holdsIntegerPcm(FILE* file, const wave_file_header_s& header) {
+    if (header.formatTag == kWaveFormatPcm)
+        return true;
+    return header.formatTag == kWaveFormatExtensible && header.fmtLength >= kExtensibleFmtLength &&
+           extensibleSubFormat(file) == kWaveFormatPcm;
+}
+
+// The rate an SWF sound's two rate bits name for a WAV rate, 0 for a rate they cannot name:
+// 5.5 kHz (5512.5 Hz, which files round either way and the library reads back as 5500),
+// 11.025, 22.05 and 44.1 kHz.
+uint16_t swfRateOf(uint32_t waveRate) {
+    switch (waveRate) {
+    case 5500:
+    case 5512:
+    case 5513:
+        return 5500;
+    case 11025:
+    case 22050:
+    case 44100:
+        return static_cast<uint16_t>(waveRate);
+    default:
+        return 0;
+    }
+}
+
+// What DefineSound can hold as it is: integer PCM of 8 or 16 bits, mono or stereo, at a rate
+// the flag byte names.
+bool storableWave(FILE* file, const wave_file_header_s& header) {
+    return holdsIntegerPcm(file, header) && (header.channels == 1 || header.channels == 2) &&
+           (header.bitsPerSample == 8 || header.bitsPerSample == 16) &&
+           swfRateOf(header.sampleRate) != 0;
+}
+
 bool readWaveSound(FILE* file, uint8_t adpcm, uint8_t device, SoundPayload& sound) {
     uint8_t riffHead[8];
     wave_file_header_s header{};
     uint32_t fileLength = 0, dataLength = 0;
-    if (!CWavADPcm::ReadWaveHeader(file, riffHead, &header, &fileLength, &dataLength))
+    if (!CWavADPcm::ReadWaveHeader(file, riffHead, &header, &fileLength, &dataLength) ||
+        !storableWave(file, header))
         return false;
     const uint32_t sampleBytes = header.bitsPerSample / 8u;
-    if (header.channels == 0 || sampleBytes == 0)
-        return false;
     const uint8_t stereo = header.channels > 1 ? 1 : 0;
     sound.sampleCount = dataLength / header.channels / sampleBytes;
     if (adpcm) {
@@ -143,9 +193,8 @@ bool readWaveSound(FILE* file, uint8_t adpcm, uint8_t device, SoundPayload& soun
     if (!sound.data)
         return false;
     chooseCode(sound, device, adpcm ? kSoundADPCM : kSoundPCM);
-    const uint16_t rate = static_cast<uint16_t>(std::min<uint32_t>(header.sampleRate, 0xFFFF));
-    computeFlags(sound, sound.type, rate,
-                 static_cast<uint8_t>(std::min<uint32_t>(sampleBytes, 255)), stereo, device);
+    computeFlags(sound, sound.type, swfRateOf(header.sampleRate), static_cast<uint8_t>(sampleBytes),
+                 stereo, device);
     return true;
 }
 
@@ -157,17 +206,20 @@ bool readMp3Sound(FILE* file, uint64_t length, uint32_t soundType, uint32_t samp
     CSWFSound mp3;
     long offset = 0;
     uint8_t flag = 0;
-    if (mp3.GetMP3SoundFlags(file, 0, &offset, &flag))
-        sound.swfFlags = flag;
+    if (!mp3.GetMP3SoundFlags(file, 0, &offset, &flag))
+        return false;
+    sound.swfFlags = flag;
     if (offset > 0) {
         if (static_cast<uint64_t>(offset) > length || std::fseek(file, offset, SEEK_SET) != 0)
             return false;
         length -= static_cast<uint64_t>(offset);
     }
     sound.Own(readExactly(file, length), static_cast<uint32_t>(length));
-    if (!sound.data)
+    // Data that does not begin with a whole MPEG audio frame is no MP3 sound.
+    const uint32_t framesSamples = sound.data ? mp3SampleCount(sound.data, sound.dataSize) : 0;
+    if (framesSamples == 0)
         return false;
-    sound.sampleCount = sampleCount > 0 ? sampleCount : mp3SampleCount(sound.data, sound.dataSize);
+    sound.sampleCount = sampleCount > 0 ? sampleCount : framesSamples;
     return true;
 }
 
@@ -236,17 +288,24 @@ void putConvertedBody(tag_data_s* tag, const SoundPayload& sound, uint8_t* body,
     tag->convertedPartLength = sound.headerSize;
 }
 
-// The id a sound takes: the record's, a caller's id of 1 to 65534 (the sound of that id when the
-// movie holds one; a character of another kind refuses it), or the next free id.
+bool isSoundRecord(const tag_data_s* tag) {
+    return tag->code == tag_code::DefineSound || tag->code == tag_code::DeviceSound;
+}
+
+// The id a sound takes: the record's (a record of another kind refuses the sound), a caller's
+// id of 1 to 65534 (the sound of that id when the movie holds one; a character of another kind
+// refuses it), or the next free id.
 bool chooseSoundTarget(CHalvane& document, uint16_t maxId, tag_data_s* tag, const uint16_t* id,
                        SoundTarget& chosen) {
     if (tag) {
+        if (!isSoundRecord(tag))
+            return false;
         chosen = SoundTarget{tag, tag->characterId, false};
         return true;
     }
     if (id && *id >= 1 && *id <= kLastId) {
         tag_data_s* held = document.FindTag(*id);
-        if (held && held->code != tag_code::DefineSound && held->code != tag_code::DeviceSound)
+        if (held && !isSoundRecord(held))
             return false;
         chosen = SoundTarget{held, *id, held != nullptr};
         return true;

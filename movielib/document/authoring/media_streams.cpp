@@ -101,12 +101,11 @@ unsigned int CHalvane::GetStreamSoundLength(unsigned char* buffer, unsigned int 
     const int delay = swfSound->GetDelay();
     const uint32_t length = swfSound->FillStreamBlock_mp3(nullptr);
     swfSound->SetCurStreamFilePos(position);
-    if (!buffer || length > capacity) {
-        swfSound->SetDelay(delay);
-        return buffer ? 0 : length;
-    }
     swfSound->SetDelay(delay);
+    if (!buffer || length > capacity)
+        return buffer ? 0 : length;
     const uint32_t filled = swfSound->FillStreamBlock_mp3(buffer, capacity);
     swfSound->SetCurStreamFilePos(position);
+    swfSound->SetDelay(delay);
     return filled;
 }

@@ -23,24 +23,9 @@ char* fontNameOf(CFlashParser* parser, tag_data_s* font) {
 
 } // namespace
 
-unsigned char CHalvane::IsExistImage(unsigned char* data, unsigned int size, unsigned short* id,
-                                     unsigned short, unsigned short) {
-    if (!data && size)
-        return 0;
-    tag_data_s* equal = nullptr;
-    if (auto indexed = resource_index::FindImage(reservedMap, imageTags, data, size)) {
-        equal = *indexed;
-    } else {
-        for (tag_data_s* image : *imageTags) {
-            const uint8_t* held = nullptr;
-            uint32_t heldSize = 0;
-            if (image && resource_index::ImageDataOf(image, &held, &heldSize) && heldSize == size &&
-                (size == 0 || std::memcmp(held, data, size) == 0)) {
-                equal = image;
-                break;
-            }
-        }
-    }
+namespace {
+
+unsigned char reportEqualImage(const tag_data_s* equal, unsigned short* id) {
     if (!equal)
         return 0;
     if (id)
@@ -48,12 +33,33 @@ unsigned char CHalvane::IsExistImage(unsigned char* data, unsigned int size, uns
     return 1;
 }
 
+} // namespace
+
+// Equal data with a size that agrees: the data alone does not tell the format and the size of
+// a lossless image, which its sub-header holds.
+unsigned char CHalvane::IsExistImage(unsigned char* data, unsigned int size, unsigned short* id,
+                                     unsigned short width, unsigned short height) {
+    auto sizeAgrees = [width, height](const tag_data_s* image) {
+        return resource_index::ImageSizeAgrees(image, width, height);
+    };
+    return reportEqualImage(
+        resource_index::FindEqualImage(reservedMap, imageTags, data, size, sizeAgrees), id);
+}
+
+// Equal data in the same code and sub-header fields; a record without a sub-header (a
+// placeholder of the post area) is compared by its data alone.
 unsigned char CHalvane::IsExistImage(tag_data_s* tag, unsigned short* id) {
     const uint8_t* data = nullptr;
     uint32_t size = 0;
     if (!tag || !resource_index::ImageDataOf(tag, &data, &size))
         return 0;
-    return IsExistImage(const_cast<uint8_t*>(data), size, id, 0, 0);
+    resource_index::ImageForm form;
+    const bool formed = resource_index::ImageFormOf(tag, &form);
+    auto sameForm = [formed, &form](const tag_data_s* image) {
+        return !formed || resource_index::HasImageForm(image, form);
+    };
+    return reportEqualImage(
+        resource_index::FindEqualImage(reservedMap, imageTags, data, size, sameForm), id);
 }
 
 unsigned short CHalvane::IsExistFontName(char* name) {

@@ -93,23 +93,51 @@ bool ImageDataOf(const tag_data_s* image, const uint8_t** data, uint32_t* size) 
     return true;
 }
 
-std::optional<tag_data_s*> FindImage(ReservedSlots* slots, const TagList* images,
-                                     const uint8_t* data, uint32_t size) {
-    Index* index = indexIn(slots);
-    if (!index || !images || index->images != images || (size && !data))
-        return std::nullopt;
-    index->imageIndex.CatchUp(*images);
-    auto candidates = index->imageIndex.positionsByKey.find(imageKey(data, size));
-    if (candidates == index->imageIndex.positionsByKey.end())
+bool ImageFormOf(const tag_data_s* image, ImageForm* form) {
+    constexpr uint32_t kIdBytes = 2;
+    if (!image->body || image->subHeaderSize < kIdBytes || image->subHeaderSize > image->length)
+        return false;
+    *form = ImageForm{image->code, image->body + kIdBytes, image->subHeaderSize - kIdBytes};
+    return true;
+}
+
+bool HasImageForm(const tag_data_s* image, const ImageForm& form) {
+    ImageForm held;
+    if (!ImageFormOf(image, &held))
+        return true;
+    return held.code == form.code && held.fieldsSize == form.fieldsSize &&
+           (form.fieldsSize == 0 || std::memcmp(held.fields, form.fields, form.fieldsSize) == 0);
+}
+
+bool ImageSizeAgrees(const tag_data_s* image, uint16_t width, uint16_t height) {
+    const bool known = width && height && image->width && image->height;
+    return !known || (image->width == width && image->height == height);
+}
+
+tag_data_s* FindEqualImage(ReservedSlots* slots, const TagList* images, const uint8_t* data,
+                           uint32_t size, const ImageMatch& match) {
+    if (!images || (size && !data))
         return nullptr;
-    for (size_t position : candidates->second) {
-        tag_data_s* image = (*images)[position];
+    auto equal = [&](const tag_data_s* image) {
         const uint8_t* held = nullptr;
         uint32_t heldSize = 0;
-        if (ImageDataOf(image, &held, &heldSize) && heldSize == size &&
-            (size == 0 || std::memcmp(held, data, size) == 0))
-            return image;
+        return image && ImageDataOf(image, &held, &heldSize) && heldSize == size &&
+               (size == 0 || std::memcmp(held, data, size) == 0) && match(image);
+    };
+    Index* index = indexIn(slots);
+    if (index && index->images == images) {
+        index->imageIndex.CatchUp(*images);
+        auto candidates = index->imageIndex.positionsByKey.find(imageKey(data, size));
+        if (candidates == index->imageIndex.positionsByKey.end())
+            return nullptr;
+        for (size_t position : candidates->second)
+            if (equal((*images)[position]))
+                return (*images)[position];
+        return nullptr;
     }
+    for (tag_data_s* image : *images)
+        if (equal(image))
+            return image;
     return nullptr;
 }
 

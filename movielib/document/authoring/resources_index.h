@@ -41,10 +41,34 @@ private:
 // the record has none.
 bool ImageDataOf(const tag_data_s* image, const uint8_t** data, uint32_t* size);
 
-// With a scope open: the first image of the list whose data is exactly size bytes equal to
-// data, null when none. Without one: nothing, and the caller scans the list.
-std::optional<tag_data_s*> FindImage(ReservedSlots* slots, const TagList* images,
-                                     const uint8_t* data, uint32_t size);
+// What an image must share with another besides its data to be the same image: its tag code
+// and the fields of its sub-header after the character id (format, width, height and
+// colour-table size of a lossless image, the alpha offset of a JPEG with alpha, the coding and
+// size of a device image).
+struct ImageForm {
+    uint16_t code = 0;
+    const uint8_t* fields = nullptr;
+    uint32_t fieldsSize = 0;
+};
+
+// The form of a record; false when its body holds no sub-header (a placeholder of the post
+// area before its payload is read).
+bool ImageFormOf(const tag_data_s* image, ImageForm* form);
+
+// Whether a record has that form; a record without a form is not known to differ.
+bool HasImageForm(const tag_data_s* image, const ImageForm& form);
+
+// Whether a record's size agrees with width x height: a size of 0 on either side is not known
+// and agrees with any.
+bool ImageSizeAgrees(const tag_data_s* image, uint16_t width, uint16_t height);
+
+// An image of the list that a lookup takes besides equal data.
+using ImageMatch = std::function<bool(const tag_data_s*)>;
+
+// The first image of the list whose data is exactly size bytes equal to data and that the match
+// takes, null when none: through the index while a scope is open, else by a scan of the list.
+tag_data_s* FindEqualImage(ReservedSlots* slots, const TagList* images, const uint8_t* data,
+                           uint32_t size, const ImageMatch& match);
 
 // With a scope open: the id of the first font of the list whose name equals name, 0 when none.
 std::optional<uint16_t> FindFont(ReservedSlots* slots, const TagList* fonts, const char* name,

@@ -451,6 +451,153 @@ TEST(ImageFiles, AnImageEqualToOneOfTheMovieIsSharedAndStillTakesAnId) {
     EXPECT_EQ(doc.GetShapeTagsPtr()->size(), 2u);
 }
 
+// An 8-bit RGB PNG file of width x height pixels made by libpng, positioned at its start.
+FILE* RgbPngFileOf(uint32_t width, uint32_t height, const Bytes& rgb) {
+    FILE* file = std::tmpfile();
+    if (!file)
+        return nullptr;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        return nullptr;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (uint32_t y = 0; y < height; ++y)
+        png_write_row(png, rgb.data() + size_t{y} * width * 3);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    std::rewind(file);
+    return file;
+}
+
+// Pixels that are the same bytes in another size make another image: each file is a bitmap of
+// its own, with its own size and pixels.
+TEST(ImageFiles, TheSameBytesInAnotherSizeAreAnotherImage) {
+    Bytes rgb;
+    for (uint8_t i = 0; i < 8; ++i)
+        rgb.insert(rgb.end(), {uint8_t(30 * i), uint8_t(255 - 20 * i), uint8_t(7 * i)});
+    const struct { uint16_t width, height; } pairs[][2] = {{{4, 2}, {2, 4}}, {{8, 1}, {1, 8}}};
+    for (const auto& pair : pairs) {
+        SCOPED_TRACE(testing::Message() << pair[0].width << "x" << pair[0].height << " and "
+                                        << pair[1].width << "x" << pair[1].height);
+        CHalvane doc;
+        AddedImage added[2];
+        for (int i = 0; i < 2; ++i) {
+            added[i] = AddImageFile(doc, RgbPngFileOf(pair[i].width, pair[i].height, rgb), 0, 1);
+            EXPECT_EQ(added[i].ok, 1);
+        }
+        EXPECT_NE(added[0].bitmapId, added[1].bitmapId);
+        doc.AddShowFrameTag(nullptr, 1);
+        const tarvo::test::MovieTagList list = tarvo::test::readMovieTags(WriteMovie(doc, 0));
+        ASSERT_TRUE(list.whole);
+        int bitmaps = 0;
+        for (const MovieTag& tag : list.tags)
+            bitmaps += tag.code == kDefineBitsLossless;
+        EXPECT_EQ(bitmaps, 2);
+        for (int i = 0; i < 2; ++i) {
+            const MovieTag* image =
+                DefinitionOf(list.tags, {kDefineBitsLossless}, added[i].bitmapId);
+            ASSERT_NE(image, nullptr);
+            const Rgba stored = LosslessRgba(*image);
+            EXPECT_EQ(stored.width, pair[i].width);
+            EXPECT_EQ(stored.height, pair[i].height);
+            ASSERT_EQ(stored.pixels.size(), 8u * 4);
+            for (size_t p = 0; p < 8; ++p)
+                EXPECT_EQ(Bytes(stored.pixels.begin() + 4 * p, stored.pixels.begin() + 4 * p + 3),
+                          Bytes(rgb.begin() + 3 * p, rgb.begin() + 3 * p + 3));
+        }
+        // The same file again is still shared.
+        const AddedImage again =
+            AddImageFile(doc, RgbPngFileOf(pair[1].width, pair[1].height, rgb), 0, 1);
+        EXPECT_EQ(again.bitmapId, added[1].bitmapId);
+    }
+}
+
+// A character body is shared only with an image of the same code and the same fields before
+// its data: the data of a lossless image does not tell its format, size or alpha.
+TEST(ImageFiles, CharacterBodiesAreSharedOnlyInTheSameCodeAndHeader) {
+    const Bytes pixels = {0x78, 0x9C, 0x63, 0x60, 0x00, 0x00, 0x00, 0x02, 0x00, 0x01};
+    auto body = [&](uint8_t format, uint16_t width, uint16_t height) {
+        Bytes out = {0,
+                     0,
+                     format,
+                     uint8_t(width),
+                     uint8_t(width >> 8),
+                     uint8_t(height),
+                     uint8_t(height >> 8)};
+        out.insert(out.end(), pixels.begin(), pixels.end());
+        return out;
+    };
+    const struct {
+        const char* name;
+        uint16_t code;
+        Bytes body;
+        bool shared;
+    } rows[] = {
+        {"the same image", kDefineBitsLossless, body(5, 2, 1), true},
+        {"with alpha", kDefineBitsLossless2, body(5, 2, 1), false},
+        {"turned", kDefineBitsLossless, body(5, 1, 2), false},
+        {"another format", kDefineBitsLossless, body(4, 2, 1), false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CHalvane doc;
+        Bytes first = body(5, 2, 1);
+        unsigned short firstId = 0, secondId = 0;
+        ASSERT_NE(doc.AddImageCharacter(nullptr, kDefineBitsLossless, first.data(),
+                                        static_cast<unsigned>(first.size()), 7, 2, 1, &firstId),
+                  nullptr);
+        Bytes second = row.body;
+        ASSERT_NE(doc.AddImageCharacter(nullptr, row.code, second.data(),
+                                        static_cast<unsigned>(second.size()), 7, 2, 1, &secondId),
+                  nullptr);
+        EXPECT_EQ(secondId == firstId, row.shared);
+        EXPECT_EQ(doc.GetImageTagsPtr()->size(), row.shared ? 1u : 2u);
+    }
+}
+
+// A merged movie's image is shared with one of the document only when it is the same image:
+// the same data in another size or with alpha stays a character of its own.
+TEST(ImageFiles, MergedImagesAreSharedOnlyInTheSameCodeAndHeader) {
+    using tarvo::test::bytes;
+    using tarvo::test::concat;
+    using tarvo::test::u16le;
+    const Bytes pixels = bytes({0x78, 0x9C, 0x63, 0x60, 0x00, 0x00, 0x00, 0x02, 0x00, 0x01});
+    auto lossless = [&](uint16_t code, uint16_t width, uint16_t height) {
+        return tarvo::test::tag(
+            code, concat({u16le(1), bytes({5}), u16le(width), u16le(height), pixels}), true);
+    };
+    const struct {
+        const char* name;
+        Bytes image;
+        bool shared;
+    } rows[] = {
+        {"the same image", lossless(kDefineBitsLossless, 4, 2), true},
+        {"turned", lossless(kDefineBitsLossless, 2, 4), false},
+        {"with alpha", lossless(kDefineBitsLossless2, 4, 2), false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Bytes base =
+            tarvo::test::movie(8, {lossless(kDefineBitsLossless, 4, 2), tarvo::test::tag(1, {})});
+        CHalvane doc;
+        ASSERT_EQ(doc.OpenBuffer(base.data(), static_cast<unsigned>(base.size()), nullptr, nullptr,
+                                 nullptr, nullptr, 0, 0),
+                  base.size());
+        const Bytes merged = tarvo::test::movie(8, {row.image, tarvo::test::tag(1, {})});
+        FILE* file = FileOf(merged);
+        ASSERT_EQ(doc.AddFile(file), merged.size());
+        std::fclose(file);
+        EXPECT_EQ(doc.GetImageTagsPtr()->size(), row.shared ? 1u : 2u);
+        EXPECT_EQ(doc.GetRefId(2), row.shared ? 1 : 0);
+    }
+}
+
 // Placed images: the scale as given, the position in twips, and alignments 2 to 4 put the
 // image's bottom edge at y.
 TEST(ImageFiles, PlacementTakesScaleAlignmentAndPositionInTwips) {

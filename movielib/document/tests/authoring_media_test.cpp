@@ -503,4 +503,180 @@ TEST(MediaAuthoring, FontsForDeviceOnlyAndTextFieldsOfOldVersionsKeepTheirBytes)
     EXPECT_EQ(document.GetFontTagsPtr()->front()->body[2], 0);
 }
 
+// A WAV file of any format tag, with the 40-byte extensible fmt chunk when a sub-format is
+// given.
+Bytes WaveOf(uint16_t formatTag, uint16_t channels, uint32_t rate, uint16_t bits,
+             const Bytes& samples, uint16_t subFormat = 0) {
+    const uint16_t blockAlign = static_cast<uint16_t>(channels * ((bits + 7) / 8));
+    Bytes fmt = concat({u16le(formatTag), u16le(channels), u32le(rate), u32le(rate * blockAlign),
+                        u16le(blockAlign), u16le(bits)});
+    if (subFormat)
+        fmt = concat({fmt, u16le(22), u16le(bits), u32le(0), u16le(subFormat),
+                      Bytes{0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38,
+                            0x9B, 0x71}});
+    const Bytes body = concat(
+        {Bytes{'W', 'A', 'V', 'E', 'f', 'm', 't', ' '}, u32le(static_cast<uint32_t>(fmt.size())),
+         fmt, Bytes{'d', 'a', 't', 'a'}, u32le(static_cast<uint32_t>(samples.size())), samples});
+    return concat({Bytes{'R', 'I', 'F', 'F'}, u32le(static_cast<uint32_t>(body.size())), body});
+}
+
+constexpr uint16_t kWavePcm = 1;
+constexpr uint16_t kWaveExtensible = 0xFFFE;
+
+// Each rate SWF names takes its own two rate bits; the sample count is per channel.
+TEST(MediaAuthoring, WavSoundsTakeTheRateBitsOfTheirOwnRate) {
+    const Bytes samples(24, 0x40);
+    const struct {
+        uint32_t rate;
+        uint16_t channels, bits, formatTag, subFormat;
+        uint8_t flags;
+        uint32_t sampleCount;
+    } rows[] = {
+        {5512, 1, 8, kWavePcm, 0, 0x30, 24},          {5513, 2, 16, kWavePcm, 0, 0x33, 6},
+        {11025, 1, 16, kWavePcm, 0, 0x36, 12},        {22050, 2, 8, kWavePcm, 0, 0x39, 12},
+        {44100, 2, 16, kWavePcm, 0, 0x3F, 6},         {5500, 1, 8, kWavePcm, 0, 0x30, 24},
+        {44100, 1, 16, kWaveExtensible, 1, 0x3E, 12},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.rate << " Hz, " << row.channels << " x " << row.bits
+                                        << " bits, tag " << row.formatTag);
+        Authored authored;
+        File wav = TempFileOf(
+            WaveOf(row.formatTag, row.channels, row.rate, row.bits, samples, row.subFormat));
+        unsigned short id = 0;
+        ASSERT_NE(authored.document().AddSound(wav.get(), nullptr, 0, &id, 0, 0, 0, 1, 0), nullptr);
+        const std::vector<MovieTag> written = authored.WrittenTags();
+        const MovieTag* sound = FindTag(written, kDefineSound);
+        ASSERT_NE(sound, nullptr);
+        ASSERT_EQ(sound->body.size(), 7u + samples.size());
+        EXPECT_EQ(U16(sound->body, 0), id);
+        EXPECT_EQ(sound->body[2], row.flags);
+        EXPECT_EQ(U32(sound->body, 3), row.sampleCount);
+    }
+}
+
+// A file that DefineSound cannot hold as it is adds nothing: the movie writes as before.
+TEST(MediaAuthoring, SoundFilesDefineSoundCannotHoldAreRefused) {
+    TARVO_REQUIRE_CORPUS();
+    const Bytes samples(48, 0x40);
+    const struct {
+        const char* name;
+        Bytes file;
+        uint32_t soundType;
+    } rows[] = {
+        {"48 kHz", WaveOf(kWavePcm, 1, 48000, 16, samples), 0},
+        {"32 kHz", WaveOf(kWavePcm, 2, 32000, 16, samples), 0},
+        {"8 kHz", WaveOf(kWavePcm, 1, 8000, 8, samples), 0},
+        {"24-bit samples", WaveOf(kWavePcm, 1, 22050, 24, samples), 0},
+        {"32-bit samples", WaveOf(kWavePcm, 1, 22050, 32, samples), 0},
+        {"float samples", WaveOf(3, 1, 22050, 32, samples), kTypePCM},
+        {"four channels", WaveOf(kWavePcm, 4, 22050, 16, samples), 0},
+        {"IMA ADPCM coding", WaveOf(0x11, 1, 22050, 4, samples), 0},
+        {"MS ADPCM coding", WaveOf(2, 2, 22050, 4, samples), 0},
+        {"extensible float", WaveOf(kWaveExtensible, 2, 44100, 32, samples, 3), 0},
+        {"no MPEG audio frame", Bytes(600, 'x'), kTypeMP3},
+        {"an ID3 tag and no frame",
+         concat({Bytes{'I', 'D', '3', 3, 0, 0, 0, 0, 0, 10}, Bytes(300, 0)}), kTypeMP3},
+    };
+    const Bytes source =
+        tarvo::test::readFile(tarvo::test::corpusDir() / "swf-tags" / "DefineSound.swf");
+    ASSERT_FALSE(source.empty());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        writer_test::OpenedMovie opened(source);
+        CHalvane& document = opened.document;
+        ASSERT_NE(opened.opened, 0u);
+        ASSERT_EQ(document.GetSoundCount(), 1);
+        tag_data_s* held = document.GetSoundTagsPtr()->front();
+        const Bytes before = writer_test::Write(document, 0, 0, 0, 8);
+        for (unsigned char adpcm : {0, 1}) {
+            File file = TempFileOf(row.file);
+            unsigned short id = 7;
+            EXPECT_EQ(document.AddSound(file.get(), nullptr, 0, &id, row.soundType, 0, 0, 1, adpcm),
+                      nullptr);
+            EXPECT_EQ(id, 7);
+            std::rewind(file.get());
+            EXPECT_EQ(document.ReplaceSound(held, file.get(), row.soundType, 0, 0, 1, adpcm),
+                      nullptr);
+        }
+        EXPECT_EQ(writer_test::Write(document, 0, 0, 0, 8), before);
+    }
+}
+
+// Only a sound record takes a sound: an image or a shape handed in is refused and stays as
+// it was, whichever form of the setter is called.
+TEST(MediaAuthoring, SoundSettersRefuseRecordsThatAreNoSound) {
+    TARVO_REQUIRE_CORPUS();
+    const Bytes wave = Wave(1, 22050, 16, Bytes(16, 1));
+    Bytes data(10, 1);
+    for (const char* name : {"DefineBitsJpeg2-MX.swf", "DefineShape.swf"}) {
+        SCOPED_TRACE(name);
+        const Bytes source = tarvo::test::readFile(tarvo::test::corpusDir() / "swf-tags" / name);
+        ASSERT_FALSE(source.empty());
+        writer_test::OpenedMovie opened(source);
+        CHalvane& document = opened.document;
+        ASSERT_NE(opened.opened, 0u);
+        tag_data_s* character = nullptr;
+        for (tag_data_s* tag : *document.GetTagsPtr())
+            if (tag->code == 21 || tag->code == kDefineShape) {
+                character = tag;
+                break;
+            }
+        ASSERT_NE(character, nullptr);
+        const uint16_t code = character->code;
+        const Bytes before = writer_test::Write(document, 0, 0, 0, 8);
+        for (unsigned char toLoaded : {0, 1}) {
+            File file = TempFileOf(wave);
+            EXPECT_EQ(document.ReplaceSound(character, file.get(), 0, 0, 0, toLoaded, 0), nullptr);
+            std::rewind(file.get());
+            EXPECT_EQ(document.SetSoundData(file.get(), character, nullptr, 0, nullptr, 0, 0, 0,
+                                            toLoaded, 1, 0),
+                      nullptr);
+            EXPECT_EQ(document.SetSoundData(character, data.data(), 10, nullptr, 0, nullptr,
+                                            kTypePCM, 10, 0x3A, 0, 0, 100, 0, toLoaded, 1),
+                      nullptr);
+        }
+        EXPECT_EQ(character->code, code);
+        EXPECT_EQ(document.GetSoundCount(), 0);
+        EXPECT_EQ(writer_test::Write(document, 0, 0, 0, 8), before);
+    }
+}
+
+// Reading a block ahead, measured or filled, leaves the stream as it was: the blocks written
+// afterwards are those of a stream that nobody read ahead.
+TEST(MediaAuthoring, ReadingABlockAheadLeavesTheStreamAsItWas) {
+    const Bytes mp3Bytes = tarvo::test::readFile(SoundFixture("mpeg1-44100-stereo.mp3"));
+    ASSERT_FALSE(mp3Bytes.empty());
+    auto blocks = [&](bool readAhead) {
+        Authored authored;
+        CHalvane& document = authored.document();
+        File mp3 = TempFileOf(mp3Bytes);
+        document.AddSoundStreamHead(mp3.get(), 1, 12.0f, 0.0f);
+        std::vector<uint8_t> room(8192);
+        for (int block = 0; block < 3; ++block) {
+            if (readAhead) {
+                const unsigned measured = document.GetStreamSoundLength(nullptr);
+                EXPECT_NE(measured, 0u);
+                EXPECT_EQ(
+                    document.GetStreamSoundLength(room.data(), static_cast<unsigned>(room.size())),
+                    measured);
+                EXPECT_EQ(document.GetStreamSoundLength(nullptr), measured);
+            }
+            document.AddSoundStreamBlock();
+        }
+        return authored.WrittenTags();
+    };
+    const std::vector<MovieTag> plain = blocks(false);
+    const std::vector<MovieTag> readAhead = blocks(true);
+    for (size_t block = 0; block < 3; ++block) {
+        SCOPED_TRACE(block);
+        const MovieTag* expected = FindTag(plain, kSoundStreamBlock, block);
+        const MovieTag* written = FindTag(readAhead, kSoundStreamBlock, block);
+        ASSERT_NE(expected, nullptr);
+        ASSERT_NE(written, nullptr);
+        EXPECT_GT(expected->body.size(), 4u);
+        EXPECT_EQ(written->body, expected->body);
+    }
+}
+
 } // namespace

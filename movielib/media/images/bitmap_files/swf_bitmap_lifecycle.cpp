@@ -143,10 +143,12 @@ int CSWFBitmap::GetImageType(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3) {
     return kTypeUnknown;
 }
 
+// The file's first four bytes, wherever the file stands; it is put back there.
 int CSWFBitmap::GetImageType(FILE* file) {
     uint8_t head[4];
     const long position = std::ftell(file);
-    const size_t got = std::fread(head, 1, sizeof head, file);
+    const size_t got =
+        std::fseek(file, 0, SEEK_SET) == 0 ? std::fread(head, 1, sizeof head, file) : 0;
     std::fseek(file, position < 0 ? 0 : position, SEEK_SET);
     return got == sizeof head ? GetImageType(head[0], head[1], head[2], head[3]) : kTypeUnknown;
 }

@@ -2,7 +2,7 @@
 
 // The converter's drawing buffer: BITMAPINFO and pixels in one block.
 
-#include "drawing_surface.h"
+#include "DrawingSurface.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -292,11 +292,12 @@ uint8_t CImageConverter::ResizeImage(int srcW, int srcH, int dstW, int dstH, uin
         return 0;
     const uint64_t held = uint64_t(m_width) * m_height;
     if (mode == 1) {
+        // Blue first, as the 24-bit bitmaps of the static form and the drawing surface hold it.
         const uint64_t count = uint64_t(dstW) * uint64_t(dstH);
         for (uint64_t i = 0; count <= held && i < count; ++i) {
-            out[3 * i] = m_red[i];
+            out[3 * i] = m_blue[i];
             out[3 * i + 1] = m_green[i];
-            out[3 * i + 2] = m_blue[i];
+            out[3 * i + 2] = m_red[i];
         }
         return 0;
     }

@@ -28,6 +28,21 @@ TEST(BitmapFiles, TypesAreTakenFromTheFirstFourBytes) {
     }
 }
 
+// The type is the file's, whatever its position: the probe reads its first bytes and leaves
+// the position where it stood.
+TEST(BitmapFiles, TypesAreTakenFromTheFilesStartAtAnyPosition) {
+    const Bytes jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 'G', 'I', 'F', '8', 0x89, 'P', 'N', 'G', 0, 0};
+    FILE* file = fileOf(jpeg);
+    CSWFBitmap probe(1, kNoFile, 0, nullptr, 0, 0);
+    for (long position : {0L, 4L, 8L, 12L, 14L}) {
+        SCOPED_TRACE(position);
+        std::fseek(file, position, SEEK_SET);
+        EXPECT_EQ(probe.GetImageType(file), 3);
+        EXPECT_EQ(std::ftell(file), position);
+    }
+    std::fclose(file);
+}
+
 TEST(BitmapFiles, FilesShorterThanFourBytesAreNoImage) {
     for (const Bytes& bytes : {Bytes{}, Bytes{0xFF}, Bytes{0xFF, 0xD8}, Bytes{'G', 'I', 'F'}}) {
         SCOPED_TRACE(bytes.size());

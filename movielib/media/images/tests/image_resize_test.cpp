@@ -196,8 +196,10 @@ TEST(ImageResize, MemberResizeImageTakesTheFirstSamplesInMode1) {
     Bytes first(3 * 3 * 3, 0);
     EXPECT_EQ(converter.ResizeImage(4, 4, 3, 3, first.data(), 1), 0);
     // Rows of 3 read from rows of 4: the fourth sample is the last of the first source row.
+    // Pixels are blue, green, red.
     EXPECT_EQ(Bytes(first.begin() + 9, first.begin() + 12), (Bytes{3, 0, 3}));
-    EXPECT_EQ(Bytes(first.begin() + 12, first.begin() + 15), (Bytes{0, 1, 1}));
+    EXPECT_EQ(Bytes(first.begin() + 12, first.begin() + 15), (Bytes{1, 1, 0}));
+    EXPECT_EQ(Bytes(first.begin() + 21, first.begin() + 24), (Bytes{4, 1, 3}));
     // More samples than the planes hold: nothing is read.
     Bytes tooMany(5 * 5 * 3, 0xEE);
     converter.ResizeImage(4, 4, 5, 5, tooMany.data(), 1);

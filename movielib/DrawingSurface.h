@@ -1,5 +1,9 @@
 #pragma once
 
+// DrawingSurface: the memory surface that CImageConverter draws into, with its GDI calls.
+
+#include "HalvaneExport.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -66,30 +70,30 @@ constexpr int HALFTONE = 4;
 constexpr int COLOR_BACKGROUND = 1;
 
 // The system colours: only the desktop background, the classic Windows blue-grey.
-COLORREF GetSysColor(int index);
+HALVANE_API COLORREF GetSysColor(int index);
 // Null for an index without a colour.
-HBRUSH GetSysColorBrush(int index);
+HALVANE_API HBRUSH GetSysColorBrush(int index);
 
 // Fills [left, right) x [top, bottom), clipped to the surface, with the brush's colour (alpha
 // byte 0, as GDI leaves it). Non-zero on success.
-int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
+HALVANE_API int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 
 // Returns the previous mode, or 0 for a null surface or an unknown mode.
-int SetStretchBltMode(HDC dc, int mode);
+HALVANE_API int SetStretchBltMode(HDC dc, int mode);
 
 // Stretches the source rectangle of a 32-bit BI_RGB bitmap (ySrc counted from the bottom row of
 // a bottom-first bitmap, as GDI counts it) onto the destination rectangle, clipped to the
 // surface. Returns the source rows drawn, or 0 when the bitmap, the rectangles or the
 // operation are not ones the surface draws.
-int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
-                  int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* info,
-                  unsigned usage, uint32_t rop);
+HALVANE_API int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc,
+                              int ySrc, int srcWidth, int srcHeight, const void* bits,
+                              const BITMAPINFO* info, unsigned usage, uint32_t rop);
 
 namespace tarvo::platform {
 
 // A surface of width x height pixels, 4 bytes each in the order of a 32-bit bitmap (blue, green,
 // red, alpha), rows top first. A surface is its own device context: pass its address as the HDC.
-class DrawingSurface {
+class HALVANE_API DrawingSurface {
 public:
     DrawingSurface(int width, int height, COLORREF colour = 0);
 
