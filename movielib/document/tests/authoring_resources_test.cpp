@@ -371,6 +371,46 @@ TEST(ResourceEditing, RemovingTheHighestIdGivesItOutAgain) {
     EXPECT_EQ(document.GetDefineTagsPtr()->size(), 1u);
 }
 
+// A character is removed by its id alone, also where tags that refer to the id (an init action,
+// a placement) come before its definition: the definition leaves the written movie, the tags
+// that refer to it stay.
+TEST(ResourceEditing, RemovingByIdTakesTheDefinitionWhereverItsReferencesStand) {
+    const Bytes sprite =
+        tag(kDefineSprite, concat({u16le(4), u16le(1), tag(kShowFrame, {}), tag(0, {})}));
+    const Bytes init = tag(59, concat({u16le(4), bytes({0})}));
+    struct Case {
+        const char* name;
+        Bytes movie;
+        uint16_t id;
+        uint16_t definingCode;
+        uint16_t referringCode;
+    };
+    const Case cases[] = {
+        {"init action before the sprite", movie(8, {init, sprite, tag(kShowFrame, {})}), 4,
+         kDefineSprite, 59},
+        {"init action after the sprite", movie(8, {sprite, init, tag(kShowFrame, {})}), 4,
+         kDefineSprite, 59},
+        {"placement before the shape",
+         movie(8, {document_test::placeTag(3, 1), document_test::shapeTag(3), tag(kShowFrame, {})}),
+         3, 2, 26},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writer_test::OpenedMovie opened(c.movie);
+        ASSERT_TRUE(opened.opened);
+        CHalvane& document = opened.document;
+        ASSERT_NE(document.FindTag(c.id), nullptr);
+        EXPECT_EQ(document.FindTag(c.id)->code, c.definingCode);
+        ASSERT_EQ(document.RemoveRealTag(c.id, 1, 1), 1);
+        EXPECT_EQ(document.FindTag(c.id), nullptr);
+        std::map<uint16_t, int> written;
+        for (const MovieTag& t : tarvo::test::movieTags(writer_test::Write(document, 0, 0, 0, 0)))
+            ++written[t.code];
+        EXPECT_EQ(written[c.definingCode], 0);
+        EXPECT_EQ(written[c.referringCode], 1);
+    }
+}
+
 TEST(ResourceEditing, RemoveByTypeMatchesUrlsWithinTheBody) {
     CHalvane document;
     CHalvane::TagVector list;
