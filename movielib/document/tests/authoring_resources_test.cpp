@@ -44,6 +44,10 @@ constexpr uint16_t kDefineSprite = 39;
 constexpr uint16_t kDefineFont2 = 48;
 constexpr uint16_t kExportAssets = 56;
 
+uint16_t U16At(const Bytes& body, size_t at) {
+    return static_cast<uint16_t>(body[at] | body[at + 1] << 8);
+}
+
 uint16_t U16(const Bytes& body, size_t at) {
     return static_cast<uint16_t>(body[at] | body[at + 1] << 8);
 }
@@ -497,6 +501,90 @@ TEST(ResourceTexts, FindAndReplaceFollowsEachCategory) {
     EXPECT_EQ(document.ReplaceTexts(find, replacement, 0x10000), actions);
     tag_data_s* copy = document.GetActionTagsPtr()->front();
     EXPECT_EQ(copy->convertedLength, copy->length + 2);
+}
+
+// The font part of a DefineEditText as the file holds it: its flags, and the font id, font
+// class and height that HasFont (0x0001) and HasFontClass (0x8000) bring.
+struct FieldFont {
+    uint16_t flags = 0;
+    uint16_t fontId = 0;
+    std::string fontClass;
+    uint16_t height = 0;
+    bool operator==(const FieldFont& other) const {
+        return flags == other.flags && fontId == other.fontId && fontClass == other.fontClass &&
+               height == other.height;
+    }
+};
+
+FieldFont FontOfField(const Bytes& body) {
+    FieldFont font;
+    const size_t rectBytes = body.size() > 2 ? (5 + 4 * (body[2] >> 3) + 7) / 8 : 0;
+    size_t at = 2 + rectBytes;
+    auto u16 = [&body, &at] {
+        const uint16_t value = at + 2 <= body.size() ? U16At(body, at) : 0;
+        at += 2;
+        return value;
+    };
+    font.flags = u16();
+    if (font.flags & 0x0001)
+        font.fontId = u16();
+    if ((font.flags & 0x8000) && at < body.size()) {
+        font.fontClass = reinterpret_cast<const char*>(body.data() + at);
+        at += font.fontClass.size() + 1;
+    }
+    if (font.flags & 0x8001)
+        font.height = u16();
+    return font;
+}
+
+// The text fields of every corpus movie, each field's initial text replaced through find and
+// replace: every field keeps its flags, font id, font class and height in the written movie.
+TEST(ResourceTexts, FindAndReplaceKeepsTheFontOfEveryField) {
+    TARVO_REQUIRE_CORPUS();
+    unsigned fields = 0, withFont = 0;
+    for (const char* folder : {"swf-tags", "avm1"}) {
+        for (const auto& path : tarvo::test::corpusMovies(folder)) {
+            const Bytes source = tarvo::test::readFile(path);
+            std::map<uint16_t, FieldFont> before;
+            for (const MovieTag& t : tarvo::test::movieTags(source))
+                if (t.code == kDefineEditText && t.body.size() >= 2)
+                    before.emplace(U16At(t.body, 0), FontOfField(t.body));
+            if (before.empty())
+                continue;
+            writer_test::OpenedMovie opened(source);
+            if (!opened.opened)
+                continue;
+            SCOPED_TRACE(path.filename().string());
+            CHalvane& document = opened.document;
+            unsigned changed = 0;
+            for (tag_data_s* field : *document.GetTextTagsPtr()) {
+                const char* text = document.GetTextFieldsText(field);
+                if (!text || !*text)
+                    continue;
+                std::string find(text, 1);
+                char replacement[] = "#";
+                changed += document.ReplaceTexts(find.data(), replacement, 0x1000) > 0 ? 1 : 0;
+            }
+            if (changed == 0)
+                continue;
+            for (const MovieTag& t :
+                 tarvo::test::movieTags(writer_test::Write(document, 0, 0, 0, 0))) {
+                if (t.code != kDefineEditText || t.body.size() < 2)
+                    continue;
+                const uint16_t id = U16At(t.body, 0);
+                ASSERT_TRUE(before.count(id)) << "field " << id;
+                const FieldFont& expected = before[id];
+                const FieldFont written = FontOfField(t.body);
+                EXPECT_EQ(written.flags, expected.flags) << "field " << id;
+                EXPECT_TRUE(written == expected) << "field " << id;
+                ++fields;
+                withFont += (expected.flags & 0x0001) ? 1 : 0;
+            }
+        }
+    }
+    std::printf("[ find and replace ] %u fields written, %u of them with a font\n", fields,
+                withFont);
+    EXPECT_GT(withFont, 20u);
 }
 
 // Only a DefineButton2 holds condition actions after its sub-header; the bytes of a DefineButton
