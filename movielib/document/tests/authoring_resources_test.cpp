@@ -42,11 +42,8 @@ constexpr uint16_t kDefineBitsJPEG2 = 21;
 constexpr uint16_t kDefineEditText = 37;
 constexpr uint16_t kDefineSprite = 39;
 constexpr uint16_t kDefineFont2 = 48;
+constexpr uint16_t kDefineFont3 = 75;
 constexpr uint16_t kExportAssets = 56;
-
-uint16_t U16At(const Bytes& body, size_t at) {
-    return static_cast<uint16_t>(body[at] | body[at + 1] << 8);
-}
 
 uint16_t U16(const Bytes& body, size_t at) {
     return static_cast<uint16_t>(body[at] | body[at + 1] << 8);
@@ -163,7 +160,7 @@ Bytes Exported(CHalvane& document, unsigned char kind, unsigned short id, unsign
 
 TEST(ResourceQueries, FindEveryImageSoundAndFontOfTheCorpusAsAWalkDoes) {
     TARVO_REQUIRE_CORPUS();
-    unsigned images = 0, sounds = 0, fonts = 0, jpegs = 0;
+    unsigned images = 0, sounds = 0, fonts = 0, unterminatedFonts = 0, jpegs = 0;
     for (const auto& path : CorpusPaths()) {
         writer_test::OpenedMovie opened(tarvo::test::readFile(path));
         if (!opened.opened)
@@ -214,19 +211,21 @@ TEST(ResourceQueries, FindEveryImageSoundAndFontOfTheCorpusAsAWalkDoes) {
                 EXPECT_EQ(CHalvane::GetSoundTypeName(document.GetSoundTag(id)), expected);
                 unsigned written = 0;
                 EXPECT_EQ(Exported(document, 32, id, &written), tag.body);
-            } else if (tag.code == kDefineFont2 && tag.body.size() > 5) {
+            } else if ((tag.code == kDefineFont2 || tag.code == kDefineFont3) &&
+                       tag.body.size() > 5) {
+                // FontNameLen bytes, with the NUL that later versions count in or without it.
                 const size_t length = tag.body[4];
                 const std::string stored(tag.body.begin() + 5,
                                          tag.body.begin() + 5 +
                                              std::min(length, tag.body.size() - 5));
-                const size_t nul = stored.find('\0');
-                if (nul == std::string::npos)
-                    continue; // a name without its NUL is no C string in place
+                std::string name = stored.substr(0, stored.find('\0'));
                 ++fonts;
-                std::string name = stored.substr(0, nul);
+                unterminatedFonts += stored.find('\0') == std::string::npos ? 1 : 0;
                 EXPECT_STREQ(document.GetFontName(id), name.c_str());
-                const unsigned short found = document.IsExistFontName(name.data());
-                EXPECT_STREQ(document.GetFontName(found), name.c_str());
+                if (tag.code == kDefineFont2) {
+                    const unsigned short found = document.IsExistFontName(name.data());
+                    EXPECT_STREQ(document.GetFontName(found), name.c_str());
+                }
             }
         }
         EXPECT_EQ(document.GetImageCount(), imageCount);
@@ -237,6 +236,7 @@ TEST(ResourceQueries, FindEveryImageSoundAndFontOfTheCorpusAsAWalkDoes) {
     }
     EXPECT_GT(images, 0u);
     EXPECT_GT(jpegs, 0u);
+    EXPECT_GT(unterminatedFonts, 10u);
     EXPECT_GT(sounds, 0u);
     EXPECT_GT(fonts, 0u);
     std::printf("%u images (%u JPEG2), %u sounds, %u named fonts of the corpus found\n", images,
@@ -245,6 +245,73 @@ TEST(ResourceQueries, FindEveryImageSoundAndFontOfTheCorpusAsAWalkDoes) {
 
 // The written movie with the replacements against the movie written without them: the
 // replaced tags change, every other tag stays byte for byte.
+// The font part of a DefineEditText as the file holds it: its flags, and the font id, font
+// class and height that HasFont (0x0001) and HasFontClass (0x8000) bring.
+struct FieldFont {
+    uint16_t flags = 0;
+    uint16_t fontId = 0;
+    std::string fontClass;
+    uint16_t height = 0;
+    bool operator==(const FieldFont& other) const {
+        return flags == other.flags && fontId == other.fontId && fontClass == other.fontClass &&
+               height == other.height;
+    }
+};
+
+FieldFont FontOfField(const Bytes& body) {
+    FieldFont font;
+    const size_t rectBytes = body.size() > 2 ? (5 + 4 * (body[2] >> 3) + 7) / 8 : 0;
+    size_t at = 2 + rectBytes;
+    auto u16 = [&body, &at] {
+        const uint16_t value = at + 2 <= body.size() ? U16(body, at) : 0;
+        at += 2;
+        return value;
+    };
+    font.flags = u16();
+    if (font.flags & 0x0001)
+        font.fontId = u16();
+    if ((font.flags & 0x8000) && at < body.size()) {
+        font.fontClass = reinterpret_cast<const char*>(body.data() + at);
+        at += font.fontClass.size() + 1;
+    }
+    if (font.flags & 0x8001)
+        font.height = u16();
+    return font;
+}
+
+// A movie of Flash MX stores "Verdana" without a NUL: the name reads, the font is found by it,
+// and a text field in that font uses it instead of adding a second font.
+TEST(ResourceQueries, AFontNameWithoutItsNulIsReadFoundAndUsed) {
+    TARVO_REQUIRE_CORPUS();
+    writer_test::OpenedMovie opened(
+        tarvo::test::readFile(tarvo::test::corpusDir() / "swf-tags" / "DefineEditText-MX.swf"));
+    ASSERT_TRUE(opened.opened);
+    CHalvane& document = opened.document;
+    tag_data_s* font = nullptr;
+    for (tag_data_s* tag : *document.GetFontTagsPtr())
+        if (tag->code == kDefineFont2)
+            font = tag;
+    ASSERT_NE(font, nullptr);
+    ASSERT_GT(font->length, 12u);
+    ASSERT_EQ(font->body[4], 7); // "Verdana", no NUL
+    EXPECT_STREQ(document.GetFontName(font->characterId), "Verdana");
+    char verdana[] = "Verdana";
+    EXPECT_EQ(document.IsExistFontName(verdana), font->characterId);
+    char text[] = "hello";
+    const unsigned short field =
+        document.AddTextField(text, verdana, 12, nullptr, _VyRect{0, 0, 10, 10}, 0, nullptr,
+                              nullptr, nullptr, nullptr, nullptr, 0);
+    ASSERT_NE(field, 0);
+    unsigned fonts = 0;
+    for (const MovieTag& t : tarvo::test::movieTags(writer_test::Write(document, 0, 0, 0, 0))) {
+        fonts += t.code == kDefineFont2 ? 1 : 0;
+        if (t.code == kDefineEditText && U16(t.body, 0) == field) {
+            EXPECT_EQ(FontOfField(t.body).fontId, font->characterId);
+        }
+    }
+    EXPECT_EQ(fonts, 1u);
+}
+
 TEST(ResourceReplacement, ReplacedImageSoundAndTextReopenAndNothingElseChanges) {
     TARVO_REQUIRE_CORPUS();
     const std::filesystem::path folder = tarvo::test::corpusDir() / "swf-tags";
@@ -503,40 +570,6 @@ TEST(ResourceTexts, FindAndReplaceFollowsEachCategory) {
     EXPECT_EQ(copy->convertedLength, copy->length + 2);
 }
 
-// The font part of a DefineEditText as the file holds it: its flags, and the font id, font
-// class and height that HasFont (0x0001) and HasFontClass (0x8000) bring.
-struct FieldFont {
-    uint16_t flags = 0;
-    uint16_t fontId = 0;
-    std::string fontClass;
-    uint16_t height = 0;
-    bool operator==(const FieldFont& other) const {
-        return flags == other.flags && fontId == other.fontId && fontClass == other.fontClass &&
-               height == other.height;
-    }
-};
-
-FieldFont FontOfField(const Bytes& body) {
-    FieldFont font;
-    const size_t rectBytes = body.size() > 2 ? (5 + 4 * (body[2] >> 3) + 7) / 8 : 0;
-    size_t at = 2 + rectBytes;
-    auto u16 = [&body, &at] {
-        const uint16_t value = at + 2 <= body.size() ? U16At(body, at) : 0;
-        at += 2;
-        return value;
-    };
-    font.flags = u16();
-    if (font.flags & 0x0001)
-        font.fontId = u16();
-    if ((font.flags & 0x8000) && at < body.size()) {
-        font.fontClass = reinterpret_cast<const char*>(body.data() + at);
-        at += font.fontClass.size() + 1;
-    }
-    if (font.flags & 0x8001)
-        font.height = u16();
-    return font;
-}
-
 // The text fields of every corpus movie, each field's initial text replaced through find and
 // replace: every field keeps its flags, font id, font class and height in the written movie.
 TEST(ResourceTexts, FindAndReplaceKeepsTheFontOfEveryField) {
@@ -548,7 +581,7 @@ TEST(ResourceTexts, FindAndReplaceKeepsTheFontOfEveryField) {
             std::map<uint16_t, FieldFont> before;
             for (const MovieTag& t : tarvo::test::movieTags(source))
                 if (t.code == kDefineEditText && t.body.size() >= 2)
-                    before.emplace(U16At(t.body, 0), FontOfField(t.body));
+                    before.emplace(U16(t.body, 0), FontOfField(t.body));
             if (before.empty())
                 continue;
             writer_test::OpenedMovie opened(source);
@@ -571,7 +604,7 @@ TEST(ResourceTexts, FindAndReplaceKeepsTheFontOfEveryField) {
                  tarvo::test::movieTags(writer_test::Write(document, 0, 0, 0, 0))) {
                 if (t.code != kDefineEditText || t.body.size() < 2)
                     continue;
-                const uint16_t id = U16At(t.body, 0);
+                const uint16_t id = U16(t.body, 0);
                 ASSERT_TRUE(before.count(id)) << "field " << id;
                 const FieldFont& expected = before[id];
                 const FieldFont written = FontOfField(t.body);
