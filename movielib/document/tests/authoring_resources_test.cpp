@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -245,6 +246,39 @@ TEST(ResourceQueries, FindEveryImageSoundAndFontOfTheCorpusAsAWalkDoes) {
 
 // The written movie with the replacements against the movie written without them: the
 // replaced tags change, every other tag stays byte for byte.
+// The content totals of every corpus movie: the body bytes of its sound tags (DefineSound and
+// the blocks of streamed sound), video tags (DefineVideoStream, VideoFrame) and image tags
+// (DefineBits and its JPEG and lossless forms), sprites' children included, as a walk sums them.
+TEST(ResourceQueries, ContentTotalsCountTheBodiesOfSoundVideoAndImageTags) {
+    TARVO_REQUIRE_CORPUS();
+    const std::set<uint16_t> soundCodes = {14, 19};
+    const std::set<uint16_t> videoCodes = {60, 61};
+    const std::set<uint16_t> imageCodes = {6, 20, 21, 35, 36};
+    unsigned sound = 0, video = 0, image = 0;
+    for (const auto& path : CorpusPaths()) {
+        writer_test::OpenedMovie opened(tarvo::test::readFile(path));
+        if (!opened.opened)
+            continue;
+        SCOPED_TRACE(path.filename().string());
+        unsigned sounds = 0, videos = 0, images = 0;
+        for (const MovieTag& t : tarvo::test::movieTags(opened.bytes)) {
+            const auto length = static_cast<unsigned>(t.body.size());
+            sounds += soundCodes.count(t.code) ? length : 0;
+            videos += videoCodes.count(t.code) ? length : 0;
+            images += imageCodes.count(t.code) ? length : 0;
+        }
+        EXPECT_EQ(opened.document.GetSoundTagsSize(), sounds);
+        EXPECT_EQ(opened.document.GetVideoTagsSize(), videos);
+        EXPECT_EQ(opened.document.GetImageTagsSize(), images);
+        sound += sounds;
+        video += videos;
+        image += images;
+    }
+    EXPECT_GT(sound, 0u);
+    EXPECT_GT(video, 0u);
+    EXPECT_GT(image, 0u);
+}
+
 // The font part of a DefineEditText as the file holds it: its flags, and the font id, font
 // class and height that HasFont (0x0001) and HasFontClass (0x8000) bring.
 struct FieldFont {
