@@ -11,9 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -21,6 +23,7 @@ namespace {
 using tarvo::test::Bytes;
 
 using ListOf = CHalvane::TagVector* (CHalvane::*)();
+using MapOf = CHalvane::TagVectorMap* (CHalvane::*)();
 
 struct DocumentList {
     const char* name;
@@ -49,6 +52,37 @@ constexpr DocumentList kLists[] = {
     {"display items", &CHalvane::GetDisplayItemTagsPtr},
 };
 
+// The maps whose lists the document hands out as well (GetChildSprites gives one of the first).
+struct DocumentMap {
+    const char* name;
+    MapOf map;
+};
+
+constexpr DocumentMap kMaps[] = {
+    {"sprites by level", &CHalvane::GetSpritesLevel},
+    {"images shown", &CHalvane::GetImageTagsShownInfo},
+};
+
+// The lists to remove from, in a document of their own for each entry.
+std::vector<std::pair<std::string, std::function<std::vector<CHalvane::TagVector*>(CHalvane&)>>>
+ListSources() {
+    std::vector<std::pair<std::string, std::function<std::vector<CHalvane::TagVector*>(CHalvane&)>>>
+        sources;
+    for (const DocumentList& entry : kLists)
+        sources.emplace_back(entry.name, [list = entry.list](CHalvane& document) {
+            return std::vector<CHalvane::TagVector*>{(document.*list)()};
+        });
+    for (const DocumentMap& entry : kMaps)
+        sources.emplace_back(entry.name, [map = entry.map](CHalvane& document) {
+            std::vector<CHalvane::TagVector*> lists;
+            for (auto& [key, list] : *(document.*map)())
+                if (list)
+                    lists.push_back(list);
+            return lists;
+        });
+    return sources;
+}
+
 // Codes an SWF write makes of its own (the end tag, frames, export and class names from the
 // name maps, sound starts from the control records, FileAttributes, the background colour and
 // the Metadata tag): a removal cannot take them out of the output.
@@ -74,6 +108,25 @@ std::map<uint16_t, unsigned> MainTimelineCodes(const Bytes& movie) {
     return codes;
 }
 
+size_t MainListCount(CHalvane& document, uint16_t code) {
+    size_t count = 0;
+    for (const tag_data_s* tag : *document.GetTagsPtr())
+        count += tag->code == code ? 1 : 0;
+    return count;
+}
+
+// How many of the list's records of that code the main list holds.
+size_t MainListRecordsOf(CHalvane& document, const CHalvane::TagVector& list, uint16_t code) {
+    std::set<const tag_data_s*> taken;
+    for (const tag_data_s* tag : list)
+        if (tag->code == code)
+            taken.insert(tag);
+    size_t count = 0;
+    for (const tag_data_s* tag : *document.GetTagsPtr())
+        count += taken.count(tag);
+    return count;
+}
+
 TEST(RemoveByTypeCorpus, EveryCodeOfEveryListLeavesTheDocumentAndTheWrittenMovie) {
     TARVO_REQUIRE_CORPUS();
     unsigned removals = 0, movies = 0;
@@ -81,27 +134,30 @@ TEST(RemoveByTypeCorpus, EveryCodeOfEveryListLeavesTheDocumentAndTheWrittenMovie
         for (const auto& path : tarvo::test::corpusMovies(folder)) {
             const Bytes source = tarvo::test::readFile(path);
             bool opens = false;
-            for (const DocumentList& entry : kLists) {
+            for (const auto& [name, listsOf] : ListSources()) {
                 writer_test::OpenedMovie opened(source);
                 if (!opened.opened)
                     break;
                 opens = true;
                 CHalvane& document = opened.document;
-                CHalvane::TagVector* list = (document.*entry.list)();
-                std::set<uint16_t> codes;
-                for (const tag_data_s* tag : *list)
-                    codes.insert(tag->code);
-                for (uint16_t code : codes) {
-                    SCOPED_TRACE(path.filename().string() + ", list " + entry.name + ", code " +
-                                 std::to_string(code));
-                    ASSERT_EQ(document.RemoveRealTagByType(list, code, nullptr), 1);
-                    ++removals;
-                    for (const tag_data_s* tag : *document.GetTagsPtr())
-                        ASSERT_NE(tag->code, code);
-                    const Bytes written = writer_test::Write(document, 0, 0, 0, 0);
-                    ASSERT_FALSE(written.empty());
-                    if (!isMadeByTheWriter(code)) {
-                        EXPECT_EQ(MainTimelineCodes(written).count(code), 0u);
+                for (CHalvane::TagVector* list : listsOf(document)) {
+                    std::set<uint16_t> codes;
+                    for (const tag_data_s* tag : *list)
+                        codes.insert(tag->code);
+                    for (uint16_t code : codes) {
+                        SCOPED_TRACE(path.filename().string() + ", list " + name + ", code " +
+                                     std::to_string(code));
+                        const size_t inMainList = MainListRecordsOf(document, *list, code);
+                        const size_t mainBefore = MainListCount(document, code);
+                        ASSERT_EQ(document.RemoveRealTagByType(list, code, nullptr), 1);
+                        ++removals;
+                        const size_t mainAfter = MainListCount(document, code);
+                        EXPECT_EQ(mainAfter, mainBefore - inMainList);
+                        const Bytes written = writer_test::Write(document, 0, 0, 0, 0);
+                        ASSERT_FALSE(written.empty());
+                        if (mainAfter == 0 && !isMadeByTheWriter(code)) {
+                            EXPECT_EQ(MainTimelineCodes(written).count(code), 0u);
+                        }
                     }
                 }
             }
