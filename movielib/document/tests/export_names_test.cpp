@@ -240,6 +240,8 @@ TEST(ExportNames, EachLoadedNameIsWrittenAsOftenAsTheMovieHasIt) {
         tarvo::test::tag(13, concat({u16le(1), bytes({4, 'T', 'e', 's', 't', 0})}));
     const Bytes font = tarvo::test::tag(10, concat({u16le(1)}));
     const Bytes button = tarvo::test::tag(7, concat({u16le(5), bytes({0, 0})}));
+    const Bytes scalingGrid =
+        tarvo::test::tag(78, concat({u16le(4), document_test::rectRecord(0, 100, 0, 100)}));
     const Bytes buttonColours = tarvo::test::tag(23, concat({u16le(5), bytes({0})}));
     struct Case {
         const char* name;
@@ -258,6 +260,9 @@ TEST(ExportNames, EachLoadedNameIsWrittenAsOftenAsTheMovieHasIt) {
          tarvo::test::movie(9, {font3, zones, NameTag(76, 1, "Test_font"), frame}), 1, 75},
         {"font with its information and its export",
          tarvo::test::movie(6, {font, fontInfo, NameTag(56, 1, "Font"), frame}), 1, 10},
+        {"component clip with its scaling grid and its class",
+         tarvo::test::movie(9, {sprite, scalingGrid, NameTag(76, 4, "fl.controls.Button"), frame}),
+         4, 39},
         {"button with its colours and its export",
          tarvo::test::movie(6, {button, buttonColours, NameTag(56, 5, "Button"), frame}), 5, 7},
     };
