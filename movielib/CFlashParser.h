@@ -55,6 +55,7 @@ public:
     void SetTagParseCallback(FlashTagParsedCallback tagParsed, ResourceCheckCallback resourceCheck,
                              void* context);
     FlashTagParsedCallback GetTagParseCallback();
+    uint32_t GetSoundTagsSize();
     uint32_t GetVideoTagsSize();
     uint32_t GetImageTagsSize();
     // 1 once an id offset could not be applied: a shifted id that leaves the 16-bit id space
@@ -189,6 +190,7 @@ private:
     struct TagNotice;
     struct ActionString;
 
+    void CountContent(const tag_data_s* tag);
     void ParseTagFields(tag_data_s* tag, uint16_t* frame, uint16_t frameCount, uint16_t spriteId,
                         TagNotice& notice);
     void ParseShapeTag(tag_data_s* tag, int version);

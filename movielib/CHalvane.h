@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 class CFlashParser;
@@ -1028,7 +1029,8 @@ public:
                                 unsigned char skipControls);
     unsigned char RemoveRealTag(TagVector* list, unsigned short id, tag_data_s** found,
                                 unsigned int* category, unsigned char free);
-    // Frees the tags of that code in the list only; the caller keeps other lists consistent.
+    // Frees the tags of that code in the list, after every list and map of the document that
+    // holds them has let them go.
     unsigned char RemoveRealTagByType(TagVector* list, unsigned short code, char* urlPrefix);
     void RemoveAllSounds();
     unsigned char SortTags(TagVector* list, unsigned char ascending);
@@ -1106,6 +1108,9 @@ private:
     bool IsDuplicateResource(tag_data_s* tag, unsigned int category);
     void DiscardMergedRecord(tag_data_s* tag);
     void MoveControlsIntoSprite(const TagVector& packed, unsigned short spriteId);
+    // Editing (document/authoring/resources_editing.cpp): every list, map and member of the
+    // document lets the records go, so that they can be freed.
+    void ForgetRecords(const std::unordered_set<const tag_data_s*>& records);
 
     CFlashParser* parser;
     CSWFSound* swfSound;

@@ -5,6 +5,7 @@
 #include "CHalvane.h"
 
 #include "CFlashParser.h"
+#include "character_definitions.h"
 #include "export_entries.h"
 #include "export_name_index.h"
 #include "records/byte_order.h"
@@ -106,8 +107,7 @@ private:
 // Whether the tag writer writes the names of id after this record: it follows each written
 // defining tag that has a character id with them.
 bool isWrittenAfter(const tag_data_s* defining, unsigned short id) {
-    return defining && defining->characterId == id &&
-           CSWFInput::IsDefineTag(static_cast<int16_t>(defining->code));
+    return defining && defining->characterId == id && character_definition::IsNamedAfter(defining);
 }
 
 // Gives id the name; a record that carried the old name, or none, carries the new one.

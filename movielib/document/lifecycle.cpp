@@ -4,6 +4,7 @@
 
 #include "CFlashParser.h"
 #include "CSWFSound.h"
+#include "authoring/font_names.h"
 #include "loading_constants.h"
 
 #include <cstdlib>
@@ -118,6 +119,7 @@ CHalvane::~CHalvane() {
     Clear();
     FreeCIDInfoList();
     constant_table::ForgetTable(reservedMap);
+    font_names::Forget(reservedMap);
     for (char* text : constantTable)
         std::free(text);
     ResetContentsVersionData(0);

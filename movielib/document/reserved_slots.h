@@ -16,6 +16,7 @@ enum SlotNumber : unsigned short {
     kTimelineIndexes = 0,    // frame controls and display items, by timeline
     kConstantTableIndex = 1, // the movie-wide constant table, until the document goes
     kExportNameIndex = 2,    // export names and symbol classes, while a load runs
+    kFontNameCopies = 3,     // font names that hold no NUL, until the document goes
     kResourceIndex = 18,     // images and fonts, while a merge runs
 };
 

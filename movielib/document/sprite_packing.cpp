@@ -110,25 +110,41 @@ tag_data_s* CHalvane::AddSpriteTag(TagVector* timeline, TagVector* definitions, 
                                    unsigned short, _VyMatrix* matrix, _VyCxform* colorTransform,
                                    char* name, SWFActionCompiledList_s* actions) {
     // A clip's definitions were classified when they were filed into it (AddTagToList with the
-    // clip): here they only join the main list and the id maps, ahead of the sprite.
+    // clip): here they only join the main list and the id maps, ahead of the sprite. The clip's
+    // own init actions follow it, since they run on the clip that the sprite defines.
+    TagVector initActions;
     if (definitions) {
-        for (tag_data_s* tag : *definitions)
-            AddTagToMainList(tag, GetTagCategory(static_cast<int16_t>(tag->code)));
+        for (tag_data_s* tag : *definitions) {
+            if (tag->code == tag_code::DoInitAction && tag->characterId == id && id != 0)
+                initActions.push_back(tag);
+            else
+                AddTagToMainList(tag, GetTagCategory(static_cast<int16_t>(tag->code)));
+        }
         definitions->clear();
     }
     moveOutNonSpriteChildren(*this, timeline);
-    if (!authoring::TakeNext(maxId, id, &id) || !authoring::TakeNext(lastDepth, depth, &depth))
+    // The main list owns the held records whether or not the sprite is made.
+    auto fileInitActions = [this, &initActions] {
+        for (tag_data_s* tag : initActions)
+            AddTagToMainList(tag, GetTagCategory(tag_code::DoInitAction));
+    };
+    if (!authoring::TakeNext(maxId, id, &id) || !authoring::TakeNext(lastDepth, depth, &depth)) {
+        fileInitActions();
         return nullptr;
+    }
 
     const unsigned int packedLength = GetPackedTimelineLength(timeline);
-    if (packedLength >= kMaxPackedLength)
+    if (packedLength >= kMaxPackedLength) {
+        fileInitActions();
         return nullptr;
+    }
     const unsigned int capacity = kSpriteBodyFrame + packedLength;
     auto* body = static_cast<uint8_t*>(std::calloc(size_t{capacity} + 1, 1));
     tag_data_s* sprite =
         body ? AllocTag(tag_code::DefineSprite, id, depth, nullptr, 0, 0, nullptr, 0) : nullptr;
     if (!sprite) {
         std::free(body);
+        fileInitActions();
         return nullptr;
     }
     unsigned char* const outerLimit = writeLimit;
@@ -145,6 +161,7 @@ tag_data_s* CHalvane::AddSpriteTag(TagVector* timeline, TagVector* definitions, 
     TagTakeBody(sprite, body, static_cast<uint32_t>(end - body));
     if (!packed) {
         FreeTag(sprite);
+        fileInitActions();
         return nullptr;
     }
     if (frameCountOut)
@@ -156,6 +173,7 @@ tag_data_s* CHalvane::AddSpriteTag(TagVector* timeline, TagVector* definitions, 
         FreeTagsList(timeline);
     AddTagToList(static_cast<TagVector*>(nullptr), nullptr, sprite,
                  GetTagCategory(tag_code::DefineSprite));
+    fileInitActions();
     if (place) {
         _VyMatrix identity{1.0f, 0.0f, 0.0f, 1.0f, 0, 0};
         sprite->depth = WritePlaceObjectTagToMovieClip(

@@ -4,6 +4,7 @@
 
 #include "CHalvane.h"
 
+#include "character_definitions.h"
 #include "records/tag_categories.h"
 #include "records/tag_codes.h"
 #include "tag_writer_constants.h"
@@ -289,8 +290,13 @@ unsigned char CHalvane::AddTagToInitialTags(tag_data_s* tag, unsigned int catego
 unsigned char CHalvane::AddTagId(tag_data_s* tag, unsigned int category) {
     if (tag->characterId == 0)
         return 0;
-    TagIdMap* map = isExportKind(category) ? exportTagIds : tagIds;
-    return map->emplace(tag->characterId, tag).second ? 1 : 0;
+    if (isExportKind(category))
+        return exportTagIds->emplace(tag->characterId, tag).second ? 1 : 0;
+    // The id map names each character by the tag that defines it, wherever the tags that
+    // refer to the id stand.
+    if (!character_definition::DefinesCharacter(tag))
+        return 0;
+    return tagIds->emplace(tag->characterId, tag).second ? 1 : 0;
 }
 
 tag_data_s* CHalvane::FindTag(TagIdMap* map, unsigned short id) {

@@ -4,6 +4,7 @@
 
 #include "CHalvane.h"
 #include "ObjectControl.h"
+#include "character_definitions.h"
 #include "export_entries.h"
 #include "records/clip_action_forms.h"
 #include "records/tag_codes.h"
@@ -204,7 +205,7 @@ unsigned char* CHalvane::WriteTagsList(unsigned char* out, TagVector* list) {
     for (tag_data_s* tag : *list) {
         unsigned char* start = out;
         out = WriteTag(out, tag);
-        if (out != start && tag->characterId > 0 && IsDefineTag(static_cast<int16_t>(tag->code)))
+        if (out != start && character_definition::IsNamedAfter(tag))
             out = WriteExportRecordFor(out, tag->characterId);
     }
     return out;

@@ -2,6 +2,7 @@
 // write buffer sized from them always holds the movie.
 
 #include "CHalvane.h"
+#include "character_definitions.h"
 #include "records/tag_codes.h"
 #include "sprite_children.h"
 #include "tag_writer_constants.h"
@@ -67,7 +68,7 @@ unsigned int CHalvane::GetTagsListLength(TagVector* list, unsigned char postArea
         if (length == 0)
             continue;
         total += length;
-        if (exportRecords && tag->characterId > 0 && IsDefineTag(static_cast<int16_t>(tag->code)))
+        if (exportRecords && character_definition::IsNamedAfter(tag))
             total += GetExportRecordLength(tag->characterId);
     }
     return total;

@@ -2,6 +2,7 @@
 // at fixed points of each frame, and the ShowFrames that complete the main movie's frame count.
 
 #include "CHalvane.h"
+#include "character_definitions.h"
 #include "records/tag_codes.h"
 #include "tag_writer_constants.h"
 
@@ -57,7 +58,8 @@ unsigned char* CHalvane::WriteAllTagsToBuffer(TagVector* list, unsigned char* ou
             } else {
                 out = WriteCtrlTagsBounded(out, timelineId, tag->characterId, *counter + 1u, 0);
             }
-            out = WriteExportRecordFor(out, tag->characterId);
+            if (character_definition::IsNamedAfter(tag))
+                out = WriteExportRecordFor(out, tag->characterId);
         }
     }
     if (mainTimeline) {

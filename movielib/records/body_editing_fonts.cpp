@@ -11,12 +11,13 @@ using namespace parser;
 using namespace body_editing;
 
 // A DefineFont2/3 name is FontNameLen bytes after the id, flags and language bytes; the glyph
-// count follows them directly. Flash counts the name's NUL in FontNameLen, so a name read in
-// place is a C string exactly when its bytes hold a NUL.
+// count follows them directly. Flash MX leaves the name's NUL out of FontNameLen and later
+// versions count it in, so a name read in place is a C string exactly when its bytes hold a NUL;
+// the document reads the others through copies of its own.
 
 namespace {
 
-constexpr size_t kMaxFontNameLength = 254; // the length byte also counts the NUL
+constexpr size_t kMaxFontNameLength = 255; // what the length byte can count
 
 } // namespace
 
@@ -62,8 +63,8 @@ char* CFlashParser::ParseDefineFont(tag_data_s*) {
     return nullptr;
 }
 
-// The new name is written with its NUL counted in the length byte, as Flash writes it. A name
-// length that runs past the body refuses the edit.
+// The new name is written as the movies of Flash store it, its bytes counted in the length byte
+// without a NUL. A name length that runs past the body refuses the edit.
 uint8_t CFlashParser::ReplaceFontName(tag_data_s* tag, char* name) {
     if (!tag)
         return 0;
@@ -93,8 +94,8 @@ uint8_t CFlashParser::ReplaceFontName(tag_data_s* tag, char* name) {
     out.WriteUInt16(id);
     out.WriteUInt8(flags);
     out.WriteUInt8(language);
-    out.WriteUInt8(static_cast<uint8_t>(newLength + 1));
-    out.WriteString(name);
+    out.WriteUInt8(static_cast<uint8_t>(newLength));
+    out.WriteBuffer(reinterpret_cast<uint8_t*>(name), static_cast<int>(newLength));
     out.WriteBuffer(rest, static_cast<int>(restLength));
     const size_t size = out.GetBufferSize();
     uint8_t* rebuilt = CopyBytes(out.GetBuffer(), size);

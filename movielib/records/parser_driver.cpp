@@ -6,6 +6,28 @@
 
 using namespace parser;
 
+namespace {
+
+// The content totals that a tag's body bytes count in.
+enum class ContentTotal { kNone, kSound, kVideo, kImage };
+
+ContentTotal contentTotalOf(uint16_t code) {
+    switch (tag_category::KindOf(CSWFInput::GetTagCategory(static_cast<int16_t>(code)))) {
+    case tag_category::kSound:
+    case tag_category::kStreamBlock:
+        return ContentTotal::kSound;
+    case tag_category::kVideoStream:
+    case tag_category::kVideoFrame:
+        return ContentTotal::kVideo;
+    case tag_category::kImage:
+        return ContentTotal::kImage;
+    default:
+        return ContentTotal::kNone;
+    }
+}
+
+} // namespace
+
 CFlashParser::CFlashParser(CHalvane* owner)
     : previousTag(nullptr), owner(owner), fileType(0), parseMode(2), fileVersion(0), idOffset(0),
       maxId(0), nesting(0), callbackContext(nullptr), tagParsedCallback(nullptr),
@@ -70,6 +92,9 @@ void CFlashParser::SetTagParseCallback(FlashTagParsedCallback tagParsed,
 FlashTagParsedCallback CFlashParser::GetTagParseCallback() {
     return tagParsedCallback;
 }
+uint32_t CFlashParser::GetSoundTagsSize() {
+    return soundTagsSize;
+}
 uint32_t CFlashParser::GetVideoTagsSize() {
     return videoTagsSize;
 }
@@ -98,6 +123,7 @@ int CFlashParser::ParseTag(tag_data_s* tag, uint16_t* frame, uint16_t frameCount
     SetInputBufferPtr(body, body ? body + tag->length : nullptr);
     InitBits();
     tag->fileVersion = fileVersion;
+    CountContent(tag);
 
     TagNotice notice;
     ParseTagFields(tag, frame, frameCount, spriteId, notice);
@@ -112,6 +138,24 @@ int CFlashParser::ParseTag(tag_data_s* tag, uint16_t* frame, uint16_t frameCount
     }
     previousTag = tag;
     return IsDisplaylistTag(static_cast<int16_t>(tag->code));
+}
+
+// The body bytes of every sound, video and image tag parsed, a sprite's children included, go
+// into the content totals.
+void CFlashParser::CountContent(const tag_data_s* tag) {
+    switch (contentTotalOf(tag->code)) {
+    case ContentTotal::kSound:
+        soundTagsSize += tag->length;
+        break;
+    case ContentTotal::kVideo:
+        videoTagsSize += tag->length;
+        break;
+    case ContentTotal::kImage:
+        imageTagsSize += tag->length;
+        break;
+    case ContentTotal::kNone:
+        break;
+    }
 }
 
 void CFlashParser::ParseTagFields(tag_data_s* tag, uint16_t* frame, uint16_t frameCount,

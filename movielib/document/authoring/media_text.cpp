@@ -18,8 +18,8 @@ namespace {
 constexpr uint8_t kWideCodes = 0x04;
 constexpr uint8_t kFirstWideCodesVersion = 6;
 constexpr uint8_t kFirstUtf8Version = 6;
-// The name length byte counts the name's NUL, as Flash writes it and the font readers expect.
-constexpr size_t kMaxFontNameLength = 254;
+// The name length byte counts the name's bytes without a NUL, as the movies of Flash store it.
+constexpr size_t kMaxFontNameLength = 255;
 constexpr uint16_t kDefaultTextFieldFlags = 0x1241;
 constexpr uint16_t kNoGlyphsCodeTableOffset = 2;
 
@@ -65,10 +65,9 @@ unsigned short CHalvane::AddBrowserFont(char* name) {
     out.WriteUInt16(id);
     out.WriteUInt8(outputHeader.version >= kFirstWideCodesVersion ? kWideCodes : 0);
     out.WriteUInt8(0); // language
-    out.WriteUInt8(static_cast<uint8_t>(nameLength + 1));
+    out.WriteUInt8(static_cast<uint8_t>(nameLength));
     if (nameLength)
         out.WriteBuffer(reinterpret_cast<uint8_t*>(name), static_cast<int>(nameLength));
-    out.WriteUInt8(0);
     out.WriteUInt16(0); // glyphs
     out.WriteUInt16(kNoGlyphsCodeTableOffset);
     return AddTag(tag_code::DefineFont2, id, 0, out.GetBuffer(), out.GetBufferSize(), 0) ? id : 0;

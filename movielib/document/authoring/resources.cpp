@@ -4,6 +4,7 @@
 #include "CHalvane.h"
 
 #include "CFlashParser.h"
+#include "font_names.h"
 #include "records/tag_codes.h"
 #include "resources_index.h"
 
@@ -11,14 +12,11 @@
 
 namespace {
 
-// The font name of a DefineFont2 body, pointing into it; null when it holds none.
-char* fontNameOf(CFlashParser* parser, tag_data_s* font) {
-    if (font->code != tag_code::DefineFont2 || !font->body)
+// The font name of a DefineFont2 body, with or without its NUL; null when it holds none.
+const char* fontNameOf(reserved_slots::ReservedSlots* slots, const tag_data_s* font) {
+    if (font->code != tag_code::DefineFont2)
         return nullptr;
-    parser->SetInputBufferPtr(font->body, font->body + font->length);
-    char* name = nullptr;
-    parser->ParseDefineFont2(nullptr, &name, 0);
-    return name;
+    return font_names::NameOf(slots, font->body, font->length);
 }
 
 } // namespace
@@ -65,7 +63,7 @@ unsigned char CHalvane::IsExistImage(tag_data_s* tag, unsigned short* id) {
 unsigned short CHalvane::IsExistFontName(char* name) {
     if (!name)
         return 0;
-    auto nameOf = [this](tag_data_s* font) -> const char* { return fontNameOf(parser, font); };
+    auto nameOf = [this](tag_data_s* font) -> const char* { return fontNameOf(reservedMap, font); };
     if (auto indexed = resource_index::FindFont(reservedMap, fontTags, name, nameOf))
         return *indexed;
     for (tag_data_s* font : *fontTags) {
@@ -77,17 +75,14 @@ unsigned short CHalvane::IsExistFontName(char* name) {
 }
 
 unsigned short CHalvane::IsExistFont(tag_data_s* font) {
-    return font ? IsExistFontName(fontNameOf(parser, font)) : 0;
+    return font ? IsExistFontName(const_cast<char*>(fontNameOf(reservedMap, font))) : 0;
 }
 
+// Names without their NUL are handed out as the document's copies.
 char* CHalvane::GetFontName(unsigned char* body, unsigned int length) {
     if (!body || length == 0)
         return nullptr;
-    CFlashParser reader(this);
-    reader.SetInputBufferPtr(body, body + length);
-    char* name = nullptr;
-    reader.GetFontName(body, length, &name);
-    return name;
+    return const_cast<char*>(font_names::NameOf(reservedMap, body, length));
 }
 
 char* CHalvane::GetFontName(tag_data_s* font) {

@@ -4,11 +4,12 @@
 #include "CHalvane.h"
 
 #include "ObjectControl.h"
-#include "records/tag_categories.h"
 #include "records/tag_codes.h"
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <unordered_set>
 
 namespace {
 
@@ -16,61 +17,39 @@ constexpr uint8_t kSkipControls = 1;
 // The URL of a DoAction that opens with a GetURL: action code, u16 length, then the URL.
 constexpr size_t kGetUrlTextOffset = 3;
 
-// Takes every entry of the record out of the list; true when there was one.
-bool eraseTag(CHalvane::TagVector* list, const tag_data_s* tag) {
-    if (!list)
-        return false;
-    auto kept = std::remove(list->begin(), list->end(), tag);
-    const bool held = kept != list->end();
-    list->erase(kept, list->end());
-    return held;
+using RecordSet = std::unordered_set<const tag_data_s*>;
+
+// Takes every entry of the records out of the list.
+void eraseRecords(CHalvane::TagVector* list, const RecordSet& records) {
+    if (list)
+        list->erase(
+            std::remove_if(list->begin(), list->end(),
+                           [&records](const tag_data_s* tag) { return records.count(tag); }),
+            list->end());
 }
 
-// The class list that files records of the category's kind; null for kinds filed in none.
-CHalvane::TagVector* classListOf(CHalvane& document, uint32_t category) {
-    switch (tag_category::KindOf(category)) {
-    case tag_category::kSprite:
-        return document.GetSpritesTagsPtr();
-    case tag_category::kShape:
-        return document.GetShapeTagsPtr();
-    case tag_category::kImage:
-        return document.GetImageTagsPtr();
-    case tag_category::kSound:
-        return document.GetSoundTagsPtr();
-    case tag_category::kStreamHead:
-        return document.GetStreamSoundHeadTagsPtr();
-    case tag_category::kStreamBlock:
-        return document.GetStreamSoundTagsPtr();
-    case tag_category::kVideoStream:
-    case tag_category::kVideoFrame:
-        return document.GetVideoTagsPtr();
-    case tag_category::kFont:
-        return document.GetFontTagsPtr();
-    case tag_category::kText:
-        return document.GetTextTagsPtr();
-    case tag_category::kButton:
-        return document.GetButtonTagsPtr();
-    case tag_category::kAction:
-        return document.GetActionTagsPtr();
-    default:
-        return nullptr;
-    }
+void eraseRecords(CHalvane::TagIdMap* map, const RecordSet& records) {
+    for (auto at = map->begin(); at != map->end();)
+        at = records.count(at->second) ? map->erase(at) : std::next(at);
 }
 
-void eraseEverywhere(CHalvane::TagVectorMap* map, const tag_data_s* tag) {
+void eraseRecords(CHalvane::TagVectorMap* map, const RecordSet& records) {
     for (auto& [key, tags] : *map)
-        if (tags)
-            tags->erase(std::remove(tags->begin(), tags->end(), tag), tags->end());
+        eraseRecords(tags, records);
 }
 
-// Display items and control records borrow the record they came from; the record of a removed
-// character leaves them, so that a later removal tag does not write into it.
-void forgetRecord(CHalvane::ObjCtrlMap* map, const tag_data_s* tag) {
+// Display items and control records borrow the record they came from; a removed record leaves
+// them, so that a later removal tag does not write into it.
+void forgetRecords(CHalvane::ObjCtrlMap* map, const RecordSet& records) {
     for (auto& [timelineId, frames] : *map)
-        for (auto& [frame, records] : *frames)
-            for (object_ctrl_s* record : *records)
-                if (record->tag == tag && !record->ownsTag)
+        for (auto& [frame, items] : *frames)
+            for (object_ctrl_s* record : *items)
+                if (!record->ownsTag && records.count(record->tag))
                     record->tag = nullptr;
+}
+
+bool holds(const CHalvane::TagVector* list, const tag_data_s* tag) {
+    return std::find(list->begin(), list->end(), tag) != list->end();
 }
 
 bool startsWithUrl(const tag_data_s* action, const char* prefix) {
@@ -94,24 +73,11 @@ unsigned char CHalvane::RemoveRealTag(unsigned short id, unsigned char removeExp
     if (removeExport)
         RemoveSymbol(exportAssets, id);
     if (tag) {
-        const uint32_t category = GetTagCategory(static_cast<int16_t>(tag->code));
-        eraseTag(classListOf(*this, category), tag);
-        if (category & tag_category::kDefine)
-            eraseTag(defineTags, tag);
-        if (category & tag_category::kPlacement)
-            eraseTag(displayItemTags, tag);
-        // Every pointer to the record that the document keeps besides its lists.
-        forgetRecord(imageDispList, tag);
-        forgetRecord(objCtrlList, tag);
-        eraseEverywhere(spritesLevel, tag);
-        eraseEverywhere(imageTagsShownInfo, tag);
-        eraseTag(postTags, tag);
-        for (tag_data_s** member :
-             {&jpegTablesTag, &highQualityTag, &metaDataTag, &constantPoolTag})
-            if (*member == tag)
-                *member = nullptr;
         // Only these lists own their records.
-        if (eraseTag(initialTags, tag) || eraseTag(firstFrameTags, tag) || eraseTag(tags, tag))
+        const bool owned =
+            holds(initialTags, tag) || holds(firstFrameTags, tag) || holds(tags, tag);
+        ForgetRecords(RecordSet{tag});
+        if (owned)
             FreeTag(tag);
     }
     if (skipControls)
@@ -144,15 +110,43 @@ unsigned char CHalvane::RemoveRealTagByType(TagVector* list, unsigned short code
     if (!list)
         return 0;
     const bool byUrl = code == tag_code::DoAction && urlPrefix;
-    auto kept = std::remove_if(list->begin(), list->end(), [&](tag_data_s* tag) {
-        if (!tag || tag->code != code || (byUrl && !startsWithUrl(tag, urlPrefix)))
-            return false;
-        FreeTag(tag);
-        return true;
-    });
-    const bool removed = kept != list->end();
-    list->erase(kept, list->end());
-    return removed ? 1 : 0;
+    RecordSet removed;
+    for (tag_data_s* tag : *list)
+        if (tag && tag->code == code && (!byUrl || startsWithUrl(tag, urlPrefix)))
+            removed.insert(tag);
+    if (removed.empty())
+        return 0;
+    // The same record may stand in the main list, its class lists, the id map and the display
+    // bookkeeping: all of them let it go before it is freed.
+    ForgetRecords(removed);
+    eraseRecords(list, removed);
+    for (const tag_data_s* tag : removed)
+        FreeTag(const_cast<tag_data_s*>(tag));
+    return 1;
+}
+
+// Every list, map and member through which the document reaches a record lets it go.
+void CHalvane::ForgetRecords(const std::unordered_set<const tag_data_s*>& records) {
+    for (TagVector* list :
+         {tags, postTags, initialTags, firstFrameTags, spriteTags, imageTags, shapeTags, defineTags,
+          controlTags, buttonTags, soundTags, buttonSoundTags, streamSoundTags, streamSoundHeadTags,
+          videoTags, fontTags, textTags, actionTags, displayItemTags})
+        eraseRecords(list, records);
+    for (sprite_tag_s* clip : *spriteList) {
+        if (!clip)
+            continue;
+        eraseRecords(clip->displayList, records);
+        eraseRecords(clip->defineList, records);
+    }
+    eraseRecords(tagIds, records);
+    eraseRecords(exportTagIds, records);
+    eraseRecords(spritesLevel, records);
+    eraseRecords(imageTagsShownInfo, records);
+    forgetRecords(imageDispList, records);
+    forgetRecords(objCtrlList, records);
+    for (tag_data_s** member : {&jpegTablesTag, &highQualityTag, &metaDataTag, &constantPoolTag})
+        if (records.count(*member))
+            *member = nullptr;
 }
 
 void CHalvane::RemoveAllSounds() {

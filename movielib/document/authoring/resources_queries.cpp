@@ -122,10 +122,10 @@ unsigned int CHalvane::GetSoundConvertedDataSize(unsigned int* count) {
     return GetConvertedDataSize(soundTags, count);
 }
 
-// The parser hands out its video and image totals; it keeps a sound total of the same kind but
-// no way to read it, and none of the three is ever advanced by a parse.
+// The body bytes of the sound, video and image tags that the document's parser read while the
+// movie loaded.
 unsigned int CHalvane::GetSoundTagsSize() {
-    return 0;
+    return parser->GetSoundTagsSize();
 }
 
 unsigned int CHalvane::GetVideoTagsSize() {

@@ -17,6 +17,7 @@ constexpr uint32_t kReplaceInButtons = 0x2000;
 constexpr uint32_t kReplaceInExportNames = 0x4000;
 constexpr uint32_t kReplaceInSymbolClasses = 0x8000;
 constexpr uint32_t kReplaceInActions = 0x10000;
+constexpr int kKeepFont = -1;
 
 void readBody(CFlashParser& reader, unsigned char* body, unsigned int length) {
     reader.SetInputBufferPtr(body, body ? body + length : nullptr);
@@ -36,7 +37,7 @@ char* initialTextOf(CHalvane* document, unsigned char* body, unsigned int length
 }
 
 // The initial text of each DefineEditText with its first occurrence of find replaced, put in as
-// the record's converted body; the number of fields changed.
+// the record's converted body with the field's font kept; the number of fields changed.
 unsigned int replaceInTextFields(CHalvane& document, CFlashParser& editor, char* find,
                                  char* replacement) {
     unsigned int changed = 0;
@@ -55,8 +56,9 @@ unsigned int replaceInTextFields(CHalvane& document, CFlashParser& editor, char*
         if (at == std::string::npos)
             continue;
         std::string newText = old.substr(0, at) + replacement + old.substr(at + findLength);
+        // A font option below 0 keeps the field's font, its class and its height.
         readBody(editor, field->body, field->length);
-        if (editor.ReplaceTextField(field, newText.data(), 0, 0, nullptr, nullptr))
+        if (editor.ReplaceTextField(field, newText.data(), 0, kKeepFont, nullptr, nullptr))
             ++changed;
     }
     return changed;

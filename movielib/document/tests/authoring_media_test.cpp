@@ -172,8 +172,8 @@ TEST(MediaAuthoring, WavMp3FontAndTextFieldReopenFromAnEmptyMovie) {
     const MovieTag* font = FindTag(written, kDefineFont2);
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(U16(font->body, 0), fontId);
-    EXPECT_EQ(font->body[4], 6); // the name and its NUL
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&font->body[5])), "Arial");
+    EXPECT_EQ(font->body[4], 5); // the name's bytes, no NUL, as Flash stores them
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&font->body[5]), 5), "Arial");
 
     const MovieTag* field = FindTag(written, kDefineEditText);
     ASSERT_NE(field, nullptr);
@@ -247,9 +247,9 @@ TEST(MediaAuthoring, FontNamesLongerThanTheLengthByteAreCut) {
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(font->body[4], 255);
     EXPECT_EQ(font->body.size(), 5u + 255 + 4);
-    EXPECT_EQ(font->body[5 + 254], 0);
+    EXPECT_EQ(font->body[5 + 254], 'n');
     writer_test::OpenedMovie reopened(writer_test::Write(authored.document(), 0, 0, 0, 8));
-    std::string cut(254, 'n');
+    std::string cut(255, 'n');
     EXPECT_EQ(reopened.document.IsExistFontName(cut.data()), 1);
 }
 

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,7 @@ constexpr uint16_t kDefineBitsJPEG2 = 21;
 constexpr uint16_t kDefineEditText = 37;
 constexpr uint16_t kDefineSprite = 39;
 constexpr uint16_t kDefineFont2 = 48;
+constexpr uint16_t kDefineFont3 = 75;
 constexpr uint16_t kExportAssets = 56;
 
 uint16_t U16(const Bytes& body, size_t at) {
@@ -159,7 +161,7 @@ Bytes Exported(CHalvane& document, unsigned char kind, unsigned short id, unsign
 
 TEST(ResourceQueries, FindEveryImageSoundAndFontOfTheCorpusAsAWalkDoes) {
     TARVO_REQUIRE_CORPUS();
-    unsigned images = 0, sounds = 0, fonts = 0, jpegs = 0;
+    unsigned images = 0, sounds = 0, fonts = 0, unterminatedFonts = 0, jpegs = 0;
     for (const auto& path : CorpusPaths()) {
         writer_test::OpenedMovie opened(tarvo::test::readFile(path));
         if (!opened.opened)
@@ -210,19 +212,21 @@ TEST(ResourceQueries, FindEveryImageSoundAndFontOfTheCorpusAsAWalkDoes) {
                 EXPECT_EQ(CHalvane::GetSoundTypeName(document.GetSoundTag(id)), expected);
                 unsigned written = 0;
                 EXPECT_EQ(Exported(document, 32, id, &written), tag.body);
-            } else if (tag.code == kDefineFont2 && tag.body.size() > 5) {
+            } else if ((tag.code == kDefineFont2 || tag.code == kDefineFont3) &&
+                       tag.body.size() > 5) {
+                // FontNameLen bytes, with the NUL that later versions count in or without it.
                 const size_t length = tag.body[4];
                 const std::string stored(tag.body.begin() + 5,
                                          tag.body.begin() + 5 +
                                              std::min(length, tag.body.size() - 5));
-                const size_t nul = stored.find('\0');
-                if (nul == std::string::npos)
-                    continue; // a name without its NUL is no C string in place
+                std::string name = stored.substr(0, stored.find('\0'));
                 ++fonts;
-                std::string name = stored.substr(0, nul);
+                unterminatedFonts += stored.find('\0') == std::string::npos ? 1 : 0;
                 EXPECT_STREQ(document.GetFontName(id), name.c_str());
-                const unsigned short found = document.IsExistFontName(name.data());
-                EXPECT_STREQ(document.GetFontName(found), name.c_str());
+                if (tag.code == kDefineFont2) {
+                    const unsigned short found = document.IsExistFontName(name.data());
+                    EXPECT_STREQ(document.GetFontName(found), name.c_str());
+                }
             }
         }
         EXPECT_EQ(document.GetImageCount(), imageCount);
@@ -233,6 +237,7 @@ TEST(ResourceQueries, FindEveryImageSoundAndFontOfTheCorpusAsAWalkDoes) {
     }
     EXPECT_GT(images, 0u);
     EXPECT_GT(jpegs, 0u);
+    EXPECT_GT(unterminatedFonts, 10u);
     EXPECT_GT(sounds, 0u);
     EXPECT_GT(fonts, 0u);
     std::printf("%u images (%u JPEG2), %u sounds, %u named fonts of the corpus found\n", images,
@@ -241,6 +246,106 @@ TEST(ResourceQueries, FindEveryImageSoundAndFontOfTheCorpusAsAWalkDoes) {
 
 // The written movie with the replacements against the movie written without them: the
 // replaced tags change, every other tag stays byte for byte.
+// The content totals of every corpus movie: the body bytes of its sound tags (DefineSound and
+// the blocks of streamed sound), video tags (DefineVideoStream, VideoFrame) and image tags
+// (DefineBits and its JPEG and lossless forms), sprites' children included, as a walk sums them.
+TEST(ResourceQueries, ContentTotalsCountTheBodiesOfSoundVideoAndImageTags) {
+    TARVO_REQUIRE_CORPUS();
+    const std::set<uint16_t> soundCodes = {14, 19};
+    const std::set<uint16_t> videoCodes = {60, 61};
+    const std::set<uint16_t> imageCodes = {6, 20, 21, 35, 36};
+    unsigned sound = 0, video = 0, image = 0;
+    for (const auto& path : CorpusPaths()) {
+        writer_test::OpenedMovie opened(tarvo::test::readFile(path));
+        if (!opened.opened)
+            continue;
+        SCOPED_TRACE(path.filename().string());
+        unsigned sounds = 0, videos = 0, images = 0;
+        for (const MovieTag& t : tarvo::test::movieTags(opened.bytes)) {
+            const auto length = static_cast<unsigned>(t.body.size());
+            sounds += soundCodes.count(t.code) ? length : 0;
+            videos += videoCodes.count(t.code) ? length : 0;
+            images += imageCodes.count(t.code) ? length : 0;
+        }
+        EXPECT_EQ(opened.document.GetSoundTagsSize(), sounds);
+        EXPECT_EQ(opened.document.GetVideoTagsSize(), videos);
+        EXPECT_EQ(opened.document.GetImageTagsSize(), images);
+        sound += sounds;
+        video += videos;
+        image += images;
+    }
+    EXPECT_GT(sound, 0u);
+    EXPECT_GT(video, 0u);
+    EXPECT_GT(image, 0u);
+}
+
+// The font part of a DefineEditText as the file holds it: its flags, and the font id, font
+// class and height that HasFont (0x0001) and HasFontClass (0x8000) bring.
+struct FieldFont {
+    uint16_t flags = 0;
+    uint16_t fontId = 0;
+    std::string fontClass;
+    uint16_t height = 0;
+    bool operator==(const FieldFont& other) const {
+        return flags == other.flags && fontId == other.fontId && fontClass == other.fontClass &&
+               height == other.height;
+    }
+};
+
+FieldFont FontOfField(const Bytes& body) {
+    FieldFont font;
+    const size_t rectBytes = body.size() > 2 ? (5 + 4 * (body[2] >> 3) + 7) / 8 : 0;
+    size_t at = 2 + rectBytes;
+    auto u16 = [&body, &at] {
+        const uint16_t value = at + 2 <= body.size() ? U16(body, at) : 0;
+        at += 2;
+        return value;
+    };
+    font.flags = u16();
+    if (font.flags & 0x0001)
+        font.fontId = u16();
+    if ((font.flags & 0x8000) && at < body.size()) {
+        font.fontClass = reinterpret_cast<const char*>(body.data() + at);
+        at += font.fontClass.size() + 1;
+    }
+    if (font.flags & 0x8001)
+        font.height = u16();
+    return font;
+}
+
+// A movie of Flash MX stores "Verdana" without a NUL: the name reads, the font is found by it,
+// and a text field in that font uses it instead of adding a second font.
+TEST(ResourceQueries, AFontNameWithoutItsNulIsReadFoundAndUsed) {
+    TARVO_REQUIRE_CORPUS();
+    writer_test::OpenedMovie opened(
+        tarvo::test::readFile(tarvo::test::corpusDir() / "swf-tags" / "DefineEditText-MX.swf"));
+    ASSERT_TRUE(opened.opened);
+    CHalvane& document = opened.document;
+    tag_data_s* font = nullptr;
+    for (tag_data_s* tag : *document.GetFontTagsPtr())
+        if (tag->code == kDefineFont2)
+            font = tag;
+    ASSERT_NE(font, nullptr);
+    ASSERT_GT(font->length, 12u);
+    ASSERT_EQ(font->body[4], 7); // "Verdana", no NUL
+    EXPECT_STREQ(document.GetFontName(font->characterId), "Verdana");
+    char verdana[] = "Verdana";
+    EXPECT_EQ(document.IsExistFontName(verdana), font->characterId);
+    char text[] = "hello";
+    const unsigned short field =
+        document.AddTextField(text, verdana, 12, nullptr, _VyRect{0, 0, 10, 10}, 0, nullptr,
+                              nullptr, nullptr, nullptr, nullptr, 0);
+    ASSERT_NE(field, 0);
+    unsigned fonts = 0;
+    for (const MovieTag& t : tarvo::test::movieTags(writer_test::Write(document, 0, 0, 0, 0))) {
+        fonts += t.code == kDefineFont2 ? 1 : 0;
+        if (t.code == kDefineEditText && U16(t.body, 0) == field) {
+            EXPECT_EQ(FontOfField(t.body).fontId, font->characterId);
+        }
+    }
+    EXPECT_EQ(fonts, 1u);
+}
+
 TEST(ResourceReplacement, ReplacedImageSoundAndTextReopenAndNothingElseChanges) {
     TARVO_REQUIRE_CORPUS();
     const std::filesystem::path folder = tarvo::test::corpusDir() / "swf-tags";
@@ -371,6 +476,46 @@ TEST(ResourceEditing, RemovingTheHighestIdGivesItOutAgain) {
     EXPECT_EQ(document.GetDefineTagsPtr()->size(), 1u);
 }
 
+// A character is removed by its id alone, also where tags that refer to the id (an init action,
+// a placement) come before its definition: the definition leaves the written movie, the tags
+// that refer to it stay.
+TEST(ResourceEditing, RemovingByIdTakesTheDefinitionWhereverItsReferencesStand) {
+    const Bytes sprite =
+        tag(kDefineSprite, concat({u16le(4), u16le(1), tag(kShowFrame, {}), tag(0, {})}));
+    const Bytes init = tag(59, concat({u16le(4), bytes({0})}));
+    struct Case {
+        const char* name;
+        Bytes movie;
+        uint16_t id;
+        uint16_t definingCode;
+        uint16_t referringCode;
+    };
+    const Case cases[] = {
+        {"init action before the sprite", movie(8, {init, sprite, tag(kShowFrame, {})}), 4,
+         kDefineSprite, 59},
+        {"init action after the sprite", movie(8, {sprite, init, tag(kShowFrame, {})}), 4,
+         kDefineSprite, 59},
+        {"placement before the shape",
+         movie(8, {document_test::placeTag(3, 1), document_test::shapeTag(3), tag(kShowFrame, {})}),
+         3, 2, 26},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writer_test::OpenedMovie opened(c.movie);
+        ASSERT_TRUE(opened.opened);
+        CHalvane& document = opened.document;
+        ASSERT_NE(document.FindTag(c.id), nullptr);
+        EXPECT_EQ(document.FindTag(c.id)->code, c.definingCode);
+        ASSERT_EQ(document.RemoveRealTag(c.id, 1, 1), 1);
+        EXPECT_EQ(document.FindTag(c.id), nullptr);
+        std::map<uint16_t, int> written;
+        for (const MovieTag& t : tarvo::test::movieTags(writer_test::Write(document, 0, 0, 0, 0)))
+            ++written[t.code];
+        EXPECT_EQ(written[c.definingCode], 0);
+        EXPECT_EQ(written[c.referringCode], 1);
+    }
+}
+
 TEST(ResourceEditing, RemoveByTypeMatchesUrlsWithinTheBody) {
     CHalvane document;
     CHalvane::TagVector list;
@@ -457,6 +602,56 @@ TEST(ResourceTexts, FindAndReplaceFollowsEachCategory) {
     EXPECT_EQ(document.ReplaceTexts(find, replacement, 0x10000), actions);
     tag_data_s* copy = document.GetActionTagsPtr()->front();
     EXPECT_EQ(copy->convertedLength, copy->length + 2);
+}
+
+// The text fields of every corpus movie, each field's initial text replaced through find and
+// replace: every field keeps its flags, font id, font class and height in the written movie.
+TEST(ResourceTexts, FindAndReplaceKeepsTheFontOfEveryField) {
+    TARVO_REQUIRE_CORPUS();
+    unsigned fields = 0, withFont = 0;
+    for (const char* folder : {"swf-tags", "avm1"}) {
+        for (const auto& path : tarvo::test::corpusMovies(folder)) {
+            const Bytes source = tarvo::test::readFile(path);
+            std::map<uint16_t, FieldFont> before;
+            for (const MovieTag& t : tarvo::test::movieTags(source))
+                if (t.code == kDefineEditText && t.body.size() >= 2)
+                    before.emplace(U16(t.body, 0), FontOfField(t.body));
+            if (before.empty())
+                continue;
+            writer_test::OpenedMovie opened(source);
+            if (!opened.opened)
+                continue;
+            SCOPED_TRACE(path.filename().string());
+            CHalvane& document = opened.document;
+            unsigned changed = 0;
+            for (tag_data_s* field : *document.GetTextTagsPtr()) {
+                const char* text = document.GetTextFieldsText(field);
+                if (!text || !*text)
+                    continue;
+                std::string find(text, 1);
+                char replacement[] = "#";
+                changed += document.ReplaceTexts(find.data(), replacement, 0x1000) > 0 ? 1 : 0;
+            }
+            if (changed == 0)
+                continue;
+            for (const MovieTag& t :
+                 tarvo::test::movieTags(writer_test::Write(document, 0, 0, 0, 0))) {
+                if (t.code != kDefineEditText || t.body.size() < 2)
+                    continue;
+                const uint16_t id = U16(t.body, 0);
+                ASSERT_TRUE(before.count(id)) << "field " << id;
+                const FieldFont& expected = before[id];
+                const FieldFont written = FontOfField(t.body);
+                EXPECT_EQ(written.flags, expected.flags) << "field " << id;
+                EXPECT_TRUE(written == expected) << "field " << id;
+                ++fields;
+                withFont += (expected.flags & 0x0001) ? 1 : 0;
+            }
+        }
+    }
+    std::printf("[ find and replace ] %u fields written, %u of them with a font\n", fields,
+                withFont);
+    EXPECT_GT(withFont, 20u);
 }
 
 // Only a DefineButton2 holds condition actions after its sub-header; the bytes of a DefineButton

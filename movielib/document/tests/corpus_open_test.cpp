@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -110,6 +111,32 @@ std::vector<uint16_t> SpritePlacements(const tag_data_s* sprite) {
     return ids;
 }
 
+// The ids that ImportAssets (57) and ImportAssets2 (71) tags bring in: after the URL (and two
+// reserved bytes in 71), a u16 count of u16 ids with their names.
+std::set<uint16_t> ImportedIds(CHalvane& doc) {
+    std::set<uint16_t> ids;
+    for (const tag_data_s* tag : *doc.GetTagsPtr()) {
+        if ((tag->code != 57 && tag->code != 71) || !tag->body)
+            continue;
+        const uint8_t* end = tag->body + tag->length;
+        const uint8_t* at = static_cast<const uint8_t*>(std::memchr(tag->body, 0, tag->length));
+        if (!at)
+            continue;
+        at += tag->code == 71 ? 3 : 1;
+        if (end - at < 2)
+            continue;
+        unsigned count = at[0] | at[1] << 8;
+        for (at += 2; count > 0 && end - at >= 2; --count) {
+            ids.insert(static_cast<uint16_t>(at[0] | at[1] << 8));
+            const void* nul = std::memchr(at + 2, 0, static_cast<size_t>(end - at - 2));
+            if (!nul)
+                break;
+            at = static_cast<const uint8_t*>(nul) + 1;
+        }
+    }
+    return ids;
+}
+
 TEST(CorpusMerge, EveryTagMovieMergedIntoAnotherKeepsIdsDistinctAndResolvable) {
     TARVO_REQUIRE_CORPUS();
     auto movies = tarvo::test::corpusMovies("swf-tags");
@@ -131,6 +158,7 @@ TEST(CorpusMerge, EveryTagMovieMergedIntoAnotherKeepsIdsDistinctAndResolvable) {
         EXPECT_GT(doc.GetTagsPtr()->size(), before);
     }
 
+    const std::set<uint16_t> imported = ImportedIds(doc);
     std::set<uint16_t> defined;
     size_t references = 0;
     for (tag_data_s* tag : *doc.GetTagsPtr()) {
@@ -139,9 +167,11 @@ TEST(CorpusMerge, EveryTagMovieMergedIntoAnotherKeepsIdsDistinctAndResolvable) {
                 << "id " << tag->characterId << " defined twice, code " << tag->code;
             EXPECT_EQ(doc.GetTag(tag->characterId), tag);
         }
+        // A character imported from another movie has no defining tag in this one.
         auto resolves = [&](uint16_t id) {
             ++references;
-            EXPECT_NE(doc.GetTag(id), nullptr) << "id " << id << " of code " << tag->code;
+            EXPECT_TRUE(doc.GetTag(id) || imported.count(id))
+                << "id " << id << " of code " << tag->code;
         };
         if (IsPlacement(tag->code) && tag->characterId)
             resolves(tag->characterId);

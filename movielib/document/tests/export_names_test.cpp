@@ -4,12 +4,15 @@
 #include "CHalvane.h"
 #include "case_rows.h"
 #include "document_fixtures.h"
+#include "movie_tags.h"
 #include "writer_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -192,6 +195,86 @@ TEST(ExportNames, AnSWFWriteKeepsEveryLoadedName) {
         {0, {}},
     };
     EXPECT_EQ(records, expected);
+}
+
+} // namespace
+
+namespace {
+
+// Every export and class name entry of a movie, as (code, id, name), as often as it has it.
+std::multiset<std::tuple<uint16_t, uint16_t, std::string>> NameEntriesOf(const Bytes& movie) {
+    std::multiset<std::tuple<uint16_t, uint16_t, std::string>> names;
+    for (const tarvo::test::MovieTag& tag : tarvo::test::movieTags(movie)) {
+        if ((tag.code != 56 && tag.code != 76) || tag.body.size() < 2)
+            continue;
+        size_t at = 2;
+        for (unsigned entry = tag.body[0] | tag.body[1] << 8; entry > 0 && at + 2 < tag.body.size();
+             --entry) {
+            const uint16_t id = static_cast<uint16_t>(tag.body[at] | tag.body[at + 1] << 8);
+            const std::string name(reinterpret_cast<const char*>(tag.body.data() + at + 2));
+            names.emplace(tag.code, id, name);
+            at += 2 + name.size() + 1;
+        }
+    }
+    return names;
+}
+
+Bytes NameTag(uint16_t code, uint16_t id, const char* name) {
+    return tarvo::test::tag(code, concat({u16le(1), u16le(id), cstring(name)}));
+}
+
+// Names of characters whose definition is followed by tags that refer to it (init actions,
+// font alignment zones and information, button colours) or preceded by them (an init action
+// or a placement before the definition) come back from an SWF write as often as the movie had
+// them, and the id map names the defining tag.
+TEST(ExportNames, EachLoadedNameIsWrittenAsOftenAsTheMovieHasIt) {
+    const Bytes sprite = tarvo::test::tag(
+        39, concat({u16le(4), u16le(1), tarvo::test::tag(1, {}), tarvo::test::tag(0, {})}));
+    const Bytes init = tarvo::test::tag(59, concat({u16le(4), bytes({0})}));
+    const Bytes export4 = NameTag(56, 4, "export4");
+    const Bytes frame = tarvo::test::tag(1, {});
+    const Bytes font3 = tarvo::test::tag(
+        75, concat({u16le(1), bytes({0, 0, 4, 'T', 'e', 's', 't'}), u16le(0), u16le(0)}));
+    const Bytes zones = tarvo::test::tag(73, concat({u16le(1), bytes({0})}));
+    const Bytes fontInfo =
+        tarvo::test::tag(13, concat({u16le(1), bytes({4, 'T', 'e', 's', 't', 0})}));
+    const Bytes font = tarvo::test::tag(10, concat({u16le(1)}));
+    const Bytes button = tarvo::test::tag(7, concat({u16le(5), bytes({0, 0})}));
+    const Bytes scalingGrid =
+        tarvo::test::tag(78, concat({u16le(4), document_test::rectRecord(0, 100, 0, 100)}));
+    const Bytes buttonColours = tarvo::test::tag(23, concat({u16le(5), bytes({0})}));
+    struct Case {
+        const char* name;
+        Bytes movie;
+        uint16_t id;
+        uint16_t definingCode;
+    };
+    const Case cases[] = {
+        {"sprite, export, init action, second export",
+         tarvo::test::movie(8, {sprite, export4, init, frame, export4, frame}, 2), 4, 39},
+        {"init action before the sprite",
+         tarvo::test::movie(8, {init, sprite, export4, frame, export4, frame}, 2), 4, 39},
+        {"placement before the shape",
+         tarvo::test::movie(8, {placeTag(3, 1), shapeTag(3), NameTag(56, 3, "box"), frame}), 3, 2},
+        {"font with alignment zones and its class",
+         tarvo::test::movie(9, {font3, zones, NameTag(76, 1, "Test_font"), frame}), 1, 75},
+        {"font with its information and its export",
+         tarvo::test::movie(6, {font, fontInfo, NameTag(56, 1, "Font"), frame}), 1, 10},
+        {"component clip with its scaling grid and its class",
+         tarvo::test::movie(9, {sprite, scalingGrid, NameTag(76, 4, "fl.controls.Button"), frame}),
+         4, 39},
+        {"button with its colours and its export",
+         tarvo::test::movie(6, {button, buttonColours, NameTag(56, 5, "Button"), frame}), 5, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writer_test::OpenedMovie opened(c.movie);
+        ASSERT_NE(opened.opened, 0u);
+        ASSERT_NE(opened.document.FindTag(c.id), nullptr);
+        EXPECT_EQ(opened.document.FindTag(c.id)->code, c.definingCode);
+        const Bytes written = writer_test::Write(opened.document, 0, 0, 0, 0);
+        EXPECT_EQ(NameEntriesOf(written), NameEntriesOf(c.movie));
+    }
 }
 
 } // namespace

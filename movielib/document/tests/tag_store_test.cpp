@@ -16,6 +16,7 @@ struct Filing {
     CHalvane::TagVector* (CHalvane::*list)();
     bool defines;
     bool displays;
+    bool namesCharacter; // the id map names the character by this record
 };
 
 TEST(TagStore, AllocTagOwnsWhatItIsGivenAndPicksTheHeaderForm) {
@@ -78,21 +79,24 @@ TEST(TagStore, CopiesAndRenamesOwnTheirNames) {
 
 TEST(TagStore, EachKindIsFiledIntoItsList) {
     const Filing cases[] = {
-        {39, &CHalvane::GetSpritesTagsPtr, true, false},
-        {2, &CHalvane::GetShapeTagsPtr, true, false},
-        {36, &CHalvane::GetImageTagsPtr, false, false},
-        {573, &CHalvane::GetImageTagsPtr, false, false},
-        {14, &CHalvane::GetSoundTagsPtr, true, false},
-        {17, &CHalvane::GetButtonSoundTagsPtr, false, false},
-        {60, &CHalvane::GetVideoTagsPtr, true, false},
-        {61, &CHalvane::GetVideoTagsPtr, false, false},
-        {48, &CHalvane::GetFontTagsPtr, true, false},
-        {37, &CHalvane::GetTextTagsPtr, true, false},
-        {34, &CHalvane::GetButtonTagsPtr, true, false},
-        {12, &CHalvane::GetActionTagsPtr, false, false},
-        {26, nullptr, false, true},
-        {9, nullptr, true, false},
-        {1, nullptr, false, false},
+        {39, &CHalvane::GetSpritesTagsPtr, true, false, true},
+        {2, &CHalvane::GetShapeTagsPtr, true, false, true},
+        {36, &CHalvane::GetImageTagsPtr, false, false, true},
+        {573, &CHalvane::GetImageTagsPtr, false, false, true},
+        {14, &CHalvane::GetSoundTagsPtr, true, false, true},
+        {17, &CHalvane::GetButtonSoundTagsPtr, false, false, false},
+        {60, &CHalvane::GetVideoTagsPtr, true, false, true},
+        {61, &CHalvane::GetVideoTagsPtr, false, false, false},
+        {48, &CHalvane::GetFontTagsPtr, true, false, true},
+        {13, &CHalvane::GetFontTagsPtr, true, false, false},
+        {37, &CHalvane::GetTextTagsPtr, true, false, true},
+        {34, &CHalvane::GetButtonTagsPtr, true, false, true},
+        {12, &CHalvane::GetActionTagsPtr, false, false, false},
+        {59, &CHalvane::GetActionTagsPtr, false, false, false},
+        {26, nullptr, false, true, false},
+        {9, nullptr, true, false, false},
+        {87, nullptr, false, false, true},
+        {1, nullptr, false, false, false},
     };
     for (const Filing& c : cases) {
         SCOPED_TRACE(testing::Message() << "code " << +c.code);
@@ -105,7 +109,7 @@ TEST(TagStore, EachKindIsFiledIntoItsList) {
         }
         EXPECT_EQ(doc.GetDefineTagsPtr()->size(), c.defines ? 1u : 0u) << c.code;
         EXPECT_EQ(doc.GetDisplayItemTagsPtr()->size(), c.displays ? 1u : 0u) << c.code;
-        EXPECT_EQ(doc.GetTag(7), tag);
+        EXPECT_EQ(doc.GetTag(7), c.namesCharacter ? tag : nullptr);
         EXPECT_TRUE(doc.GetControlTagsPtr()->empty());
     }
 }
@@ -275,8 +279,8 @@ TEST(TagStore, ConvertedDataSizeCountsTheHeaderFormOfEachLength) {
         uint32_t length;
         unsigned header;
     };
-    for (const Case& c : {Case{1, 2}, Case{61, 2}, Case{62, 2}, Case{63, 6}, Case{64, 6},
-                          Case{300, 6}}) {
+    for (const Case& c :
+         {Case{1, 2}, Case{61, 2}, Case{62, 2}, Case{63, 6}, Case{64, 6}, Case{300, 6}}) {
         SCOPED_TRACE("converted length " + std::to_string(c.length));
         CHalvane doc;
         tag_data_s* image = doc.AddTag(20, 1, 0, nullptr, 4, 2);

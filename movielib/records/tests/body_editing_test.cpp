@@ -148,8 +148,8 @@ TEST_F(EditFixture, ReplacesAFontName) {
     record.Lend(parser);
     std::string arial = "Arial";
     EXPECT_EQ(parser.ReplaceFontName(record.get(), arial.data()), 1);
-    EXPECT_EQ(record.converted(), font2(std::string("Arial\0", 6)));
-    EXPECT_EQ(record.converted().size(), record.body().size() - 2);
+    EXPECT_EQ(record.converted(), font2("Arial"));
+    EXPECT_EQ(record.converted().size(), record.body().size() - 3);
     EXPECT_TRUE(record->flags & kTagWriteConverted);
 }
 
@@ -162,7 +162,7 @@ TEST_F(EditFixture, RefusesImpossibleFontNames) {
     const FontRefusalCase cases[] = {
         // a name length that runs past the body
         {concat({u16le(1), bytes({0, 1, 40}), cstring("Short")}), "Arial"},
-        {font2(std::string("A\0", 2)), std::string(255, 'n')},
+        {font2(std::string("A\0", 2)), std::string(256, 'n')},
     };
     for (const FontRefusalCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -297,9 +297,9 @@ TEST(FontNamesOfRealMovies, ReadAndReplace) {
                 parser.SetInputBufferPtr(tag->body, tag->body + tag->length);
                 std::string renamed = "Renamed";
                 EXPECT_EQ(parser.ReplaceFontName(tag, renamed.data()), 1);
-                ASSERT_EQ(tag->convertedLength, 5 + 8 + rest.size());
-                EXPECT_EQ(tag->convertedBody[4], 8);
-                EXPECT_EQ(Bytes(tag->convertedBody + 13, tag->convertedBody + tag->convertedLength),
+                ASSERT_EQ(tag->convertedLength, 5 + 7 + rest.size());
+                EXPECT_EQ(tag->convertedBody[4], 7);
+                EXPECT_EQ(Bytes(tag->convertedBody + 12, tag->convertedBody + tag->convertedLength),
                           rest);
             }
             CSWFInput::FreeTag(tag);
