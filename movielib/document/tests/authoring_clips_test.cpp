@@ -73,30 +73,6 @@ bool IsSpriteChild(uint16_t code) {
     return kChildren.count(code) != 0;
 }
 
-// The characters and states of a DefineButton2's records, in order, up to the end flag.
-std::vector<std::pair<uint16_t, uint8_t>> ButtonRecords(const Bytes& body) {
-    std::vector<std::pair<uint16_t, uint8_t>> records;
-    Bytes rest(body.begin() + 5, body.end()); // id, menu flag, action offset
-    authoring_shape_test::BitReader in(rest);
-    while (!in.atEnd()) {
-        const uint8_t flags = static_cast<uint8_t>(in.byte());
-        if (flags == 0)
-            break;
-        const uint16_t id = static_cast<uint16_t>(in.u16());
-        in.u16(); // depth
-        authoring_shape_test::readMatrix(in);
-        in.align();
-        const bool add = in.bits(1) != 0;
-        const bool multiply = in.bits(1) != 0;
-        const int bits = static_cast<int>(in.bits(4));
-        for (int i = 0; i < 4 * ((add ? 1 : 0) + (multiply ? 1 : 0)); ++i)
-            in.bits(bits);
-        in.align();
-        records.emplace_back(id, flags);
-    }
-    return records;
-}
-
 // Checks what every written movie must hold: definitions on the main timeline, each once and
 // before every placement and button record that refers to it; sprites of sprite tags only.
 // Returns the defining code of every character.
@@ -116,7 +92,7 @@ std::map<uint16_t, uint16_t> ExpectWellFormed(const WrittenMovie& movie) {
             EXPECT_TRUE(placed.id == 0 || defined.count(placed.id)) << "places " << placed.id;
         }
         if (t.code == kDefineButton2) {
-            for (const auto& record : ButtonRecords(t.body))
+            for (const auto& record : authoring_shape_test::decodeButtonRecords(t.body))
                 EXPECT_TRUE(defined.count(record.first)) << "button shows " << record.first;
         }
     }
@@ -237,7 +213,7 @@ std::vector<std::vector<std::pair<uint16_t, uint8_t>>> WrittenButtons(const Writ
     std::vector<std::vector<std::pair<uint16_t, uint8_t>>> buttons;
     for (const WrittenTag& t : movie.tags)
         if (t.code == kDefineButton2)
-            buttons.push_back(ButtonRecords(t.body));
+            buttons.push_back(authoring_shape_test::decodeButtonRecords(t.body));
     return buttons;
 }
 

@@ -184,26 +184,11 @@ protected:
     Built built;
 };
 
-// The characters and states of a DefineButton2's records.
+// The states each character of a DefineButton2 shows in.
 std::map<uint16_t, uint8_t> ButtonRecords(const Bytes& body) {
     std::map<uint16_t, uint8_t> states;
-    Bytes records(body.begin() + 5, body.end()); // id, flags, action offset
-    BitReader in(records);
-    while (!in.atEnd()) {
-        const uint8_t flags = static_cast<uint8_t>(in.byte());
-        if (flags == 0)
-            break;
-        const uint16_t id = static_cast<uint16_t>(in.u16());
-        in.u16(); // depth
-        authoring_shape_test::readMatrix(in);
-        // CXFORMWITHALPHA
-        const bool add = in.bits(1) != 0;
-        const bool multiply = in.bits(1) != 0;
-        const int bits = static_cast<int>(in.bits(4));
-        for (int i = 0; i < 4 * ((add ? 1 : 0) + (multiply ? 1 : 0)); ++i)
-            in.bits(bits);
+    for (const auto& [id, flags] : authoring_shape_test::decodeButtonRecords(body))
         states[id] |= flags & 0x0F;
-    }
     return states;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace authoring_shape_test {
@@ -230,6 +231,33 @@ inline DecodedShape decodeDefineShape3(const Bytes& body) {
     in.align();
     shape.unreadBytes = in.remainingBytes();
     return shape;
+}
+
+// The character and flags of each record of a DefineButton2 body, in order, up to the end flag.
+inline std::vector<std::pair<uint16_t, uint8_t>> decodeButtonRecords(const Bytes& body) {
+    std::vector<std::pair<uint16_t, uint8_t>> records;
+    if (body.size() < 5)
+        return records;
+    Bytes rest(body.begin() + 5, body.end()); // id, menu flag, action offset
+    BitReader in(rest);
+    while (!in.atEnd()) {
+        const uint8_t flags = static_cast<uint8_t>(in.byte());
+        if (flags == 0)
+            break;
+        const uint16_t id = static_cast<uint16_t>(in.u16());
+        in.u16(); // depth
+        readMatrix(in);
+        in.align();
+        // CXFORMWITHALPHA
+        const bool add = in.bits(1) != 0;
+        const bool multiply = in.bits(1) != 0;
+        const int bits = static_cast<int>(in.bits(4));
+        for (int i = 0; i < 4 * ((add ? 1 : 0) + (multiply ? 1 : 0)); ++i)
+            in.bits(bits);
+        in.align();
+        records.emplace_back(id, flags);
+    }
+    return records;
 }
 
 } // namespace authoring_shape_test
