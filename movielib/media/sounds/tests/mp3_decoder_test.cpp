@@ -110,6 +110,7 @@ TEST(DecodeMP3File, FileFormWritesAWavFileAndReportsProgress) {
 
 TEST(DecodeMP3File, TruncatedAndCorruptInputEndsCleanly) {
     const Bytes mp3 = sound_test::ReadFixture("mpeg1-44100-stereo.mp3");
+    ASSERT_GT(mp3.size(), 417u) << "fixture not found";
     for (size_t cut : {size_t{0}, size_t{3}, size_t{417}, mp3.size() / 2, mp3.size() - 1}) {
         SCOPED_TRACE(testing::Message() << "cut at " << +cut);
         const Decoded decoded = DecodeInMemory(Bytes(mp3.begin(), mp3.begin() + cut));
