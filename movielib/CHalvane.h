@@ -1053,6 +1053,7 @@ private:
                                        unsigned short spriteId, int bodyVersion,
                                        unsigned int* newLength);
     unsigned char* PackTimeline(TagVector* list, unsigned char* out, unsigned short* frames);
+    tag_data_s* PackSpriteTag(TagVector* timeline, unsigned short id, unsigned short depth);
     void EnterPostRecordsWithoutPayload();
     void ReportProgress(int value, const char* text);
     bool IsStopRequested();

@@ -104,6 +104,42 @@ unsigned char* CHalvane::PackTimeline(TagVector* list, unsigned char* out, unsig
     return WriteSimpleTag(out, tag_code::End);
 }
 
+// The DefineSprite of the timeline's records under the id; null when its body cannot be made
+// or held by one record.
+tag_data_s* CHalvane::PackSpriteTag(TagVector* timeline, unsigned short id, unsigned short depth) {
+    const unsigned int packedLength = GetPackedTimelineLength(timeline);
+    if (packedLength >= kMaxPackedLength)
+        return nullptr;
+    const unsigned int capacity = kSpriteBodyFrame + packedLength;
+    auto* body = static_cast<uint8_t*>(std::calloc(size_t{capacity} + 1, 1));
+    tag_data_s* sprite =
+        body ? AllocTag(tag_code::DefineSprite, id, depth, nullptr, 0, 0, nullptr, 0) : nullptr;
+    if (!sprite) {
+        std::free(body);
+        return nullptr;
+    }
+    unsigned char* const outerLimit = writeLimit;
+    const uint8_t outerOverrun = writeOverrun;
+    writeLimit = body + capacity;
+    writeOverrun = 0;
+    unsigned short frames = 0;
+    WriteUInt16(body, id);
+    unsigned char* end = PackTimeline(timeline, body + 4, &frames);
+    WriteUInt16(body + 2, frames);
+    const bool packed = !writeOverrun;
+    writeLimit = outerLimit;
+    writeOverrun = outerOverrun;
+    TagTakeBody(sprite, body, static_cast<uint32_t>(end - body));
+    if (!packed) {
+        FreeTag(sprite);
+        return nullptr;
+    }
+    sprite->spriteFrameCount = frames;
+    sprite->longHeader = IsLongTag(tag_code::DefineSprite, sprite->length);
+    sprite->headerSize = sprite->longHeader ? tag_header::kLongSize : tag_header::kShortSize;
+    return sprite;
+}
+
 tag_data_s* CHalvane::AddSpriteTag(TagVector* timeline, TagVector* definitions, unsigned short id,
                                    unsigned short depth, unsigned short* frameCountOut,
                                    unsigned char place, unsigned char, unsigned short,
@@ -123,57 +159,22 @@ tag_data_s* CHalvane::AddSpriteTag(TagVector* timeline, TagVector* definitions, 
         definitions->clear();
     }
     moveOutNonSpriteChildren(*this, timeline);
-    // The main list owns the held records whether or not the sprite is made.
-    auto fileInitActions = [this, &initActions] {
-        for (tag_data_s* tag : initActions)
-            AddTagToMainList(tag, GetTagCategory(tag_code::DoInitAction));
-    };
-    if (!authoring::TakeNext(maxId, id, &id) || !authoring::TakeNext(lastDepth, depth, &depth)) {
-        fileInitActions();
-        return nullptr;
+    tag_data_s* sprite = nullptr;
+    if (authoring::TakeNext(maxId, id, &id) && authoring::TakeNext(lastDepth, depth, &depth))
+        sprite = PackSpriteTag(timeline, id, depth);
+    if (sprite) {
+        if (frameCountOut)
+            *frameCountOut = sprite->spriteFrameCount;
+        if (timeline)
+            FreeTagsList(timeline);
+        AddTagToList(static_cast<TagVector*>(nullptr), nullptr, sprite,
+                     GetTagCategory(tag_code::DefineSprite));
     }
-
-    const unsigned int packedLength = GetPackedTimelineLength(timeline);
-    if (packedLength >= kMaxPackedLength) {
-        fileInitActions();
+    // The main list owns the held init actions whether or not the sprite is made.
+    for (tag_data_s* tag : initActions)
+        AddTagToMainList(tag, GetTagCategory(tag_code::DoInitAction));
+    if (!sprite)
         return nullptr;
-    }
-    const unsigned int capacity = kSpriteBodyFrame + packedLength;
-    auto* body = static_cast<uint8_t*>(std::calloc(size_t{capacity} + 1, 1));
-    tag_data_s* sprite =
-        body ? AllocTag(tag_code::DefineSprite, id, depth, nullptr, 0, 0, nullptr, 0) : nullptr;
-    if (!sprite) {
-        std::free(body);
-        fileInitActions();
-        return nullptr;
-    }
-    unsigned char* const outerLimit = writeLimit;
-    const uint8_t outerOverrun = writeOverrun;
-    writeLimit = body + capacity;
-    writeOverrun = 0;
-    unsigned short frames = 0;
-    WriteUInt16(body, id);
-    unsigned char* end = PackTimeline(timeline, body + 4, &frames);
-    WriteUInt16(body + 2, frames);
-    const bool packed = !writeOverrun;
-    writeLimit = outerLimit;
-    writeOverrun = outerOverrun;
-    TagTakeBody(sprite, body, static_cast<uint32_t>(end - body));
-    if (!packed) {
-        FreeTag(sprite);
-        fileInitActions();
-        return nullptr;
-    }
-    if (frameCountOut)
-        *frameCountOut = frames;
-    sprite->spriteFrameCount = frames;
-    sprite->longHeader = IsLongTag(tag_code::DefineSprite, sprite->length);
-    sprite->headerSize = sprite->longHeader ? tag_header::kLongSize : tag_header::kShortSize;
-    if (timeline)
-        FreeTagsList(timeline);
-    AddTagToList(static_cast<TagVector*>(nullptr), nullptr, sprite,
-                 GetTagCategory(tag_code::DefineSprite));
-    fileInitActions();
     if (place) {
         _VyMatrix identity{1.0f, 0.0f, 0.0f, 1.0f, 0, 0};
         sprite->depth = WritePlaceObjectTagToMovieClip(

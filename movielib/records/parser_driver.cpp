@@ -6,28 +6,6 @@
 
 using namespace parser;
 
-namespace {
-
-// The content totals that a tag's body bytes count in.
-enum class ContentTotal { kNone, kSound, kVideo, kImage };
-
-ContentTotal contentTotalOf(uint16_t code) {
-    switch (tag_category::KindOf(CSWFInput::GetTagCategory(static_cast<int16_t>(code)))) {
-    case tag_category::kSound:
-    case tag_category::kStreamBlock:
-        return ContentTotal::kSound;
-    case tag_category::kVideoStream:
-    case tag_category::kVideoFrame:
-        return ContentTotal::kVideo;
-    case tag_category::kImage:
-        return ContentTotal::kImage;
-    default:
-        return ContentTotal::kNone;
-    }
-}
-
-} // namespace
-
 CFlashParser::CFlashParser(CHalvane* owner)
     : previousTag(nullptr), owner(owner), fileType(0), parseMode(2), fileVersion(0), idOffset(0),
       maxId(0), nesting(0), callbackContext(nullptr), tagParsedCallback(nullptr),
@@ -143,17 +121,19 @@ int CFlashParser::ParseTag(tag_data_s* tag, uint16_t* frame, uint16_t frameCount
 // The body bytes of every sound, video and image tag parsed, a sprite's children included, go
 // into the content totals.
 void CFlashParser::CountContent(const tag_data_s* tag) {
-    switch (contentTotalOf(tag->code)) {
-    case ContentTotal::kSound:
+    switch (tag_category::KindOf(GetTagCategory(static_cast<int16_t>(tag->code)))) {
+    case tag_category::kSound:
+    case tag_category::kStreamBlock:
         soundTagsSize += tag->length;
         break;
-    case ContentTotal::kVideo:
+    case tag_category::kVideoStream:
+    case tag_category::kVideoFrame:
         videoTagsSize += tag->length;
         break;
-    case ContentTotal::kImage:
+    case tag_category::kImage:
         imageTagsSize += tag->length;
         break;
-    case ContentTotal::kNone:
+    default:
         break;
     }
 }

@@ -4,6 +4,7 @@
 #include "CHalvane.h"
 #include "authoring_tags.h"
 #include "document/authoring/shape_builder_internal.h"
+#include "document/character_definitions.h"
 #include "records/swf_button.h"
 #include "records/tag_codes.h"
 
@@ -25,16 +26,16 @@ bool showsInAState(uint8_t states) {
 // A button may show only a character defined before it: in the main movie, or among the
 // definitions of the clip it is filed into, which go to the main movie ahead of the clip.
 bool isDefinedBefore(CHalvane& document, sprite_tag_s* clip, uint16_t characterId) {
-    const tag_data_s* defined = document.FindTag(characterId);
-    if (defined && CSWFInput::IsDefineTag(static_cast<int16_t>(defined->code)))
+    // The id map names definitions only.
+    if (document.FindTag(characterId))
         return true;
     if (!clip || !clip->defineList)
         return false;
-    for (const tag_data_s* tag : *clip->defineList)
-        if (tag && tag->characterId == characterId &&
-            CSWFInput::IsDefineTag(static_cast<int16_t>(tag->code)))
-            return true;
-    return false;
+    return std::any_of(clip->defineList->begin(), clip->defineList->end(),
+                       [characterId](const tag_data_s* tag) {
+                           return tag && tag->characterId == characterId &&
+                                  character_definition::DefinesCharacter(tag);
+                       });
 }
 
 // Every record shows a character already defined, in at least one state.
