@@ -831,7 +831,9 @@ public:
     // Timeline and movie-clip authoring (document/authoring/timeline*.cpp). A null clip means
     // the main movie; an id or depth of 0 takes the document's next one. A clip starts with its
     // id and depth (null when a counter is exhausted) and is freed by EndMovieClip, which files
-    // its definitions into the main movie ahead of the DefineSprite that it returns.
+    // its definitions into the main movie ahead of the DefineSprite that it returns. Opening a
+    // movie lets every clip under construction go with the document's records; EndMovieClip
+    // refuses a clip that the document no longer holds.
     sprite_tag_s* StartMovieClip(unsigned short id, unsigned short depth);
     tag_data_s* EndMovieClip(sprite_tag_s* clip, unsigned short* frameCountOut, unsigned char place,
                              unsigned char, unsigned short, unsigned short, _VyMatrix* matrix,
@@ -1112,6 +1114,9 @@ private:
     // Editing (document/authoring/resources_editing.cpp): every list, map and member of the
     // document lets the records go, so that they can be freed.
     void ForgetRecords(const std::unordered_set<const tag_data_s*>& records);
+    // Whether a record, export name or frame control record left in the document names the id
+    // (document/authoring/character_references.cpp).
+    bool IsCharacterNamed(unsigned short id);
 
     CFlashParser* parser;
     CSWFSound* swfSound;

@@ -3,9 +3,11 @@
 
 #include "CHalvane.h"
 #include "ObjectControl.h"
+#include "authoring/authoring_tags.h"
 #include "records/tag_codes.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace {
 
@@ -130,17 +132,24 @@ void CHalvane::ClearSpritesLevel() {
     clearVectorMap(spritesLevel);
 }
 
-// Movie clips under construction are malloc blocks; the tag records in their lists belong to
-// the tag store.
+// A clip under construction is the only owner of its timeline and of its definitions until it
+// ends: they go with it, after the class lists that borrow its definitions let them go.
 void CHalvane::ClearSpriteTags() {
-    for (sprite_tag_s* sprite : *spriteList) {
-        if (!sprite)
-            continue;
-        delete sprite->displayList;
-        delete sprite->defineList;
-        std::free(sprite);
-    }
-    spriteList->clear();
+    std::vector<sprite_tag_s*> clips;
+    clips.swap(*spriteList);
+    std::unordered_set<const tag_data_s*> held;
+    for (sprite_tag_s* clip : clips)
+        if (clip)
+            for (TagVector* list : {clip->displayList, clip->defineList})
+                held.insert(list->begin(), list->end());
+    held.erase(nullptr);
+    if (!held.empty())
+        ForgetRecords(held);
+    for (const tag_data_s* tag : held)
+        FreeTag(const_cast<tag_data_s*>(tag));
+    for (sprite_tag_s* clip : clips)
+        if (clip)
+            authoring::FreeClipBlock(clip);
 }
 
 unsigned short CHalvane::GetLastDepthOfItems() {

@@ -6,6 +6,7 @@
 #include "CHalvane.h"
 
 #include <cstdint>
+#include <cstdlib>
 
 namespace authoring {
 
@@ -34,6 +35,14 @@ inline tag_data_s* AddRecord(CHalvane& document, sprite_tag_s* clip, uint16_t co
         return nullptr;
     document.AddTagToList(clip, tag, CSWFInput::GetTagCategory(static_cast<int16_t>(code)));
     return tag;
+}
+
+// A movie clip under construction is a malloc block with its two lists; the records in them are
+// released by whoever lets the clip go.
+inline void FreeClipBlock(sprite_tag_s* clip) {
+    delete clip->displayList;
+    delete clip->defineList;
+    std::free(clip);
 }
 
 } // namespace authoring

@@ -61,6 +61,9 @@ bool startsWithUrl(const tag_data_s* action, const char* prefix) {
 
 } // namespace
 
+// The highest id goes back to the counter only when nothing left in the document names it:
+// a placement, removal, button, text or sound start still naming it would otherwise show the
+// next character authored under that id.
 unsigned char CHalvane::RemoveRealTag(unsigned short id, unsigned char removeExport,
                                       unsigned char skipControls) {
     auto found = tagIds->find(id);
@@ -68,8 +71,6 @@ unsigned char CHalvane::RemoveRealTag(unsigned short id, unsigned char removeExp
         return 0;
     tag_data_s* tag = found->second;
     tagIds->erase(found);
-    if (maxId == id)
-        --maxId;
     if (removeExport)
         RemoveSymbol(exportAssets, id);
     if (tag) {
@@ -82,6 +83,8 @@ unsigned char CHalvane::RemoveRealTag(unsigned short id, unsigned char removeExp
     }
     if (skipControls)
         SkipAllObjCtrlTags(id, kSkipControls, 0);
+    if (maxId == id && !IsCharacterNamed(id))
+        --maxId;
     return 1;
 }
 
@@ -99,8 +102,11 @@ unsigned char CHalvane::RemoveRealTag(TagVector* list, unsigned short id, tag_da
     list->erase(at);
     if (category)
         *category = GetTagCategory(static_cast<int16_t>(tag->code));
-    if (free)
+    if (free) {
+        // The record is freed: every other list and map that holds it lets it go first.
+        ForgetRecords(RecordSet{tag});
         FreeTag(tag);
+    }
     if (found)
         *found = tag;
     return 1;

@@ -7,6 +7,7 @@
 #include "records/tag_categories.h"
 #include "records/tag_codes.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 #include <unordered_map>
@@ -44,34 +45,42 @@ sprite_tag_s* CHalvane::StartMovieClip(unsigned short id, unsigned short depth) 
     clip->displayList = new (std::nothrow) TagVector;
     clip->defineList = new (std::nothrow) TagVector;
     if (!clip->displayList || !clip->defineList) {
-        delete clip->displayList;
-        delete clip->defineList;
-        std::free(clip);
+        authoring::FreeClipBlock(clip);
         return nullptr;
     }
     clip->code = tag_code::DefineSprite;
+    // Filed among the clips under construction, so that a removal reaches the records the clip
+    // holds before it frees them.
+    try {
+        spriteList->push_back(clip);
+    } catch (...) {
+        authoring::FreeClipBlock(clip);
+        throw;
+    }
     authoring::TakeNext(maxId, id, &clip->id);
     authoring::TakeNext(lastDepth, depth, &clip->depth);
     return clip;
 }
 
 // The clip's definitions were classified when they were filed into it; AddSpriteTag moves them
-// to the main list ahead of the sprite and packs the timeline, whose records it then frees.
+// to the main list ahead of the sprite and packs the timeline, whose records it then frees. A
+// clip the document no longer holds (ended already, or let go by opening a movie) is refused
+// without being read.
 tag_data_s* CHalvane::EndMovieClip(sprite_tag_s* clip, unsigned short* frameCountOut,
                                    unsigned char place, unsigned char unused1,
                                    unsigned short unused2, unsigned short unused3,
                                    _VyMatrix* matrix, _VyCxform* colorTransform) {
-    if (!clip)
+    auto filed = std::find(spriteList->begin(), spriteList->end(), clip);
+    if (!clip || filed == spriteList->end())
         return nullptr;
+    spriteList->erase(filed);
     tag_data_s* sprite =
         AddSpriteTag(clip->displayList, clip->defineList, clip->id, clip->depth, frameCountOut,
                      place, unused1, unused2, unused3, matrix, colorTransform, nullptr, nullptr);
     // A timeline that could not be packed is held by no other list.
     if (!sprite)
         FreeTagsList(clip->displayList);
-    delete clip->displayList;
-    delete clip->defineList;
-    std::free(clip);
+    authoring::FreeClipBlock(clip);
     return sprite;
 }
 

@@ -9,6 +9,7 @@
 #include "document_fixtures.h"
 #include "movie_tags.h"
 #include "writer_test_support.h"
+#include "written_movie_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,11 @@ using tarvo::test::Bytes;
 using tarvo::test::concat;
 using tarvo::test::tag;
 using tarvo::test::u16le;
+using written_movie::ExpectWellFormed;
+using written_movie::ReadWritten;
+using written_movie::U16At;
+using written_movie::WrittenMovie;
+using written_movie::WrittenTag;
 
 constexpr uint16_t kShowFrame = 1;
 constexpr uint16_t kRemoveObject = 5;
@@ -31,73 +37,6 @@ constexpr uint16_t kDefineButton2 = 34;
 constexpr uint16_t kDefineSprite = 39;
 constexpr uint16_t kContentIdentifier = 700;
 constexpr _VyRect kStage{0, 0, 200, 100};
-
-uint16_t U16At(const Bytes& body, size_t at) {
-    return static_cast<uint16_t>(body[at] | body[at + 1] << 8);
-}
-
-// One written tag and the timeline it stands in: 0 for the main one, else the sprite's id.
-struct WrittenTag {
-    uint16_t timeline;
-    uint16_t code;
-    Bytes body;
-};
-
-struct WrittenMovie {
-    bool valid = false;
-    std::vector<WrittenTag> tags; // each sprite's children right after the sprite
-};
-
-// The tags of an SWF or QXF movie, read with the independent record reader.
-WrittenMovie ReadWritten(const Bytes& file) {
-    WrittenMovie out;
-    const writer_test::Movie movie = writer_test::ParseMovie(file);
-    out.valid = movie.valid;
-    for (const writer_test::Record& record : movie.records) {
-        out.tags.push_back({0, record.code, record.body});
-        if (record.code != kDefineSprite || record.body.size() < 4)
-            continue;
-        std::vector<writer_test::Record> children;
-        out.valid = writer_test::ReadRecords(record.body.data() + 4,
-                                             record.body.data() + record.body.size(), &children) &&
-                    out.valid;
-        for (const writer_test::Record& child : children)
-            out.tags.push_back({U16At(record.body, 0), child.code, child.body});
-    }
-    return out;
-}
-
-bool IsSpriteChild(uint16_t code) {
-    static const std::set<uint16_t> kChildren = {0,  1,  4,  5,  12, 15, 18, 19,
-                                                 26, 28, 43, 45, 61, 70, 89};
-    return kChildren.count(code) != 0;
-}
-
-// Checks what every written movie must hold: definitions on the main timeline, each once and
-// before every placement and button record that refers to it; sprites of sprite tags only.
-// Returns the defining code of every character.
-std::map<uint16_t, uint16_t> ExpectWellFormed(const WrittenMovie& movie) {
-    EXPECT_TRUE(movie.valid);
-    std::map<uint16_t, uint16_t> defined;
-    for (const WrittenTag& t : movie.tags) {
-        SCOPED_TRACE(testing::Message() << "tag " << t.code << " in timeline " << t.timeline);
-        if (t.timeline != 0) {
-            EXPECT_TRUE(IsSpriteChild(t.code)) << "no sprite may hold this tag";
-        } else if (CSWFInput::IsDefineTag(static_cast<int16_t>(t.code)) && t.body.size() >= 2) {
-            EXPECT_TRUE(defined.emplace(U16At(t.body, 0), t.code).second)
-                << "character " << U16At(t.body, 0) << " defined twice";
-        }
-        if (t.code == kPlaceObject2) {
-            const auto placed = authoring_shape_test::decodePlaceObject2(t.body);
-            EXPECT_TRUE(placed.id == 0 || defined.count(placed.id)) << "places " << placed.id;
-        }
-        if (t.code == kDefineButton2) {
-            for (const auto& record : authoring_shape_test::decodeButtonRecords(t.body))
-                EXPECT_TRUE(defined.count(record.first)) << "button shows " << record.first;
-        }
-    }
-    return defined;
-}
 
 SWFShape_s* Square(CHalvane& doc) {
     SWFShape_s* shape = doc.StartShape(0, 20, 0, 0, 0, 255, 0.0f, 0.0f, 0);
