@@ -6,6 +6,7 @@
 
 #include "CFlashParser.h"
 #include "ObjectControl.h"
+#include "authoring/clips_under_construction.h"
 #include "authoring/resources_index.h"
 #include "export_name_index.h"
 #include "frame_control_index.h"
@@ -50,7 +51,9 @@ bool CHalvane::IsDuplicateResource(tag_data_s* tag, unsigned int category) {
     } else if (kind == tag_category::kFont) {
         existing = IsExistFont(tag);
     }
-    if (existing == 0 || existing == tag->characterId)
+    // The merged tags join the main movie now, ahead of what a clip under construction defines.
+    if (existing == 0 || existing == tag->characterId ||
+        clips_under_construction::PendingIds(*spriteList, nullptr).count(existing))
         return false;
     refTagIds->emplace(tag->characterId, existing);
     return true;

@@ -5,6 +5,7 @@
 #include "CHalvane.h"
 #include "CSWFBitmap.h"
 
+#include "document/authoring/clips_under_construction.h"
 #include "document/authoring/resources_index.h"
 #include "document/authoring/shape_builder_internal.h"
 #include "records/byte_order.h"
@@ -45,8 +46,8 @@ tag_data_s* addBitmapCharacter(CHalvane& document, sprite_tag_s* clip, CSWFBitma
 // The body is the whole character body, its id first, as a bitmap writes it behind the id;
 // headerSize counts its bytes before the image data. The character takes the next id, which
 // the body's first two bytes are given. An image of the movie with the same code, sub-header
-// fields and data is handed out instead of a new one. The id is taken in both cases; with the
-// ids used up nothing is added.
+// fields and data is handed out instead of a new one, unless another clip under construction
+// defines it. The id is taken in both cases; with the ids used up nothing is added.
 tag_data_s* CHalvane::AddImageCharacter(sprite_tag_s* clip, unsigned short code,
                                         unsigned char* body, unsigned int length,
                                         unsigned int headerSize, unsigned short width,
@@ -58,8 +59,10 @@ tag_data_s* CHalvane::AddImageCharacter(sprite_tag_s* clip, unsigned short code,
         return nullptr;
     const uint16_t id = static_cast<uint16_t>(maxId + 1);
     const resource_index::ImageForm form{code, body + kIdBytes, headerSize - kIdBytes};
-    auto sameForm = [&form](const tag_data_s* image) {
-        return resource_index::HasImageForm(image, form);
+    // An image another clip under construction defines is written after this use.
+    const auto pending = clips_under_construction::PendingIds(*spriteList, clip);
+    auto sameForm = [&form, &pending](const tag_data_s* image) {
+        return resource_index::HasImageForm(image, form) && !pending.count(image->characterId);
     };
     if (tag_data_s* equal = resource_index::FindEqualImage(
             reservedMap, imageTags, body + headerSize, length - headerSize, sameForm)) {

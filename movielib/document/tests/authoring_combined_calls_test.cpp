@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -258,6 +259,66 @@ TEST(CombinedCalls, ARemovedIdIsGivenOutAgainOnlyWhenNothingNamesIt) {
         if (c.opened.empty())
             for (const WrittenMovie& movie : WriteBothForms(doc))
                 written_movie::ExpectNoUseBeforeDefinition(movie);
+    }
+}
+
+// --- Images shared between a clip under construction and the main movie ---
+
+// A movie whose main timeline shows the test image, written by the library.
+Bytes MovieShowingTheImage() {
+    CHalvane doc;
+    EXPECT_NE(AddPlacedImage(doc, nullptr), 0);
+    doc.AddShowFrameTag(nullptr, 1);
+    return writer_test::WriteAuthored(doc, 0, kStage);
+}
+
+// The bitmaps that the movie's shapes fill with.
+size_t CountBitmaps(const WrittenMovie& movie) {
+    std::set<uint16_t> bitmaps;
+    for (const WrittenTag& t : movie.tags)
+        if (t.code == kDefineShape3)
+            for (uint16_t id : written_movie::ReferencesOf(t))
+                bitmaps.insert(id);
+    return bitmaps.size();
+}
+
+struct SharedImageCase {
+    const char* name;
+    bool firstInClip;
+    bool secondInClip;
+    bool secondMerged; // a movie holding the same image, merged while the clip is open
+    size_t bitmaps;
+};
+
+// A clip's definitions are written when the clip ends, after what the main movie holds by then:
+// the main movie shares only an image defined outside open clips, a clip its own images too.
+TEST(CombinedCalls, AnImageIsSharedOnlyWhereItsDefinitionIsWrittenFirst) {
+    const Bytes merged = MovieShowingTheImage();
+    const SharedImageCase cases[] = {
+        {"in a clip, then in the main movie", true, false, false, 2},
+        {"in the main movie, then in a clip", false, true, false, 1},
+        {"twice in one clip", true, true, false, 1},
+        {"in a clip, then merged with a movie", true, false, true, 2},
+    };
+    for (const SharedImageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CHalvane doc;
+        sprite_tag_s* clip = doc.StartMovieClip(0, 0);
+        ASSERT_NE(AddPlacedImage(doc, c.firstInClip ? clip : nullptr), 0);
+        if (c.secondMerged) {
+            FILE* file = document_test::FileOf(merged);
+            ASSERT_NE(doc.AddFile(file), 0u);
+            std::fclose(file);
+        } else {
+            ASSERT_NE(AddPlacedImage(doc, c.secondInClip ? clip : nullptr), 0);
+        }
+        doc.AddShowFrameTag(clip, 1);
+        ASSERT_NE(doc.EndMovieClip(clip, nullptr, 1, 0, 0, 0, nullptr, nullptr), nullptr);
+        doc.AddShowFrameTag(nullptr, 1);
+        for (const WrittenMovie& movie : WriteBothForms(doc)) {
+            ExpectWellFormed(movie);
+            EXPECT_EQ(CountBitmaps(movie), c.bitmaps);
+        }
     }
 }
 

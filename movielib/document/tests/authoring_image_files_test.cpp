@@ -61,15 +61,7 @@ FILE* OpenFixture(const char* name) {
     return std::fopen(document_test::imageFixture(name).c_str(), "rb");
 }
 
-// An anonymous file holding bytes, positioned at its start.
-FILE* FileOf(const Bytes& bytes) {
-    FILE* file = std::tmpfile();
-    if (file && !bytes.empty())
-        std::fwrite(bytes.data(), 1, bytes.size(), file);
-    if (file)
-        std::rewind(file);
-    return file;
-}
+using document_test::FileOf;
 
 // Whether a file's descriptor has been closed; the tests open no files meanwhile.
 bool IsClosed(int descriptor) {

@@ -8,6 +8,7 @@
 #include "swf_builder.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -106,6 +107,16 @@ inline std::string imageFixture(const char* name) {
     return (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "media" /
             "images" / "tests" / "data" / name)
         .string();
+}
+
+// An anonymous file holding bytes, positioned at its start.
+inline FILE* FileOf(const Bytes& bytes) {
+    FILE* file = std::tmpfile();
+    if (file && !bytes.empty())
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+    if (file)
+        std::rewind(file);
+    return file;
 }
 
 } // namespace document_test
