@@ -110,13 +110,10 @@ bool isDefinedAhead(const tag_data_s* tag) {
     return tag && (tag->apiFlags & tag_writer::kApiDefinedAhead);
 }
 
-// The definition of the id in the clip, or in the main movie when clip is null. A clip's
-// definitions filed since the shape took its id stand at the end of its list, so the search
-// stops at the first older one.
-tag_data_s* findDefinition(CHalvane& document, sprite_tag_s* clip, uint16_t id) {
-    if (!clip)
-        return document.FindTag(id);
-    for (auto it = clip->defineList->rbegin(); it != clip->defineList->rend(); ++it) {
+// The definition of the id among a list of definitions. Those filed since the shape took its
+// id stand at the end of the list, so the search stops at the first older one.
+tag_data_s* findDefinitionIn(const CHalvane::TagVector& definitions, uint16_t id) {
+    for (auto it = definitions.rbegin(); it != definitions.rend(); ++it) {
         tag_data_s* tag = *it;
         if (tag && tag->characterId == id)
             return tag;
@@ -124,6 +121,11 @@ tag_data_s* findDefinition(CHalvane& document, sprite_tag_s* clip, uint16_t id) 
             return nullptr;
     }
     return nullptr;
+}
+
+// The definition of the id in the clip, or in the main movie when clip is null.
+tag_data_s* findDefinition(CHalvane& document, sprite_tag_s* clip, uint16_t id) {
+    return clip ? findDefinitionIn(*clip->defineList, id) : document.FindTag(id);
 }
 
 bool clipTakesTags(const sprite_tag_s* clip) {
@@ -143,6 +145,19 @@ bool completeDefinition(CHalvane& document, tag_data_s* tag, SWFShape_s* shape,
     return true;
 }
 
+// The shape's one definition: the early one a button asked for, finished, or a new record that
+// file puts in place. False when neither can be made.
+template <typename File>
+bool defineWrittenShape(CHalvane& document, tag_data_s* ahead, SWFShape_s* shape,
+                        unsigned short* depth, File file) {
+    if (isDefinedAhead(ahead))
+        return completeDefinition(document, ahead, shape, depth);
+    tag_data_s* tag = makeShapeTag(document, shape, depth);
+    if (tag)
+        file(tag);
+    return tag != nullptr;
+}
+
 } // namespace
 
 unsigned short CHalvane::WriteShapeToMovieClip(sprite_tag_s* clip, SWFShape_s* shape,
@@ -156,21 +171,14 @@ unsigned short CHalvane::WriteShapeToMovieClip(sprite_tag_s* clip, SWFShape_s* s
         releaseShape(*this, shape);
         return 0;
     }
-    tag_data_s* ahead = findDefinition(*this, clip, shape->id);
-    if (isDefinedAhead(ahead)) {
-        if (!completeDefinition(*this, ahead, shape, &depth)) {
-            releaseShape(*this, shape);
-            return 0;
-        }
-    } else {
-        tag_data_s* tag = makeShapeTag(*this, shape, &depth);
-        if (!tag) {
-            releaseShape(*this, shape);
-            return 0;
-        }
-        // A clip files the definition in its definition list, which moves to the main movie
-        // ahead of the sprite, and the placement in its timeline.
+    // A clip files the definition in its definition list, which moves to the main movie ahead
+    // of the sprite, and the placement in its timeline.
+    auto file = [this, clip](tag_data_s* tag) {
         AddTagToList(clip, tag, GetTagCategory(static_cast<int16_t>(tag->code)));
+    };
+    if (!defineWrittenShape(*this, findDefinition(*this, clip, shape->id), shape, &depth, file)) {
+        releaseShape(*this, shape);
+        return 0;
     }
     if (place)
         WritePlaceObjectTagToMovieClip(clip, shape->id, depth, 0, matrix, colorTransform, name,
@@ -186,14 +194,21 @@ unsigned short CHalvane::WriteShapeToMovieClip(TagVector* list, TagVector* defin
                                                unsigned short depth, int ratio, int clipDepth) {
     if (!isDrawable(shape))
         return 0;
-    tag_data_s* tag = makeShapeTag(*this, shape, &depth);
-    if (!tag) {
+    // A button that showed the shape while it was drawn defined it early, in the definition
+    // list, the main movie or a clip under construction.
+    tag_data_s* ahead = defineList ? findDefinitionIn(*defineList, shape->id) : nullptr;
+    if (!isDefinedAhead(ahead))
+        ahead = FindTag(shape->id);
+    for (auto clip = spriteList->begin(); !isDefinedAhead(ahead) && clip != spriteList->end();
+         ++clip)
+        ahead = findDefinitionIn(*(*clip)->defineList, shape->id);
+    // A timeline list never holds a definition: without a definition list it goes to the
+    // main movie, ahead of every placement that refers to it.
+    auto file = [this, defineList](tag_data_s* tag) { fileDefinition(*this, defineList, tag); };
+    if (!defineWrittenShape(*this, ahead, shape, &depth, file)) {
         releaseShape(*this, shape);
         return 0;
     }
-    // A timeline list never holds a definition: without a definition list it goes to the
-    // main movie, ahead of every placement that refers to it.
-    fileDefinition(*this, defineList, tag);
     if (place)
         placeInLists(*this, list, defineList, shape->id, depth, matrix, colorTransform, name,
                      actions, ratio, clipDepth);

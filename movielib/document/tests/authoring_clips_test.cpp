@@ -235,6 +235,43 @@ TEST(AuthoringClips, AButtonShowsOnlyCharactersDefinedBeforeIt) {
     }
 }
 
+// The list-pair form of the shape's write finishes that one early definition too, wherever the
+// button asked for it: in the main movie or in a clip, the shape written into the main movie's
+// lists or into the clip's.
+TEST(AuthoringClips, TheListPairWriteFinishesTheEarlyDefinitionOfAButtonsShape) {
+    struct Case {
+        const char* name;
+        bool buttonInClip;
+        bool shapeInClip;
+    };
+    for (const Case& c : {Case{"main movie", false, false}, Case{"clip", true, true},
+                          Case{"button in the main movie, shape in a clip", false, true}}) {
+        SCOPED_TRACE(c.name);
+        CHalvane doc;
+        sprite_tag_s* clip = doc.StartMovieClip(0, 0);
+        SWFShape_s* shape = Square(doc);
+        const uint16_t shapeId = shape->id;
+        EXPECT_EQ(doc.AddButton(c.buttonInClip ? clip : nullptr, shape, 0x0F, nullptr, nullptr,
+                                nullptr, nullptr, 0, 1),
+                  nullptr);
+        doc.AddRect(shape, 0.0f, 0.0f, 80.0f, 60.0f);
+        EXPECT_NE(doc.WriteShapeToMovieClip(c.shapeInClip ? clip->displayList : nullptr,
+                                            c.shapeInClip ? clip->defineList : nullptr, shape, 1,
+                                            nullptr, nullptr, nullptr, nullptr, 0, -1, -1),
+                  0);
+        doc.AddShowFrameTag(clip, 1);
+        ASSERT_NE(doc.EndMovieClip(clip, nullptr, 1, 0, 0, 0, nullptr, nullptr), nullptr);
+        for (signed char toQXF : {0, 1}) {
+            SCOPED_TRACE(toQXF ? "QXF" : "SWF");
+            const WrittenMovie movie = ReadWritten(writer_test::WriteAuthored(doc, toQXF, kStage));
+            ExpectWellFormed(movie);
+            const auto shapes = ShapesDefining(movie, shapeId);
+            ASSERT_EQ(shapes.size(), 1u);
+            EXPECT_GE(shapes[0].xmax, 80 * 20) << "the outline drawn after the button";
+        }
+    }
+}
+
 // --- Removals by range ---
 
 std::vector<Bytes> WrittenRemovals(const WrittenMovie& movie) {
