@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <new>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -22,6 +23,21 @@ bool isRemovalCode(uint16_t code) {
 bool isPlacement(const tag_data_s* tag) {
     return tag &&
            (CSWFInput::GetTagCategory(static_cast<int16_t>(tag->code)) & tag_category::kPlacement);
+}
+
+// The placement that put the character standing on each depth at the end of the timeline; a
+// removal leaves its depth empty, a move-only placement keeps the character there.
+std::unordered_map<uint16_t, const tag_data_s*> occupants(const CHalvane::TagVector& timeline) {
+    std::unordered_map<uint16_t, const tag_data_s*> standing;
+    for (const tag_data_s* tag : timeline) {
+        if (!tag)
+            continue;
+        if (isRemovalCode(tag->code))
+            standing.erase(tag->depth);
+        else if (isPlacement(tag) && tag->characterId != 0)
+            standing[tag->depth] = tag;
+    }
+    return standing;
 }
 
 // The frame, counted from 1, that the next tag of the clip's timeline belongs to.
@@ -160,11 +176,20 @@ int CHalvane::AddRemoveTags(sprite_tag_s* clip, unsigned short code, int first, 
         if (erase || !(placement->apiFlags & tag_writer::kApiRemovalMade))
             entry.first->second.due = true;
     }
+    // Only a depth that a placement up to the range's end still occupies gets a removal: the
+    // movie may have emptied it since, and a character placed there after the range is not
+    // the range's to remove.
+    const std::unordered_set<const tag_data_s*> upToLast(placements->begin(),
+                                                         placements->begin() + last + 1);
+    const auto occupied = occupants(clip ? *clip->displayList : *tags);
+    auto occupiedByRange = [&](uint16_t depth) {
+        auto occupant = occupied.find(depth);
+        return occupant != occupied.end() && upToLast.count(occupant->second);
+    };
     int made = 0;
     for (uint16_t depth : depths) {
         Depth& state = standing[depth];
-        // Only a depth where a character was placed is occupied.
-        state.removed = state.due && state.character != 0 &&
+        state.removed = state.due && state.character != 0 && occupiedByRange(depth) &&
                         AddRemoveTag(clip, code, state.character, depth, 0);
         if (state.removed)
             ++made;

@@ -320,6 +320,45 @@ TEST(AuthoringClips, RemovalsByRangeRemoveEachOccupiedDepthOnce) {
     }
 }
 
+// The movie empties depth 1 itself in its second frame; the caller then places its own square
+// there. Removals for the movie's first placement find the depth no longer holding its
+// character and make none, so the caller's square shows; a range that takes in the caller's
+// placement removes the square.
+TEST(AuthoringClips, RemovalsByRangeLeaveADepthTheMovieAlreadyEmptied) {
+    const Bytes opened =
+        tarvo::test::movie(8,
+                           {document_test::shapeTag(1), document_test::placeTag(1, 1),
+                            tag(kShowFrame, {}), tag(28, u16le(1)), tag(kShowFrame, {})},
+                           2);
+    struct Case {
+        const char* name;
+        int last;
+        size_t removals;
+    };
+    for (const Case& c : {Case{"the movie's placement", 0, 0}, Case{"every placement", -1, 1}}) {
+        SCOPED_TRACE(c.name);
+        writer_test::OpenedMovie source(opened);
+        ASSERT_NE(source.opened, 0u);
+        CHalvane& doc = source.document;
+        SWFShape_s* square = Square(doc);
+        const uint16_t squareId = square->id;
+        EXPECT_EQ(doc.EndShape(square, 1, nullptr, nullptr, nullptr, nullptr, 1, -1, -1), 1);
+        EXPECT_EQ(doc.AddRemoveTags(nullptr, kRemoveObject, 0, c.last, 0),
+                  static_cast<int>(c.removals));
+        doc.AddShowFrameTag(nullptr, 1);
+        for (signed char toQXF : {0, 1}) {
+            SCOPED_TRACE(toQXF ? "QXF" : "SWF");
+            const WrittenMovie movie = ReadWritten(writer_test::Write(doc, toQXF, 0, 0, 8));
+            ExpectWellFormed(movie);
+            const std::vector<Bytes> removals = WrittenRemovals(movie);
+            ASSERT_EQ(removals.size(), c.removals);
+            if (c.removals) {
+                EXPECT_EQ(removals[0], concat({u16le(squareId), u16le(1)}));
+            }
+        }
+    }
+}
+
 // --- New placements on an opened movie ---
 
 Bytes SpriteTag(uint16_t id, std::initializer_list<Bytes> children) {

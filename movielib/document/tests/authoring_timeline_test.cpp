@@ -256,12 +256,15 @@ TEST(AuthoringRemovals, RangesOfMainPlacementsAreMarkedOrErased) {
     EXPECT_EQ(RemovalBodies(*doc.GetTagsPtr(), 28),
               (std::vector<Bytes>{u16le(40), u16le(50), u16le(30)}));
 
-    // Erasing makes removals whatever the marks and takes the entries out of the list.
-    EXPECT_EQ(doc.AddRemoveTags(nullptr, 5, 0, 1, 1), 2);
+    // Erasing makes removals whatever the marks, for the depths still occupied: depth 40 again,
+    // where character 6 now stands, and not the emptied depth 50. It takes the entries out of
+    // the list.
+    doc.WritePlaceObjectTag(6, 40, 0, nullptr, nullptr, nullptr, nullptr, nullptr, -1, -1);
+    EXPECT_EQ(doc.AddRemoveTags(nullptr, 5, 1, 3, 1), 1);
     EXPECT_EQ(RemovalBodies(*doc.GetTagsPtr(), 5),
-              (std::vector<Bytes>{concat({u16le(3), u16le(30)}), concat({u16le(4), u16le(40)})}));
+              (std::vector<Bytes>{concat({u16le(6), u16le(40)})}));
     EXPECT_EQ(doc.GetDisplayItemTagsPtr()->size(), 1u);
-    EXPECT_EQ(doc.GetDisplayItemTagsPtr()->front()->characterId, 5);
+    EXPECT_EQ(doc.GetDisplayItemTagsPtr()->front()->characterId, 3);
 }
 
 // A loaded placement of a character has HasCharacter (0x02) among its PlaceObject flags; that is
@@ -314,9 +317,11 @@ TEST(AuthoringRemovals, AClipRemovesItsOwnPlacementsByDepth) {
                                        -1, -1);
     EXPECT_EQ(doc.AddRemoveTags(clip, 28, 0, -1, 0), 2);
     EXPECT_EQ(RemovalBodies(*clip->displayList, 28), (std::vector<Bytes>{u16le(7), u16le(8)}));
-    EXPECT_EQ(doc.AddRemoveTags(clip, 5, 1, 1, 1), 1);
+    doc.WritePlaceObjectTagToMovieClip(clip, 6, 8, 0, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                       -1, -1);
+    EXPECT_EQ(doc.AddRemoveTags(clip, 5, 1, 2, 1), 1);
     EXPECT_EQ(RemovalBodies(*clip->displayList, 5),
-              (std::vector<Bytes>{concat({u16le(4), u16le(8)})}));
+              (std::vector<Bytes>{concat({u16le(6), u16le(8)})}));
     EXPECT_TRUE(clip->defineList->empty());
     EXPECT_TRUE(doc.GetTagsPtr()->empty());
     ASSERT_NE(doc.EndMovieClip(clip, nullptr, 0, 0, 0, 0, nullptr, nullptr), nullptr);
