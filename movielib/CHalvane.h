@@ -1115,8 +1115,8 @@ private:
     // document lets the records go, so that they can be freed.
     void ForgetRecords(const std::unordered_set<const tag_data_s*>& records);
     // Whether a record, export name or frame control record left in the document names the id
-    // (document/authoring/character_references.cpp).
-    bool IsCharacterNamed(unsigned short id);
+    // of a character of that category (document/authoring/character_references.cpp).
+    bool IsCharacterNamed(unsigned short id, unsigned int category);
 
     CFlashParser* parser;
     CSWFSound* swfSound;

@@ -5,7 +5,10 @@
 #include "CFlashParser.h"
 #include "CHalvane.h"
 #include "ObjectControl.h"
+#include "records/tag_categories.h"
 #include "records/tag_codes.h"
+
+#include <vector>
 
 namespace {
 
@@ -16,9 +19,15 @@ constexpr uint8_t kSkipBit = 0x01;
 // that the check below undoes hands each id over and leaves the body as it was.
 constexpr uint16_t kProbeShift = 1;
 
-// Bodies that name characters besides the id they open with.
-bool namesCharactersInBody(uint16_t code) {
+// Bodies that name characters besides the id they open with, for a character of the kind:
+// buttons and sprites may show any character, shapes fill with bitmaps, texts name fonts.
+bool mayNameInBody(uint16_t code, uint32_t kind) {
     switch (code) {
+    case tag_code::DefineButton:
+    case tag_code::DefineButton2:
+    case tag_code::DefineButtonSound:
+    case tag_code::DefineSprite:
+        return true;
     case tag_code::DefineShape:
     case tag_code::DefineShape2:
     case tag_code::DefineShape3:
@@ -28,16 +37,11 @@ bool namesCharactersInBody(uint16_t code) {
     case tag_code::DeviceShape3:
     case tag_code::DefineMorphShape:
     case tag_code::DefineMorphShape2:
-    case tag_code::DefineButton:
-    case tag_code::DefineButton2:
-    case tag_code::DefineButtonSound:
+        return kind == tag_category::kImage;
     case tag_code::DefineText:
     case tag_code::DefineText2:
     case tag_code::DefineEditText:
-    case tag_code::DefineSprite:
-    case tag_code::PlaceObject2:
-    case tag_code::PlaceObject3:
-        return true;
+        return kind == tag_category::kFont;
     default:
         return false;
     }
@@ -83,24 +87,29 @@ bool controlsName(CHalvane::ObjCtrlMap* controls, uint16_t id) {
 
 } // namespace
 
-bool CHalvane::IsCharacterNamed(unsigned short id) {
+// Fields are read first: most characters still named are placed, which the placements' own
+// fields say without a parse.
+bool CHalvane::IsCharacterNamed(unsigned short id, unsigned int category) {
+    std::vector<const TagVector*> lists{tags, initialTags, firstFrameTags};
+    for (const sprite_tag_s* clip : *spriteList)
+        if (clip)
+            lists.insert(lists.end(), {clip->displayList, clip->defineList});
+    for (const TagVector* list : lists)
+        for (const tag_data_s* tag : *list)
+            if (tag && namedByFields(tag, id))
+                return true;
+    if (exportAssets->count(id) || symbolClasses->count(id) || controlsName(objCtrlList, id))
+        return true;
     IdSearch search{id, false};
     CFlashParser reader(this);
     reader.ResetParse(kParseEveryRecord);
     reader.SetCurFileType(openedHeader.fileType, openedHeader.version);
     reader.SetTagParseCallback(nullptr, noteId, &search);
-    auto named = [&](const TagVector* list) {
+    const uint32_t kind = tag_category::KindOf(category);
+    for (const TagVector* list : lists)
         for (const tag_data_s* tag : *list)
-            if (tag && (namedByFields(tag, id) || (tag->body && namesCharactersInBody(tag->code) &&
-                                                   bodyNames(reader, tag, search))))
+            if (tag && tag->body && mayNameInBody(tag->code, kind) &&
+                bodyNames(reader, tag, search))
                 return true;
-        return false;
-    };
-    for (const TagVector* list : {tags, initialTags, firstFrameTags})
-        if (named(list))
-            return true;
-    for (const sprite_tag_s* clip : *spriteList)
-        if (clip && (named(clip->displayList) || named(clip->defineList)))
-            return true;
-    return exportAssets->count(id) || symbolClasses->count(id) || controlsName(objCtrlList, id);
+    return false;
 }

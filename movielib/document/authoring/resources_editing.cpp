@@ -70,6 +70,7 @@ unsigned char CHalvane::RemoveRealTag(unsigned short id, unsigned char removeExp
     if (found == tagIds->end())
         return 0;
     tag_data_s* tag = found->second;
+    const unsigned int category = tag ? GetTagCategory(static_cast<int16_t>(tag->code)) : 0;
     tagIds->erase(found);
     if (removeExport)
         RemoveSymbol(exportAssets, id);
@@ -83,7 +84,7 @@ unsigned char CHalvane::RemoveRealTag(unsigned short id, unsigned char removeExp
     }
     if (skipControls)
         SkipAllObjCtrlTags(id, kSkipControls, 0);
-    if (maxId == id && !IsCharacterNamed(id))
+    if (maxId == id && !IsCharacterNamed(id, category))
         --maxId;
     return 1;
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 #include <new>
 #include <unordered_map>
 #include <unordered_set>
@@ -25,17 +26,21 @@ bool isPlacement(const tag_data_s* tag) {
            (CSWFInput::GetTagCategory(static_cast<int16_t>(tag->code)) & tag_category::kPlacement);
 }
 
-// The placement that put the character standing on each depth at the end of the timeline; a
-// removal leaves its depth empty, a move-only placement keeps the character there.
-std::unordered_map<uint16_t, const tag_data_s*> occupants(const CHalvane::TagVector& timeline) {
+// The placement that put the character standing on each depth at the end of the timeline, whose
+// lists are walked in the order they are written; a removal leaves its depth empty, a move-only
+// placement keeps the character there.
+std::unordered_map<uint16_t, const tag_data_s*>
+occupants(std::initializer_list<const CHalvane::TagVector*> timeline) {
     std::unordered_map<uint16_t, const tag_data_s*> standing;
-    for (const tag_data_s* tag : timeline) {
-        if (!tag)
-            continue;
-        if (isRemovalCode(tag->code))
-            standing.erase(tag->depth);
-        else if (isPlacement(tag) && tag->characterId != 0)
-            standing[tag->depth] = tag;
+    for (const CHalvane::TagVector* list : timeline) {
+        for (const tag_data_s* tag : *list) {
+            if (!tag)
+                continue;
+            if (isRemovalCode(tag->code))
+                standing.erase(tag->depth);
+            else if (isPlacement(tag) && tag->characterId != 0)
+                standing[tag->depth] = tag;
+        }
     }
     return standing;
 }
@@ -181,7 +186,8 @@ int CHalvane::AddRemoveTags(sprite_tag_s* clip, unsigned short code, int first, 
     // the range's to remove.
     const std::unordered_set<const tag_data_s*> upToLast(placements->begin(),
                                                          placements->begin() + last + 1);
-    const auto occupied = occupants(clip ? *clip->displayList : *tags);
+    const auto occupied =
+        clip ? occupants({clip->displayList}) : occupants({initialTags, firstFrameTags, tags});
     auto occupiedByRange = [&](uint16_t depth) {
         auto occupant = occupied.find(depth);
         return occupant != occupied.end() && upToLast.count(occupant->second);
