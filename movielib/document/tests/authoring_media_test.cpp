@@ -440,6 +440,66 @@ TEST(MediaAuthoring, Mp3StreamsCutWholeFramesIntoBlocks) {
     }
 }
 
+// A stream that runs out rewinds, and the next block starts again from its first frame; a
+// block's seek samples never pass the samples it carries, so a block without frames skips
+// nothing and no seek runs out of its signed 16 bits.
+TEST(MediaAuthoring, AUsedUpMp3StreamStartsAgainFromItsFirstFrame) {
+    const Bytes fixture = tarvo::test::readFile(SoundFixture("mpeg1-44100-stereo.mp3"));
+    ASSERT_FALSE(fixture.empty());
+    const Mp3Frames all = WalkMpeg1Layer3(fixture);
+    constexpr size_t kFrames = 10;
+    ASSERT_GE(all.lengths.size(), kFrames);
+    std::vector<Bytes> frames;
+    for (size_t i = 0, at = all.firstOffset; i < kFrames; at += all.lengths[i++])
+        frames.emplace_back(fixture.begin() + static_cast<long>(at),
+                            fixture.begin() + static_cast<long>(at + all.lengths[i]));
+    Authored authored;
+    CHalvane& document = authored.document();
+    Bytes stream;
+    for (const Bytes& frame : frames)
+        stream.insert(stream.end(), frame.begin(), frame.end());
+    File mp3 = TempFileOf(stream);
+    ASSERT_EQ(document.AddSoundStreamHead(mp3.get(), 1, 12.0f, 0.0f), 1u);
+    constexpr unsigned kBlocks = 16;
+    for (unsigned block = 0; block < kBlocks; ++block)
+        document.AddSoundStreamBlock();
+
+    const std::vector<MovieTag> written = authored.WrittenTags();
+    // 3675 samples per movie frame are owed; a block takes 1152-sample frames while more than
+    // one frame is owed, and stops where the stream runs out.
+    size_t next = 0;
+    int carried = 1663;
+    std::vector<size_t> framesPerBlock;
+    for (unsigned block = 0; block < kBlocks; ++block) {
+        SCOPED_TRACE(block);
+        const MovieTag* record = FindTag(written, kSoundStreamBlock, block);
+        ASSERT_NE(record, nullptr);
+        int owed = 3675 + carried;
+        Bytes expected;
+        size_t taken = 0;
+        while (owed > 1152) {
+            if (next == kFrames) {
+                next = 0;
+                break;
+            }
+            expected.insert(expected.end(), frames[next].begin(), frames[next].end());
+            ++next;
+            ++taken;
+            owed -= 1152;
+        }
+        const uint16_t sampleCount = U16(record->body, 0);
+        const auto seek = static_cast<int16_t>(U16(record->body, 2));
+        EXPECT_EQ(sampleCount, 1152 * taken);
+        EXPECT_EQ(seek, std::min<int>(carried, sampleCount));
+        EXPECT_GE(seek, 0);
+        EXPECT_EQ(Bytes(record->body.begin() + 4, record->body.end()), expected);
+        framesPerBlock.push_back(taken);
+        carried = owed;
+    }
+    EXPECT_EQ(framesPerBlock,
+              (std::vector<size_t>{4, 3, 3, 4, 3, 3, 0, 6, 4, 0, 6, 3, 1, 6, 3, 1}));
+}
+
 TEST(MediaAuthoring, StreamLengthIsMeasuredFilledOrRefusedByCapacity) {
     const Bytes mp3Bytes = tarvo::test::readFile(SoundFixture("mpeg1-44100-stereo.mp3"));
     ASSERT_FALSE(mp3Bytes.empty());
