@@ -148,11 +148,9 @@ bool holdsIntegerPcm(FILE* file, const wave_file_header_s& header) {
 // 5.5 kHz (5512.5 Hz, which files round either way and the library reads back as 5500),
 // 11.025, 22.05 and 44.1 kHz.
 uint16_t swfRateOf(uint32_t waveRate) {
-    switch (waveRate) {
-    case 5500:
-    case 5512:
-    case 5513:
+    if (halvane::sounds::IsSWF5kRate(waveRate))
         return 5500;
+    switch (waveRate) {
     case 11025:
     case 22050:
     case 44100:

@@ -73,6 +73,10 @@ uint32_t SWFSampleRate(uint8_t formatByte) {
     return kSWFRates[(formatByte >> 2) & 3];
 }
 
+bool IsSWF5kRate(uint32_t rate) {
+    return rate == 5500 || rate == 5512 || rate == 5513;
+}
+
 } // namespace halvane::sounds
 
 uint8_t CSoundConverter::MakeSoundFlag(uint8_t format, uint8_t rateIndex, uint8_t is16Bit,
@@ -83,7 +87,7 @@ uint8_t CSoundConverter::MakeSoundFlag(uint8_t format, uint8_t rateIndex, uint8_
 }
 
 uint8_t CSoundConverter::GetSoundRateIndexForSWF(int rate) {
-    if (rate < 5501)
+    if (rate < 5501 || IsSWF5kRate(static_cast<uint32_t>(rate)))
         return 0;
     if (rate < 11026)
         return 1;
