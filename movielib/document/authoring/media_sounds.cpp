@@ -81,6 +81,18 @@ void computeFlags(SoundPayload& sound, uint32_t type, uint16_t rate, uint8_t sam
         sound.swfFlags = 0;
 }
 
+// A reader of the record takes its format from the high nibble of a DefineSound's flag byte
+// and from a device sound's device code, and finds MP3's seek samples after the sample count
+// for that format alone: the format must be one the record can name, and MP3 exactly when the
+// body is laid out for MP3.
+bool formatAgreesWithLayout(const SoundPayload& sound) {
+    const bool mp3Layout = sound.type == kSoundMP3;
+    if (sound.code == tag_code::DeviceSound)
+        return (halvane::sounds::SoundTypeOfDeviceCode(sound.deviceCode) == kSoundMP3) == mp3Layout;
+    return halvane::sounds::SWFDefinesFormat(sound.swfFlags) &&
+           (halvane::sounds::SoundTypeOfSWFFormat(sound.swfFlags) == kSoundMP3) == mp3Layout;
+}
+
 // The SWF flag byte of the first MP3 frame of the data, when the data holds one.
 void takeMp3FrameFlags(SoundPayload& sound, const uint8_t* data, uint32_t size) {
     halvane::sounds::Mp3FirstFrame first;
@@ -405,6 +417,8 @@ tag_data_s* CHalvane::SetSoundData(tag_data_s* tag, unsigned char* data, unsigne
         if (soundType == kSoundMP3)
             takeMp3FrameFlags(sound, data, size);
     }
+    if (!formatAgreesWithLayout(sound))
+        return nullptr;
     sound.sampleCount = sampleCount;
     // MP3 data handed over in memory starts after the decoder delay of a usual encoder.
     sound.seekSamples = halvane::sounds::kMp3EncoderDelay;

@@ -258,21 +258,23 @@ TEST(MediaAuthoring, SoundsFromMemoryHaveTheirHeaderLayout) {
         const char* name;
         unsigned char device;
         uint32_t type;
+        uint8_t swfFlags;
+        uint8_t deviceCode;
         size_t header;
         uint16_t code;
     };
     const Case cases[] = {
-        {"DefineSound MP3", 0, kTypeMP3, 9, kDefineSound},
-        {"DefineSound PCM", 0, kTypePCM, 7, kDefineSound},
-        {"device sound PCM", 1, kTypePCM, 8, kDeviceSound},
-        {"device sound MP3", 1, kTypeMP3, 10, kDeviceSound},
+        {"DefineSound MP3", 0, kTypeMP3, 0x22, 7, 9, kDefineSound},
+        {"DefineSound PCM", 0, kTypePCM, 0x3A, 7, 7, kDefineSound},
+        {"device sound PCM", 1, kTypePCM, 0x22, 7, 8, kDeviceSound},
+        {"device sound MP3", 1, kTypeMP3, 0x22, 2, 10, kDeviceSound},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CHalvane document;
         Bytes data(100, 0x55);
         tag_data_s* sound = document.AddSound(data.data(), 100, nullptr, 0, nullptr, c.type, 50,
-                                              0x22, 7, c.device, 80, 2, 1);
+                                              c.swfFlags, c.deviceCode, c.device, 80, 2, 1);
         ASSERT_NE(sound, nullptr);
         EXPECT_EQ(sound->code, c.code);
         EXPECT_EQ(sound->length, c.header + 100);
@@ -280,13 +282,63 @@ TEST(MediaAuthoring, SoundsFromMemoryHaveTheirHeaderLayout) {
         EXPECT_EQ(sound->apiFlags & 1, 1);
         const Bytes body(sound->body, sound->body + sound->length);
         if (c.device) {
-            EXPECT_EQ(body[2], 7);
+            EXPECT_EQ(body[2], c.deviceCode);
         }
         if (c.type == kTypeMP3) {
             EXPECT_EQ(U16(body, c.header - 2), 1663);
         }
         EXPECT_EQ(U32(body, c.header - (c.type == kTypeMP3 ? 6 : 4)), 50u);
     }
+}
+
+// Flags whose format contradicts the layout of the body, or name a format SWF does not define,
+// are refused: no sound is added or replaced, the id is not given out, the movie writes as
+// before.
+TEST(MediaAuthoring, MemorySoundsWhoseFlagsContradictTheirBodyAreRefused) {
+    Authored authored;
+    CHalvane& document = authored.document();
+    Bytes data(64, 0x55);
+    tag_data_s* held = document.AddSound(data.data(), 64, nullptr, 0, nullptr, kTypePCM, 32, 0x3A,
+                                         0, 0, 100, 0, 1);
+    ASSERT_NE(held, nullptr);
+    const Bytes before = writer_test::Write(document, 0, 0, 0, 8);
+    struct Case {
+        const char* name;
+        uint32_t type;
+        uint8_t swfFlags;
+        uint8_t deviceCode;
+        unsigned char device;
+    };
+    const Case cases[] = {
+        {"MP3 data under the flags of raw PCM", kTypeMP3, 0x3F, 0, 0},
+        {"PCM data under MP3 flags", kTypePCM, 0x2F, 0, 0},
+        {"a format SWF does not define", kTypePCM, 0xFF, 0, 0},
+        {"format 7", kTypePCM, 0x7A, 0, 0},
+        {"a device sound of MP3 data under another code", kTypeMP3, 0x22, 7, 1},
+        {"a device sound of PCM under the MP3 code", kTypePCM, 0, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unsigned short id = 7;
+        EXPECT_EQ(document.AddSound(data.data(), 64, nullptr, 0, &id, c.type, 32, c.swfFlags,
+                                    c.deviceCode, c.device, 100, 0, 1),
+                  nullptr);
+        EXPECT_EQ(id, 7);
+        for (unsigned char toLoaded : {0, 1}) {
+            EXPECT_EQ(document.SetSoundData(held, data.data(), 64, nullptr, 0, nullptr, c.type, 32,
+                                            c.swfFlags, c.deviceCode, c.device, 100, 0, toLoaded,
+                                            1),
+                      nullptr);
+        }
+    }
+    EXPECT_EQ(writer_test::Write(document, 0, 0, 0, 8), before);
+    // The formats the flags name for the layout given are taken.
+    EXPECT_NE(document.AddSound(data.data(), 64, nullptr, 0, nullptr, kTypeMP3, 32, 0x2F, 0, 0, 100,
+                                0, 1),
+              nullptr);
+    EXPECT_NE(document.AddSound(data.data(), 64, nullptr, 0, nullptr, kTypePCM, 32, 0x3F, 0, 0, 100,
+                                0, 1),
+              nullptr);
 }
 
 TEST(MediaAuthoring, MemoryMp3WithoutFlagsTakesTheFlagsOfItsFirstFrame) {

@@ -12,7 +12,8 @@ namespace {
 constexpr uint8_t kFormatPCM = 3; // uncompressed, little-endian
 constexpr uint8_t kFormatADPCM = 1;
 constexpr uint8_t kFormatMP3 = 2;
-constexpr uint8_t kFormatNelly = 6;
+constexpr uint8_t kFormatNelly = 6; // 4 and 5 are Nellymoser at 16 and 8 kHz
+constexpr uint8_t kFormatSpeex = 11;
 constexpr uint8_t kFormatDevice = 15;
 
 // Type bits that name device codings outside the table; the device code stands for them.
@@ -75,6 +76,11 @@ uint32_t SWFSampleRate(uint8_t formatByte) {
 
 bool IsSWF5kRate(uint32_t rate) {
     return rate == 5500 || rate == 5512 || rate == 5513;
+}
+
+bool SWFDefinesFormat(uint8_t formatByte) {
+    const uint8_t format = formatByte >> 4;
+    return format <= kFormatNelly || format == kFormatSpeex;
 }
 
 } // namespace halvane::sounds

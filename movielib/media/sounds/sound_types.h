@@ -44,4 +44,8 @@ uint32_t SWFSampleRate(uint8_t formatByte);
 // either way, and the 5500 Hz that the library reads the index back as.
 bool IsSWF5kRate(uint32_t rate);
 
+// True when the high nibble of a DefineSound flag byte names a sound format that SWF defines:
+// uncompressed (0 and 3), ADPCM (1), MP3 (2), Nellymoser (4, 5 and 6) or Speex (11).
+bool SWFDefinesFormat(uint8_t formatByte);
+
 } // namespace halvane::sounds
