@@ -137,6 +137,15 @@ TEST(FillStyles, ExtendedCount) {
     EXPECT_EQ(written(out), (Bytes{0xFF, 0xFF, 0x00}));
 }
 
+// A gradient fill with the identity matrix, which MATRIX writes as one byte.
+SWFFillStyle_s gradientFill(uint8_t type, SWFGradient_s* gradient) {
+    SWFFillStyle_s fill{};
+    fill.type = type;
+    fill.matrix = {1.0f, 0, 0, 1.0f, 0, 0};
+    fill.gradient = gradient;
+    return fill;
+}
+
 // The shape version that the library's reader takes for a shape tag code.
 int shapeVersion(int code) {
     switch (code) {
@@ -192,10 +201,7 @@ TEST(FillStyles, RefusesWhatTheShapeTagCannotHold) {
     for (const Case& c : cases) {
         SCOPED_TRACE(tarvo::test::rowOf(cases, c));
         gradient.count = c.entries;
-        SWFFillStyle_s fill{};
-        fill.type = c.type;
-        fill.matrix = {1.0f, 0, 0, 1.0f, 0, 0};
-        fill.gradient = &gradient;
+        SWFFillStyle_s fill = gradientFill(c.type, &gradient);
         fill.bitmapId = 7;
         CSWFOutput out;
         EXPECT_EQ(out.WriteFillStyle(&fill, c.code), c.result);
@@ -251,10 +257,7 @@ TEST(Gradients, CountsAndFocalPoint) {
     for (const Case& c : cases) {
         SCOPED_TRACE(tarvo::test::rowOf(cases, c));
         gradient.focalPoint = c.focal;
-        SWFFillStyle_s fill{};
-        fill.type = c.type;
-        fill.matrix = {1.0f, 0, 0, 1.0f, 0, 0};
-        fill.gradient = &gradient;
+        SWFFillStyle_s fill = gradientFill(c.type, &gradient);
         CSWFOutput out;
         out.WriteFillStyle(&fill, 83);
         const Bytes bytes = written(out);
