@@ -8,6 +8,9 @@
 #include "SWFTextRecords.h"
 
 #include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
 
 class CHalvane;
 
@@ -165,8 +168,11 @@ public:
     // and a NUL.
     unsigned ParseCIDInfo(tag_data_s* tag, char* out, char* unused, uint8_t remap);
 
-    // Font names (body_editing_fonts.cpp). A name is a pointer into the body, null when the
-    // FontNameLen bytes hold no NUL.
+    // Font names (body_editing_fonts.cpp). A name whose FontNameLen bytes hold its NUL is a
+    // pointer into the body; one without (as Flash MX writes them) is a copy that the parser
+    // keeps until it is destroyed. Null when the name is empty or runs past the body.
+    // GetFontName reads the name of the DefineFont2/3 body of length bytes at body; it becomes
+    // the parser's input.
     uint8_t GetFontName(uint8_t* body, unsigned length, char** name);
     uint8_t ParseDefineFont2(tag_data_s* tag, char** name, uint8_t remap);
     char* ParseDefineFont(tag_data_s* tag);
@@ -236,4 +242,6 @@ private:
     uint32_t imageTagsSize;
     uint8_t mergeRefused;
     uint8_t childRefused;
+    // The font names handed out that hold no NUL in their bodies, each once.
+    std::set<std::string, std::less<>> fontNameCopies;
 };

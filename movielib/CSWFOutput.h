@@ -37,6 +37,9 @@ public:
     void WriteString(std::vector<unsigned char>* output, const char* s);
 
     // Styles, gradients and shape records of a DefineShape body; code is the shape tag code.
+    // WriteFillStyle writes nothing and returns 0 for a fill the tag cannot hold: a focal
+    // gradient outside DefineShape4, more gradient entries than the tag has room for, a fill
+    // type with the gradient or bitmap bit that SWF does not define.
     int WriteFillStyle(SWFFillStyle_s* style, int code);
     int WriteFillStyle(std::vector<unsigned char>* output, SWFFillStyle_s* style, int code);
     void WriteGradient(SWFGradient_s* gradient, int code);
@@ -91,6 +94,9 @@ public:
                                  uint8_t filterCount, SWFFilter_s* filters, uint8_t blendMode);
 
 private:
+    // The fields of a fill style as they are, without asking whether the shape tag holds them:
+    // the writers without a result (style lists, LINESTYLE2 fills) write what they are given.
+    int WriteFillStyleFields(SWFFillStyle_s* style, int code);
     // A gradient as the fill style of the given type writes it: the focal point belongs to
     // a FOCALGRADIENT (type 0x13) of DefineShape4 only.
     void WriteGradientOfFill(SWFGradient_s* gradient, int code, uint8_t fillType);

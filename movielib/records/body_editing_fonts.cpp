@@ -4,7 +4,9 @@
 #include "records/parser_internal.h"
 
 #include "CSWFOutput.h"
+#include "records/font_name_bytes.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace parser;
@@ -12,8 +14,7 @@ using namespace body_editing;
 
 // A DefineFont2/3 name is FontNameLen bytes after the id, flags and language bytes; the glyph
 // count follows them directly. Flash MX leaves the name's NUL out of FontNameLen and later
-// versions count it in, so a name read in place is a C string exactly when its bytes hold a NUL;
-// the document reads the others through copies of its own.
+// versions count it in; a name without its NUL is handed out as the parser's own copy.
 
 namespace {
 
@@ -21,23 +22,25 @@ constexpr size_t kMaxFontNameLength = 255; // what the length byte can count
 
 } // namespace
 
-// Reads the name length and moves past the name; the name is null when its bytes hold no NUL.
+// Reads the name length and moves past the name, or to the end of a body that it runs past.
 char* CFlashParser::ReadFontName() {
-    const unsigned length = GetByte();
-    char* name = reinterpret_cast<char*>(GetInputBufferCurPtr());
-    if (GetRemainBytes() < static_cast<int>(length)) {
-        SkipBytes(GetRemainBytes());
-        return nullptr;
-    }
-    SkipBytes(static_cast<int>(length));
-    return length > 0 && std::memchr(name, 0, length) ? name : nullptr;
+    const int remaining = GetRemainBytes();
+    const std::string_view counted = font_name_bytes::CountedName(
+        GetInputBufferCurPtr(), remaining > 0 ? static_cast<size_t>(remaining) : 0);
+    const int length = GetByte();
+    SkipBytes(std::min(length, GetRemainBytes()));
+    return const_cast<char*>(font_name_bytes::AsCString(counted, &fontNameCopies));
 }
 
-uint8_t CFlashParser::GetFontName(uint8_t*, unsigned, char** name) {
-    GetWord();
-    GetByte(); // flags
-    GetByte(); // language code
-    char* fontName = ReadFontName();
+uint8_t CFlashParser::GetFontName(uint8_t* body, unsigned length, char** name) {
+    char* fontName = nullptr;
+    if (body && length > 0) {
+        SetInputBufferPtr(body, body + length);
+        GetWord();
+        GetByte(); // flags
+        GetByte(); // language code
+        fontName = ReadFontName();
+    }
     if (name)
         *name = fontName;
     return 1;

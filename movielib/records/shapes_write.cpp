@@ -1,6 +1,7 @@
 // CSWFOutput: fill and line styles, gradients and shape records of a DefineShape body.
 #include "CSWFOutput.h"
 
+#include "records/gradient_fit.h"
 #include "records/output_scope.h"
 #include "records/tag_codes.h"
 
@@ -18,6 +19,20 @@ bool isGradientFill(uint8_t type) {
 }
 bool isBitmapFill(uint8_t type) {
     return (type & 0x40) != 0;
+}
+
+// A fill that the shape tag of the code holds as the style writer writes it: a gradient of a
+// type, and with as many entries, as the tag has room for; a bitmap fill of one of the four
+// bitmap types. The readers of any other would take its fields for those of something else.
+bool shapeHoldsFill(const SWFFillStyle_s* style, int code) {
+    if (style->type == kFillSolid)
+        return true;
+    if (isGradientFill(style->type))
+        return gradient_fit::ShapeHoldsGradient(
+            style->type, style->gradient ? style->gradient->count : 0, static_cast<uint32_t>(code));
+    if (isBitmapFill(style->type))
+        return style->type >= kFillRepeatingBitmap && style->type <= kFillClippedBitmapHard;
+    return true;
 }
 
 // NumBits of an edge record is 4 bits of a width minus 2: deltas take at most 17 signed bits.
@@ -145,7 +160,14 @@ void writeStyleChange(CSWFOutput& out, const SWFShape_s* shape,
 
 } // namespace
 
+// A fill the shape tag cannot hold is refused before anything is written.
 int CSWFOutput::WriteFillStyle(SWFFillStyle_s* style, int code) {
+    if (!shapeHoldsFill(style, code))
+        return 0;
+    return WriteFillStyleFields(style, code);
+}
+
+int CSWFOutput::WriteFillStyleFields(SWFFillStyle_s* style, int code) {
     WriteUInt8(style->type);
     if (style->type == kFillSolid) {
         writeColor(style->r, style->g, style->b, stylesCarryAlpha(code) ? style->a : -1);
@@ -167,8 +189,7 @@ int CSWFOutput::WriteFillStyle(SWFFillStyle_s* style, int code) {
 int CSWFOutput::WriteFillStyle(std::vector<unsigned char>* output, SWFFillStyle_s* style,
                                int code) {
     OutputScope scope(this, output);
-    WriteFillStyle(style, code);
-    return 1;
+    return WriteFillStyle(style, code);
 }
 
 void CSWFOutput::WriteGradient(SWFGradient_s* gradient, int code) {
@@ -184,7 +205,7 @@ void CSWFOutput::WriteGradient(std::vector<unsigned char>* output, SWFGradient_s
 void CSWFOutput::WriteGradientOfFill(SWFGradient_s* gradient, int code, uint8_t fillType) {
     const bool shape4 = code == tag_code::DefineShape4;
     const int stored = gradient ? gradient->count : 0;
-    const int count = std::clamp(stored, 0, shape4 ? 15 : 8);
+    const int count = std::clamp(stored, 0, gradient_fit::MostEntries(static_cast<uint32_t>(code)));
     if (shape4) {
         const uint32_t spread = gradient ? gradient->spreadMode & 3u : 0u;
         const uint32_t interpolation = gradient ? gradient->interpolationMode & 3u : 0u;
@@ -224,7 +245,7 @@ void CSWFOutput::WriteLineStyle2(SWFLineStyle_s* style, int code) {
         return;
     }
     if (style->fill) {
-        WriteFillStyle(style->fill, code);
+        WriteFillStyleFields(style->fill, code);
         return;
     }
     // The flags promise a fill style: without one, the line's own colour is that fill.
@@ -233,7 +254,7 @@ void CSWFOutput::WriteLineStyle2(SWFLineStyle_s* style, int code) {
     solid.g = style->g;
     solid.b = style->b;
     solid.a = style->a;
-    WriteFillStyle(&solid, code);
+    WriteFillStyleFields(&solid, code);
 }
 
 void CSWFOutput::WriteLineStyle2(std::vector<unsigned char>* output, SWFLineStyle_s* style,
@@ -247,7 +268,7 @@ void CSWFOutput::WriteFillStyles(std::vector<SWFFillStyle_s*>* styles, int count
     if (!styles)
         return;
     for (SWFFillStyle_s* style : *styles)
-        WriteFillStyle(style, code);
+        WriteFillStyleFields(style, code);
 }
 
 void CSWFOutput::WriteFillStyles(std::vector<unsigned char>* output,

@@ -3,10 +3,7 @@
 
 #include "document/authoring/font_names.h"
 
-#include <cstring>
-#include <set>
-#include <string>
-#include <string_view>
+#include "records/font_name_bytes.h"
 
 namespace font_names {
 
@@ -14,32 +11,19 @@ namespace {
 
 // Id, flags byte and language code come before the length byte.
 constexpr size_t kLengthByteOffset = 4;
-constexpr size_t kNameOffset = kLengthByteOffset + 1;
 
-// Each distinct name once: a copy stays where it is while the set lives.
-using NameCopies = std::set<std::string, std::less<>>;
-
-constexpr reserved_slots::Slot<NameCopies> kCopiesSlot{reserved_slots::kFontNameCopies};
+constexpr reserved_slots::Slot<font_name_bytes::NameCopies> kCopiesSlot{
+    reserved_slots::kFontNameCopies};
 
 } // namespace
 
 const char* NameOf(ReservedSlots* slots, const uint8_t* body, size_t length) {
-    if (!body || length < kNameOffset)
+    if (!body || length <= kLengthByteOffset)
         return nullptr;
-    const size_t counted = body[kLengthByteOffset];
-    if (counted == 0 || counted > length - kNameOffset)
-        return nullptr;
-    const char* name = reinterpret_cast<const char*>(body + kNameOffset);
-    if (std::memchr(name, 0, counted))
-        return name;
-    if (!slots)
-        return nullptr;
-    NameCopies& copies = reserved_slots::Ensure(slots, kCopiesSlot);
-    const std::string_view unterminated(name, counted);
-    auto held = copies.find(unterminated);
-    if (held == copies.end())
-        held = copies.emplace(unterminated).first;
-    return held->c_str();
+    const std::string_view counted =
+        font_name_bytes::CountedName(body + kLengthByteOffset, length - kLengthByteOffset);
+    return font_name_bytes::AsCString(counted, slots ? &reserved_slots::Ensure(slots, kCopiesSlot)
+                                                     : nullptr);
 }
 
 void Forget(ReservedSlots* slots) {

@@ -81,6 +81,18 @@ void computeFlags(SoundPayload& sound, uint32_t type, uint16_t rate, uint8_t sam
         sound.swfFlags = 0;
 }
 
+// A reader of the record takes its format from the high nibble of a DefineSound's flag byte
+// and from a device sound's device code, and finds MP3's seek samples after the sample count
+// for that format alone: the format must be one the record can name, and MP3 exactly when the
+// body is laid out for MP3.
+bool formatAgreesWithLayout(const SoundPayload& sound) {
+    const bool mp3Layout = sound.type == kSoundMP3;
+    if (sound.code == tag_code::DeviceSound)
+        return (halvane::sounds::SoundTypeOfDeviceCode(sound.deviceCode) == kSoundMP3) == mp3Layout;
+    return halvane::sounds::SWFDefinesFormat(sound.swfFlags) &&
+           (halvane::sounds::SoundTypeOfSWFFormat(sound.swfFlags) == kSoundMP3) == mp3Layout;
+}
+
 // The SWF flag byte of the first MP3 frame of the data, when the data holds one.
 void takeMp3FrameFlags(SoundPayload& sound, const uint8_t* data, uint32_t size) {
     halvane::sounds::Mp3FirstFrame first;
@@ -148,11 +160,9 @@ bool holdsIntegerPcm(FILE* file, const wave_file_header_s& header) {
 // 5.5 kHz (5512.5 Hz, which files round either way and the library reads back as 5500),
 // 11.025, 22.05 and 44.1 kHz.
 uint16_t swfRateOf(uint32_t waveRate) {
-    switch (waveRate) {
-    case 5500:
-    case 5512:
-    case 5513:
+    if (halvane::sounds::IsSWF5kRate(waveRate))
         return 5500;
+    switch (waveRate) {
     case 11025:
     case 22050:
     case 44100:
@@ -407,6 +417,8 @@ tag_data_s* CHalvane::SetSoundData(tag_data_s* tag, unsigned char* data, unsigne
         if (soundType == kSoundMP3)
             takeMp3FrameFlags(sound, data, size);
     }
+    if (!formatAgreesWithLayout(sound))
+        return nullptr;
     sound.sampleCount = sampleCount;
     // MP3 data handed over in memory starts after the decoder delay of a usual encoder.
     sound.seekSamples = halvane::sounds::kMp3EncoderDelay;

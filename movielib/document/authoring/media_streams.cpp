@@ -23,6 +23,13 @@ uint16_t clampToU16(int value) {
     return static_cast<uint16_t>(std::clamp(value, 0, 0xFFFF));
 }
 
+// SeekSamples is a signed 16-bit field that counts samples of the block's own frames: a block
+// skips no more than it carries, and a block without frames skips nothing.
+uint16_t seekSamplesOfBlock(int balance, uint16_t sampleCount) {
+    const int most = std::min<int>(sampleCount, std::numeric_limits<int16_t>::max());
+    return static_cast<uint16_t>(std::clamp(balance, 0, most));
+}
+
 } // namespace
 
 unsigned int CHalvane::AddSoundStreamHead(FILE* file, unsigned int streamType, float frameRate,
@@ -49,15 +56,19 @@ unsigned int CHalvane::AddSoundStreamHead(FILE* file, unsigned int streamType, f
 }
 
 // The frames the next block takes are counted first, then read into it from where they start.
-// Its seek samples are the balance the stream carried into it.
+// A stream that runs out while it is counted rewinds to its first frame, and the next block
+// starts there again: the count's position is where the stream goes on. The seek samples are
+// the balance the stream carried into the block, as far as the block's own samples reach.
 unsigned int CHalvane::AddSoundStreamBlock() {
     if (swfSound->GetStreamType() != kStreamMp3)
         return 0;
     const int seekSamples = swfSound->GetDelay();
     const long position = swfSound->GetCurStreamFilePos();
     uint32_t length = 0;
+    long goesOnAt = position;
     if (position >= 0) {
         length = swfSound->FillStreamBlock_mp3(nullptr);
+        goesOnAt = swfSound->GetCurStreamFilePos();
         swfSound->SetCurStreamFilePos(position);
     }
     if (length > std::numeric_limits<uint32_t>::max() - kBlockHeader)
@@ -66,10 +77,12 @@ unsigned int CHalvane::AddSoundStreamBlock() {
     tag_data_s* block = AddTag(tag_code::SoundStreamBlock, 0, 0, nullptr, length + kBlockHeader, 0);
     if (!block)
         return 0;
-    uint8_t* at =
-        byte_order::storeLittleEndian(block->body, clampToU16(swfSound->GetNumSamples()), 2);
-    at = byte_order::storeLittleEndian(at, clampToU16(seekSamples), 2);
+    const uint16_t sampleCount = clampToU16(swfSound->GetNumSamples());
+    uint8_t* at = byte_order::storeLittleEndian(block->body, sampleCount, 2);
+    at = byte_order::storeLittleEndian(at, seekSamplesOfBlock(seekSamples, sampleCount), 2);
     swfSound->WriteMP3(at, length);
+    if (goesOnAt >= 0)
+        swfSound->SetCurStreamFilePos(goesOnAt);
     return 0;
 }
 

@@ -5,7 +5,7 @@
 
 #include "CHalvane.h"
 #include "SWFShapeRecords.h"
-#include "records/tag_codes.h"
+#include "records/gradient_fit.h"
 
 #include <cmath>
 #include <cstdint>
@@ -39,16 +39,10 @@ inline int32_t wrapSub(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
 
-// A gradient fill that a shape tag of the code can hold whole: one to 8 entries, or to 15 and a
-// focal point in DefineShape4 (the writer would drop the entries past the limit, and a focal
-// gradient outside DefineShape4 leaves its readers out of step with the rest of the body).
+// A gradient fill that a shape tag of the code can hold whole, and with at least one entry.
 inline bool gradientFitsShape(uint8_t type, const SWFGradient_s* gradient, uint32_t code) {
-    const bool shape4 = code == tag_code::DefineShape4;
-    if (type != kFillLinearGradient && type != kFillRadialGradient && type != kFillFocalGradient)
-        return false;
-    if (type == kFillFocalGradient && !shape4)
-        return false;
-    return gradient && gradient->count >= 1 && gradient->count <= (shape4 ? 15 : 8);
+    return gradient && gradient->count >= 1 &&
+           gradient_fit::ShapeHoldsGradient(type, gradient->count, code);
 }
 
 // A shape the builder can draw into: started and not yet written.

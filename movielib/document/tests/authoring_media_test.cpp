@@ -258,21 +258,23 @@ TEST(MediaAuthoring, SoundsFromMemoryHaveTheirHeaderLayout) {
         const char* name;
         unsigned char device;
         uint32_t type;
+        uint8_t swfFlags;
+        uint8_t deviceCode;
         size_t header;
         uint16_t code;
     };
     const Case cases[] = {
-        {"DefineSound MP3", 0, kTypeMP3, 9, kDefineSound},
-        {"DefineSound PCM", 0, kTypePCM, 7, kDefineSound},
-        {"device sound PCM", 1, kTypePCM, 8, kDeviceSound},
-        {"device sound MP3", 1, kTypeMP3, 10, kDeviceSound},
+        {"DefineSound MP3", 0, kTypeMP3, 0x22, 7, 9, kDefineSound},
+        {"DefineSound PCM", 0, kTypePCM, 0x3A, 7, 7, kDefineSound},
+        {"device sound PCM", 1, kTypePCM, 0x22, 7, 8, kDeviceSound},
+        {"device sound MP3", 1, kTypeMP3, 0x22, 2, 10, kDeviceSound},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CHalvane document;
         Bytes data(100, 0x55);
         tag_data_s* sound = document.AddSound(data.data(), 100, nullptr, 0, nullptr, c.type, 50,
-                                              0x22, 7, c.device, 80, 2, 1);
+                                              c.swfFlags, c.deviceCode, c.device, 80, 2, 1);
         ASSERT_NE(sound, nullptr);
         EXPECT_EQ(sound->code, c.code);
         EXPECT_EQ(sound->length, c.header + 100);
@@ -280,13 +282,63 @@ TEST(MediaAuthoring, SoundsFromMemoryHaveTheirHeaderLayout) {
         EXPECT_EQ(sound->apiFlags & 1, 1);
         const Bytes body(sound->body, sound->body + sound->length);
         if (c.device) {
-            EXPECT_EQ(body[2], 7);
+            EXPECT_EQ(body[2], c.deviceCode);
         }
         if (c.type == kTypeMP3) {
             EXPECT_EQ(U16(body, c.header - 2), 1663);
         }
         EXPECT_EQ(U32(body, c.header - (c.type == kTypeMP3 ? 6 : 4)), 50u);
     }
+}
+
+// Flags whose format contradicts the layout of the body, or name a format SWF does not define,
+// are refused: no sound is added or replaced, the id is not given out, the movie writes as
+// before.
+TEST(MediaAuthoring, MemorySoundsWhoseFlagsContradictTheirBodyAreRefused) {
+    Authored authored;
+    CHalvane& document = authored.document();
+    Bytes data(64, 0x55);
+    tag_data_s* held = document.AddSound(data.data(), 64, nullptr, 0, nullptr, kTypePCM, 32, 0x3A,
+                                         0, 0, 100, 0, 1);
+    ASSERT_NE(held, nullptr);
+    const Bytes before = writer_test::Write(document, 0, 0, 0, 8);
+    struct Case {
+        const char* name;
+        uint32_t type;
+        uint8_t swfFlags;
+        uint8_t deviceCode;
+        unsigned char device;
+    };
+    const Case cases[] = {
+        {"MP3 data under the flags of raw PCM", kTypeMP3, 0x3F, 0, 0},
+        {"PCM data under MP3 flags", kTypePCM, 0x2F, 0, 0},
+        {"a format SWF does not define", kTypePCM, 0xFF, 0, 0},
+        {"format 7", kTypePCM, 0x7A, 0, 0},
+        {"a device sound of MP3 data under another code", kTypeMP3, 0x22, 7, 1},
+        {"a device sound of PCM under the MP3 code", kTypePCM, 0, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unsigned short id = 7;
+        EXPECT_EQ(document.AddSound(data.data(), 64, nullptr, 0, &id, c.type, 32, c.swfFlags,
+                                    c.deviceCode, c.device, 100, 0, 1),
+                  nullptr);
+        EXPECT_EQ(id, 7);
+        for (unsigned char toLoaded : {0, 1}) {
+            EXPECT_EQ(document.SetSoundData(held, data.data(), 64, nullptr, 0, nullptr, c.type, 32,
+                                            c.swfFlags, c.deviceCode, c.device, 100, 0, toLoaded,
+                                            1),
+                      nullptr);
+        }
+    }
+    EXPECT_EQ(writer_test::Write(document, 0, 0, 0, 8), before);
+    // The formats the flags name for the layout given are taken.
+    EXPECT_NE(document.AddSound(data.data(), 64, nullptr, 0, nullptr, kTypeMP3, 32, 0x2F, 0, 0, 100,
+                                0, 1),
+              nullptr);
+    EXPECT_NE(document.AddSound(data.data(), 64, nullptr, 0, nullptr, kTypePCM, 32, 0x3F, 0, 0, 100,
+                                0, 1),
+              nullptr);
 }
 
 TEST(MediaAuthoring, MemoryMp3WithoutFlagsTakesTheFlagsOfItsFirstFrame) {
@@ -438,6 +490,66 @@ TEST(MediaAuthoring, Mp3StreamsCutWholeFramesIntoBlocks) {
         frame += taken;
         delay = owed;
     }
+}
+
+// A stream that runs out rewinds, and the next block starts again from its first frame; a
+// block's seek samples never pass the samples it carries, so a block without frames skips
+// nothing and no seek runs out of its signed 16 bits.
+TEST(MediaAuthoring, AUsedUpMp3StreamStartsAgainFromItsFirstFrame) {
+    const Bytes fixture = tarvo::test::readFile(SoundFixture("mpeg1-44100-stereo.mp3"));
+    ASSERT_FALSE(fixture.empty());
+    const Mp3Frames all = WalkMpeg1Layer3(fixture);
+    constexpr size_t kFrames = 10;
+    ASSERT_GE(all.lengths.size(), kFrames);
+    std::vector<Bytes> frames;
+    for (size_t i = 0, at = all.firstOffset; i < kFrames; at += all.lengths[i++])
+        frames.emplace_back(fixture.begin() + static_cast<long>(at),
+                            fixture.begin() + static_cast<long>(at + all.lengths[i]));
+    Authored authored;
+    CHalvane& document = authored.document();
+    Bytes stream;
+    for (const Bytes& frame : frames)
+        stream.insert(stream.end(), frame.begin(), frame.end());
+    File mp3 = TempFileOf(stream);
+    ASSERT_EQ(document.AddSoundStreamHead(mp3.get(), 1, 12.0f, 0.0f), 1u);
+    constexpr unsigned kBlocks = 16;
+    for (unsigned block = 0; block < kBlocks; ++block)
+        document.AddSoundStreamBlock();
+
+    const std::vector<MovieTag> written = authored.WrittenTags();
+    // 3675 samples per movie frame are owed; a block takes 1152-sample frames while more than
+    // one frame is owed, and stops where the stream runs out.
+    size_t next = 0;
+    int carried = 1663;
+    std::vector<size_t> framesPerBlock;
+    for (unsigned block = 0; block < kBlocks; ++block) {
+        SCOPED_TRACE(block);
+        const MovieTag* record = FindTag(written, kSoundStreamBlock, block);
+        ASSERT_NE(record, nullptr);
+        int owed = 3675 + carried;
+        Bytes expected;
+        size_t taken = 0;
+        while (owed > 1152) {
+            if (next == kFrames) {
+                next = 0;
+                break;
+            }
+            expected.insert(expected.end(), frames[next].begin(), frames[next].end());
+            ++next;
+            ++taken;
+            owed -= 1152;
+        }
+        const uint16_t sampleCount = U16(record->body, 0);
+        const auto seek = static_cast<int16_t>(U16(record->body, 2));
+        EXPECT_EQ(sampleCount, 1152 * taken);
+        EXPECT_EQ(seek, std::min<int>(carried, sampleCount));
+        EXPECT_GE(seek, 0);
+        EXPECT_EQ(Bytes(record->body.begin() + 4, record->body.end()), expected);
+        framesPerBlock.push_back(taken);
+        carried = owed;
+    }
+    EXPECT_EQ(framesPerBlock,
+              (std::vector<size_t>{4, 3, 3, 4, 3, 3, 0, 6, 4, 0, 6, 3, 1, 6, 3, 1}));
 }
 
 TEST(MediaAuthoring, StreamLengthIsMeasuredFilledOrRefusedByCapacity) {

@@ -2,6 +2,7 @@
 // independent walk of their tags, exported bodies, replacements written and read back, removal
 // of every character in turn, find and replace, and the small rules of each query.
 
+#include "CFlashParser.h"
 #include "CHalvane.h"
 #include "ObjectControl.h"
 #include "corpus.h"
@@ -311,6 +312,44 @@ FieldFont FontOfField(const Bytes& body) {
     if (font.flags & 0x8001)
         font.height = u16();
     return font;
+}
+
+// The exported parser names every DefineFont2 and DefineFont3 of the corpus as the document
+// does, with or without the NUL in the name's bytes; the names stay valid while the parser
+// lives, after the fonts that follow have been read.
+TEST(ResourceQueries, TheParserNamesEveryFontOfTheCorpusAsTheDocumentDoes) {
+    TARVO_REQUIRE_CORPUS();
+    unsigned fonts = 0, named = 0;
+    for (const auto& path : CorpusPaths()) {
+        writer_test::OpenedMovie opened(tarvo::test::readFile(path));
+        if (!opened.opened)
+            continue;
+        SCOPED_TRACE(path.filename().string());
+        CFlashParser parser(nullptr);
+        std::vector<std::pair<const char*, std::string>> names; // the parser's, the document's
+        for (tag_data_s* font : *opened.document.GetTagsPtr()) {
+            if (font->code != kDefineFont2 && font->code != kDefineFont3)
+                continue;
+            ++fonts;
+            const char* documents = opened.document.GetFontName(font);
+            ASSERT_NE(documents, nullptr);
+            parser.SetInputBufferPtr(font->body, font->body + font->length);
+            char* parsed = nullptr;
+            EXPECT_EQ(parser.ParseDefineFont2(nullptr, &parsed, 0), 1);
+            char* read = nullptr;
+            EXPECT_EQ(parser.GetFontName(font->body, font->length, &read), 1);
+            EXPECT_EQ(read, parsed);
+            named += parsed ? 1 : 0;
+            names.emplace_back(parsed, documents);
+        }
+        for (const auto& [parsed, documents] : names) {
+            ASSERT_NE(parsed, nullptr);
+            EXPECT_EQ(parsed, documents);
+        }
+    }
+    EXPECT_GT(fonts, 90u);
+    EXPECT_EQ(named, fonts);
+    std::printf("%u of %u fonts of the corpus named by the parser\n", named, fonts);
 }
 
 // A movie of Flash MX stores "Verdana" without a NUL: the name reads, the font is found by it,

@@ -12,7 +12,8 @@ namespace {
 constexpr uint8_t kFormatPCM = 3; // uncompressed, little-endian
 constexpr uint8_t kFormatADPCM = 1;
 constexpr uint8_t kFormatMP3 = 2;
-constexpr uint8_t kFormatNelly = 6;
+constexpr uint8_t kFormatNelly = 6; // 4 and 5 are Nellymoser at 16 and 8 kHz
+constexpr uint8_t kFormatSpeex = 11;
 constexpr uint8_t kFormatDevice = 15;
 
 // Type bits that name device codings outside the table; the device code stands for them.
@@ -73,6 +74,15 @@ uint32_t SWFSampleRate(uint8_t formatByte) {
     return kSWFRates[(formatByte >> 2) & 3];
 }
 
+bool IsSWF5kRate(uint32_t rate) {
+    return rate == 5500 || rate == 5512 || rate == 5513;
+}
+
+bool SWFDefinesFormat(uint8_t formatByte) {
+    const uint8_t format = formatByte >> 4;
+    return format <= kFormatNelly || format == kFormatSpeex;
+}
+
 } // namespace halvane::sounds
 
 uint8_t CSoundConverter::MakeSoundFlag(uint8_t format, uint8_t rateIndex, uint8_t is16Bit,
@@ -83,7 +93,7 @@ uint8_t CSoundConverter::MakeSoundFlag(uint8_t format, uint8_t rateIndex, uint8_
 }
 
 uint8_t CSoundConverter::GetSoundRateIndexForSWF(int rate) {
-    if (rate < 5501)
+    if (rate < 5501 || IsSWF5kRate(static_cast<uint32_t>(rate)))
         return 0;
     if (rate < 11026)
         return 1;

@@ -40,4 +40,12 @@ uint32_t SoundTypeOfSWFFormat(uint8_t formatByte);
 // Hz of the SWF rate index in bits 3-2 of a flag byte.
 uint32_t SWFSampleRate(uint8_t formatByte);
 
+// True for the rates that SWF's 5.5 kHz rate index stands for: 5512.5 Hz, which files round
+// either way, and the 5500 Hz that the library reads the index back as.
+bool IsSWF5kRate(uint32_t rate);
+
+// True when the high nibble of a DefineSound flag byte names a sound format that SWF defines:
+// uncompressed (0 and 3), ADPCM (1), MP3 (2), Nellymoser (4, 5 and 6) or Speex (11).
+bool SWFDefinesFormat(uint8_t formatByte);
+
 } // namespace halvane::sounds

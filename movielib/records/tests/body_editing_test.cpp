@@ -136,11 +136,37 @@ TEST_F(EditFixture, ReadsFontNamesOfThePublishedLayout) {
     EXPECT_EQ(parser.ParseDefineFont2(record.get(), &name, 0), 1);
     EXPECT_STREQ(name, "Verdana");
     EXPECT_EQ(parser.GetWord(), 4); // the glyph count was read right after the name
+}
 
-    TagRecord unterminated(48, font2("Verdana"));
-    unterminated.Lend(parser);
-    EXPECT_EQ(parser.GetFontName(nullptr, 0, &name), 1);
-    EXPECT_EQ(name, nullptr);
+// Flash MX counts no NUL in the name: the parser hands out a copy of its own, which outlives
+// the body, and reads what follows the name as it stands.
+TEST_F(EditFixture, ReadsFontNamesWithoutTheirNul) {
+    Bytes unterminated = font2("Verdana");
+    char* parsed = nullptr;
+    char* named = nullptr;
+    {
+        TagRecord record(48, unterminated);
+        record.Lend(parser);
+        EXPECT_EQ(parser.ParseDefineFont2(record.get(), &parsed, 0), 1);
+        EXPECT_EQ(parser.GetWord(), 4); // the glyph count right after the name bytes
+        EXPECT_EQ(parser.GetFontName(unterminated.data(),
+                                     static_cast<unsigned>(unterminated.size()), &named),
+                  1);
+    }
+    EXPECT_STREQ(parsed, "Verdana");
+    EXPECT_EQ(named, parsed); // one copy per distinct name
+
+    // GetFontName reads the body it is given, wherever the input stood.
+    Bytes arial = font2(std::string("Arial\0", 6));
+    EXPECT_EQ(parser.GetFontName(arial.data(), static_cast<unsigned>(arial.size()), &named), 1);
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(named), arial.data() + 5);
+    EXPECT_EQ(parser.GetFontName(nullptr, 0, &named), 1);
+    EXPECT_EQ(named, nullptr);
+    Bytes cut = font2("Verdana");
+    cut.resize(9); // the name runs past the body
+    EXPECT_EQ(parser.GetFontName(cut.data(), static_cast<unsigned>(cut.size()), &named), 1);
+    EXPECT_EQ(named, nullptr);
+    EXPECT_STREQ(parsed, "Verdana");
 }
 
 TEST_F(EditFixture, ReplacesAFontName) {
@@ -266,7 +292,8 @@ TEST(ButtonSoundFilter, CutBodiesStayWithinTheirSize) {
 namespace {
 
 // Every DefineFont2 and DefineFont3 of the real movies: a name that holds its NUL is read in
-// place, and a renamed body keeps everything after the name as it was.
+// place, one without is the parser's copy of its bytes, and a renamed body keeps everything after
+// the name as it was.
 TEST(FontNamesOfRealMovies, ReadAndReplace) {
     TARVO_REQUIRE_CORPUS();
     size_t fonts = 0;
@@ -287,10 +314,10 @@ TEST(FontNamesOfRealMovies, ReadAndReplace) {
                 // Flash MX leaves the NUL out of the name; later versions count it in.
                 const size_t nameLength = tag->body[4];
                 const bool terminated = std::memchr(tag->body + 5, 0, nameLength) != nullptr;
-                EXPECT_EQ(name != nullptr, terminated) << path.filename();
-                if (name) {
-                    EXPECT_EQ(reinterpret_cast<uint8_t*>(name), tag->body + 5);
-                }
+                ASSERT_NE(name, nullptr) << path.filename();
+                EXPECT_EQ(reinterpret_cast<uint8_t*>(name) == tag->body + 5, terminated);
+                const char* stored = reinterpret_cast<const char*>(tag->body + 5);
+                EXPECT_EQ(std::string(name), std::string(stored, nameLength).c_str());
                 const size_t nameEnd = 5 + nameLength;
                 const Bytes rest(tag->body + nameEnd, tag->body + tag->length);
 

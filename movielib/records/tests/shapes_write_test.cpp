@@ -1,3 +1,4 @@
+#include "CFlashParser.h"
 #include "CSWFInput.h"
 #include "CSWFOutput.h"
 #include "case_rows.h"
@@ -136,6 +137,86 @@ TEST(FillStyles, ExtendedCount) {
     EXPECT_EQ(written(out), (Bytes{0xFF, 0xFF, 0x00}));
 }
 
+// A gradient fill with the identity matrix, which MATRIX writes as one byte.
+SWFFillStyle_s gradientFill(uint8_t type, SWFGradient_s* gradient) {
+    SWFFillStyle_s fill{};
+    fill.type = type;
+    fill.matrix = {1.0f, 0, 0, 1.0f, 0, 0};
+    fill.gradient = gradient;
+    return fill;
+}
+
+// The shape version that the library's reader takes for a shape tag code.
+int shapeVersion(int code) {
+    switch (code) {
+    case 2:
+        return 1;
+    case 22:
+        return 2;
+    case 32:
+        return 3;
+    default:
+        return 4;
+    }
+}
+
+// The bytes of one fill style that CFlashParser::ParseFillStyle takes for the given shape code.
+long bytesReadAsFillStyle(const Bytes& written, int code) {
+    Bytes padded = written;
+    padded.resize(written.size() + 16, 0); // room for a reader that reads too far
+    CFlashParser parser(nullptr);
+    parser.SetInputBufferPtr(padded.data(), padded.data() + padded.size());
+    tag_data_s tag{};
+    SWFShape_s shape{};
+    parser.ParseFillStyle(&tag, shapeVersion(code), &shape, 0);
+    return parser.GetInputBufferCurPtr() - padded.data();
+}
+
+// A fill that the shape tag cannot hold is refused whole; every fill accepted is read back by
+// the library's own reader exactly as long as it was written.
+TEST(FillStyles, RefusesWhatTheShapeTagCannotHold) {
+    SWFGradient_s gradient{};
+    for (int i = 0; i < 15; ++i)
+        gradient.records[i] = {static_cast<uint8_t>(i * 10), 1, 2, 3, 4};
+    gradient.focalPoint = 0.5;
+    struct Case {
+        uint8_t type;
+        int entries;
+        int code;
+        int result;
+    };
+    const Case cases[] = {
+        {kFillFocalGradient, 2, 32, 0},   // 13 bytes, which the reader takes as 15
+        {kFillFocalGradient, 2, 22, 0},   //
+        {kFillFocalGradient, 2, 83, 1},   //
+        {kFillLinearGradient, 12, 32, 0}, // 8 of the 12 entries would be written
+        {kFillLinearGradient, 8, 32, 1},  //
+        {kFillRadialGradient, 9, 2, 0},   //
+        {kFillRadialGradient, 15, 83, 1}, //
+        {0x11, 2, 32, 0},                 // the gradient bit without a gradient type
+        {0x50, 2, 83, 0},                 //
+        {kFillClippedBitmapHard, 0, 32, 1},
+        {0x44, 0, 32, 0}, // the bitmap bit without a bitmap type
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(tarvo::test::rowOf(cases, c));
+        gradient.count = c.entries;
+        SWFFillStyle_s fill = gradientFill(c.type, &gradient);
+        fill.bitmapId = 7;
+        CSWFOutput out;
+        EXPECT_EQ(out.WriteFillStyle(&fill, c.code), c.result);
+        const Bytes bytes = written(out);
+        if (c.result == 0) {
+            EXPECT_TRUE(bytes.empty());
+        } else {
+            EXPECT_EQ(bytesReadAsFillStyle(bytes, c.code), static_cast<long>(bytes.size()));
+        }
+        std::vector<unsigned char> lent;
+        EXPECT_EQ(out.WriteFillStyle(&lent, &fill, c.code), c.result);
+        EXPECT_EQ(Bytes(lent.begin(), lent.end()), bytes);
+    }
+}
+
 TEST(Gradients, CountsAndFocalPoint) {
     SWFGradient_s gradient{};
     gradient.count = 3;
@@ -176,10 +257,7 @@ TEST(Gradients, CountsAndFocalPoint) {
     for (const Case& c : cases) {
         SCOPED_TRACE(tarvo::test::rowOf(cases, c));
         gradient.focalPoint = c.focal;
-        SWFFillStyle_s fill{};
-        fill.type = c.type;
-        fill.matrix = {1.0f, 0, 0, 1.0f, 0, 0};
-        fill.gradient = &gradient;
+        SWFFillStyle_s fill = gradientFill(c.type, &gradient);
         CSWFOutput out;
         out.WriteFillStyle(&fill, 83);
         const Bytes bytes = written(out);

@@ -220,11 +220,18 @@ int CSWFBitmap::ReadPNGDBLData(png_struct* png, dbl_data* out) {
     return ok ? 1 : 0;
 }
 
+// A PNG file is read from its first byte, as type detection and the JPEG reader read theirs,
+// wherever the caller left it; a file that is no PNG is put back where it stood.
 SWFDBLBitmapData_s* CSWFBitmap::readPngFile(uint16_t id, FILE* file, int* w, int* h, bool* closed) {
     *closed = false;
-    png_struct* png = LoadPNGDataFromFile(file);
-    if (!png)
+    if (!file)
         return nullptr;
+    const long position = std::ftell(file);
+    png_struct* png = std::fseek(file, 0, SEEK_SET) == 0 ? LoadPNGDataFromFile(file) : nullptr;
+    if (!png) {
+        std::fseek(file, position < 0 ? 0 : position, SEEK_SET);
+        return nullptr;
+    }
     dbl_data data{};
     const int read = ReadPNGDBLData(png, &data);
     std::fclose(file);

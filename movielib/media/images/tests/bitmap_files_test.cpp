@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 using namespace bitmap_test;
@@ -41,6 +43,40 @@ TEST(BitmapFiles, TypesAreTakenFromTheFilesStartAtAnyPosition) {
         EXPECT_EQ(std::ftell(file), position);
     }
     std::fclose(file);
+}
+
+// JPEG and PNG files alike are read from their first byte, wherever the caller left them: the
+// character is the one read from a file at its start.
+TEST(BitmapFiles, ImagesAreReadFromTheFilesStartAtAnyPosition) {
+    for (const char* name : {"baseline-exif-comment.jpg", "palette-8.png", "rgba-8.png"}) {
+        const Bytes bytes = fileBytes(fixture(name));
+        ASSERT_GT(bytes.size(), 8u);
+        auto bodyAt = [&](long position) {
+            FILE* file = fileOf(bytes);
+            std::fseek(file, position, SEEK_SET);
+            int8_t type = -1;
+            CSWFBitmap bitmap(5, file, 0, &type, 0, 1);
+            EXPECT_EQ(bitmap.GetImageCount(), 1);
+            return tagBodyOf(bitmap, 5).body;
+        };
+        const Bytes fromStart = bodyAt(0);
+        ASSERT_GT(fromStart.size(), 2u);
+        for (long position : {8L, static_cast<long>(bytes.size())}) {
+            SCOPED_TRACE(std::string(name) + " at " + std::to_string(position));
+            EXPECT_EQ(bodyAt(position), fromStart);
+        }
+    }
+}
+
+// A file that is no PNG is put back where its owner left it.
+TEST(BitmapFiles, TheFileOfARefusedPngStaysWhereItStood) {
+    CSWFBitmap probe(1, kNoFile, 0, nullptr, 0, 0);
+    FILE* jpeg = fileOf(fileBytes(fixture("baseline-exif-comment.jpg")));
+    std::fseek(jpeg, 5, SEEK_SET);
+    int w = 0, h = 0;
+    EXPECT_EQ(probe.AllocSWFDBLBitmapDataForPNG(1, jpeg, &w, &h, 0), nullptr);
+    EXPECT_EQ(std::ftell(jpeg), 5);
+    std::fclose(jpeg);
 }
 
 TEST(BitmapFiles, FilesShorterThanFourBytesAreNoImage) {

@@ -56,6 +56,8 @@ TEST(CSoundConverter, FlagBytesAndDeviceCodes) {
         {16, 11025, 2, 0, 0, true, 0x16, 0},    // ADPCM
         {32, 44100, 2, 0, 0, true, 0x2E, 0},    // MP3
         {524288, 5500, 2, 0, 0, true, 0x62, 0}, // Nellymoser
+        {8, 5512, 2, 0, 0, true, 0x32, 0},      // 5.5 kHz as files round it, either way
+        {8, 5513, 1, 1, 0, true, 0x31, 0},      //
         {1073741824, 8000, 1, 1, 0, true, 0xF5, 0}, {16384, 8000, 2, 0, 1, false, 0, 8}, // AMR
         {262144, 8000, 2, 0, 1, true, 0x06, 0}, // PCM(LE) has no device code of its own
         {0x7FFFFFFE, 8000, 2, 0, 1, false, 0, 15},
@@ -72,8 +74,8 @@ TEST(CSoundConverter, FlagBytesAndDeviceCodes) {
     const struct {
         int rate;
         uint8_t index;
-    } rates[] = {{0, 0},     {5500, 0},  {5501, 1},  {11025, 1}, {11026, 2},
-                 {22050, 2}, {22051, 3}, {44100, 3}, {44101, 0}, {48000, 0}};
+    } rates[] = {{0, 0},     {5500, 0},  {5501, 1},  {5512, 0},  {5513, 0},  {5514, 1}, {11025, 1},
+                 {11026, 2}, {22050, 2}, {22051, 3}, {44100, 3}, {44101, 0}, {48000, 0}};
     for (const auto& r : rates)
         EXPECT_EQ(CSoundConverter::GetSoundRateIndexForSWF(r.rate), r.index) << r.rate;
 
