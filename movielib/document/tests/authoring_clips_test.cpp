@@ -20,6 +20,7 @@
 
 namespace {
 
+using document_test::Square;
 using tarvo::test::Bytes;
 using tarvo::test::concat;
 using tarvo::test::tag;
@@ -37,13 +38,6 @@ constexpr uint16_t kDefineButton2 = 34;
 constexpr uint16_t kDefineSprite = 39;
 constexpr uint16_t kContentIdentifier = 700;
 constexpr _VyRect kStage{0, 0, 200, 100};
-
-SWFShape_s* Square(CHalvane& doc) {
-    SWFShape_s* shape = doc.StartShape(0, 20, 0, 0, 0, 255, 0.0f, 0.0f, 0);
-    doc.SetFillStyleLeft(shape, 0, 200, 0, 255);
-    doc.AddRect(shape, 0.0f, 0.0f, 40.0f, 30.0f);
-    return shape;
-}
 
 // A clip of one frame that defines and places its own square.
 void AddClip(CHalvane& doc) {
@@ -195,6 +189,22 @@ std::vector<authoring_shape_test::DecodedShape> ShapesDefining(const WrittenMovi
     return shapes;
 }
 
+// Written as SWF and as QXF: one button showing the shape in every state, and one finished
+// definition of the shape, with the outline drawn after the button.
+void ExpectTheButtonsShapeDefinedOnce(CHalvane& doc, uint16_t shapeId) {
+    for (signed char toQXF : {0, 1}) {
+        SCOPED_TRACE(toQXF ? "QXF" : "SWF");
+        const WrittenMovie movie = ReadWritten(writer_test::WriteAuthored(doc, toQXF, kStage));
+        ExpectWellFormed(movie);
+        EXPECT_EQ(WrittenButtons(movie),
+                  (std::vector<std::vector<std::pair<uint16_t, uint8_t>>>{{{shapeId, 0x0F}}}));
+        const auto shapes = ShapesDefining(movie, shapeId);
+        ASSERT_EQ(shapes.size(), 1u);
+        EXPECT_GE(shapes[0].xmax, 80 * 20) << "the outline drawn after the button";
+        EXPECT_TRUE(shapes[0].ended);
+    }
+}
+
 // A button may show only a character defined before it: one that is never defined is refused.
 // A button of the shape still being drawn files the shape's definition ahead of itself, and the
 // shape's write gives that one definition the outline finished after the button, in the main
@@ -221,17 +231,7 @@ TEST(AuthoringClips, AButtonShowsOnlyCharactersDefinedBeforeIt) {
             doc.AddShowFrameTag(clip, 1);
             ASSERT_NE(doc.EndMovieClip(clip, nullptr, 1, 0, 0, 0, nullptr, nullptr), nullptr);
         }
-        for (signed char toQXF : {0, 1}) {
-            SCOPED_TRACE(toQXF ? "QXF" : "SWF");
-            const WrittenMovie movie = ReadWritten(writer_test::WriteAuthored(doc, toQXF, kStage));
-            ExpectWellFormed(movie);
-            EXPECT_EQ(WrittenButtons(movie),
-                      (std::vector<std::vector<std::pair<uint16_t, uint8_t>>>{{{shapeId, 0x0F}}}));
-            const auto shapes = ShapesDefining(movie, shapeId);
-            ASSERT_EQ(shapes.size(), 1u);
-            EXPECT_GE(shapes[0].xmax, 80 * 20) << "the outline drawn after the button";
-            EXPECT_TRUE(shapes[0].ended);
-        }
+        ExpectTheButtonsShapeDefinedOnce(doc, shapeId);
     }
 }
 
@@ -261,14 +261,7 @@ TEST(AuthoringClips, TheListPairWriteFinishesTheEarlyDefinitionOfAButtonsShape) 
                   0);
         doc.AddShowFrameTag(clip, 1);
         ASSERT_NE(doc.EndMovieClip(clip, nullptr, 1, 0, 0, 0, nullptr, nullptr), nullptr);
-        for (signed char toQXF : {0, 1}) {
-            SCOPED_TRACE(toQXF ? "QXF" : "SWF");
-            const WrittenMovie movie = ReadWritten(writer_test::WriteAuthored(doc, toQXF, kStage));
-            ExpectWellFormed(movie);
-            const auto shapes = ShapesDefining(movie, shapeId);
-            ASSERT_EQ(shapes.size(), 1u);
-            EXPECT_GE(shapes[0].xmax, 80 * 20) << "the outline drawn after the button";
-        }
+        ExpectTheButtonsShapeDefinedOnce(doc, shapeId);
     }
 }
 

@@ -17,6 +17,7 @@
 
 namespace {
 
+using document_test::Square;
 using tarvo::test::Bytes;
 using written_movie::ExpectWellFormed;
 using written_movie::ReadWritten;
@@ -30,13 +31,6 @@ constexpr uint16_t kPlaceObject2 = 26;
 constexpr uint16_t kDefineSprite = 39;
 constexpr _VyRect kStage{0, 0, 200, 100};
 constexpr char kPngFile[] = "rgb-8.png";
-
-SWFShape_s* Square(CHalvane& doc) {
-    SWFShape_s* shape = doc.StartShape(0, 20, 0, 0, 0, 255, 0.0f, 0.0f, 0);
-    doc.SetFillStyleLeft(shape, 0, 200, 0, 255);
-    doc.AddRect(shape, 0.0f, 0.0f, 40.0f, 30.0f);
-    return shape;
-}
 
 unsigned short WriteSquare(CHalvane& doc, sprite_tag_s* clip) {
     return doc.WriteShapeToMovieClip(clip, Square(doc), 1, nullptr, nullptr, nullptr, nullptr, 0,

@@ -4,6 +4,7 @@
 // movie builders.
 
 #include "CBitStreamBase.h"
+#include "CHalvane.h"
 #include "CSWFInput.h"
 #include "swf_builder.h"
 
@@ -107,6 +108,14 @@ inline std::string imageFixture(const char* name) {
     return (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "media" /
             "images" / "tests" / "data" / name)
         .string();
+}
+
+// A 40 x 30 pixel square being drawn, filled green, with a black outline.
+inline SWFShape_s* Square(CHalvane& doc) {
+    SWFShape_s* shape = doc.StartShape(0, 20, 0, 0, 0, 255, 0.0f, 0.0f, 0);
+    doc.SetFillStyleLeft(shape, 0, 200, 0, 255);
+    doc.AddRect(shape, 0.0f, 0.0f, 40.0f, 30.0f);
+    return shape;
 }
 
 // An anonymous file holding bytes, positioned at its start.
