@@ -12,6 +12,7 @@
 #include "records/record_refusal.h"
 #include "records/tag_categories.h"
 #include "records/tag_codes.h"
+#include "sprite_children.h"
 
 #include <unordered_set>
 
@@ -24,6 +25,15 @@ enum OpenMode : unsigned char { kMerge = 1, kMergeAsSprite = 2, kMergeWithAction
 bool isPlacement(uint16_t code) {
     return code == tag_code::PlaceObject || code == tag_code::PlaceObject2 ||
            code == tag_code::PlaceObject3;
+}
+
+// The display-list tags that the new sprite's body holds. The others (DefineVideoStream, and
+// DefineButtonSound, NameCharacter and FreeCharacter, which name a definition) stay among the
+// definitions where the movie has them: ahead of every merged sprite that uses them, as the
+// movie's own order put them.
+bool isPackedIntoSprite(uint16_t code) {
+    return CSWFInput::IsDisplaylistTag(static_cast<int16_t>(code)) &&
+           (code == tag_code::End || sprite_children::IsSpriteChildCode(code));
 }
 
 } // namespace
@@ -117,7 +127,7 @@ unsigned int CHalvane::LoadFlashTagsForMerge(unsigned short headerFrameCount,
         if (code == tag_code::ShowFrame && dropShowFrames) {
             DiscardMergedRecord(tag);
         } else if (mode == kMergeAsSprite) {
-            bool timelineTag = IsDisplaylistTag(static_cast<int16_t>(code));
+            const bool timelineTag = isPackedIntoSprite(code);
             (timelineTag ? displayList : defineList)->push_back(tag);
             *(timelineTag ? displayLength : defineLength) += tag->headerSize + tag->length;
         } else if (isPlacement(code) && GetSpriteTag(tag->characterId)) {

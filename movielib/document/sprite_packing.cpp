@@ -10,6 +10,7 @@
 #include "CHalvane.h"
 #include "authoring/authoring_tags.h"
 #include "records/tag_codes.h"
+#include "sprite_children.h"
 #include "tag_writer_constants.h"
 
 #include <cstdlib>
@@ -28,29 +29,6 @@ bool isPackedRecord(const tag_data_s* tag) {
     return tag && tag->code != tag_code::End;
 }
 
-// The tags a sprite's timeline may hold besides its End tag; players reject a definition there.
-bool isSpriteChild(uint16_t code) {
-    switch (code) {
-    case tag_code::ShowFrame:
-    case tag_code::PlaceObject:
-    case tag_code::PlaceObject2:
-    case tag_code::PlaceObject3:
-    case tag_code::RemoveObject:
-    case tag_code::RemoveObject2:
-    case tag_code::DoAction:
-    case tag_code::StartSound:
-    case tag_code::StartSound2:
-    case tag_code::FrameLabel:
-    case tag_code::SoundStreamHead:
-    case tag_code::SoundStreamHead2:
-    case tag_code::SoundStreamBlock:
-    case tag_code::VideoFrame:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // A timeline record that a sprite may not hold (a definition filed with the timeline) joins the
 // main list ahead of the sprite, as the clip's definitions do.
 void moveOutNonSpriteChildren(CHalvane& document, CHalvane::TagVector* timeline) {
@@ -58,7 +36,7 @@ void moveOutNonSpriteChildren(CHalvane& document, CHalvane::TagVector* timeline)
         return;
     auto kept = timeline->begin();
     for (tag_data_s* tag : *timeline) {
-        if (tag && !isSpriteChild(tag->code) && tag->code != tag_code::End)
+        if (tag && !sprite_children::IsSpriteChildCode(tag->code) && tag->code != tag_code::End)
             document.AddTagToList(static_cast<CHalvane::TagVector*>(nullptr), nullptr, tag,
                                   CSWFInput::GetTagCategory(static_cast<int16_t>(tag->code)));
         else
