@@ -22,6 +22,27 @@ constexpr uint8_t kInPostList = 0x04;
 
 enum OpenMode : unsigned char { kMerge = 1, kMergeAsSprite = 2, kMergeWithAction = 3 };
 
+// The last error of a document that refused to merge a movie of more frames than a sprite's
+// 16-bit frame count holds (GetErrorText gives its text).
+constexpr uint32_t kTooManyFramesForSprite = 3;
+constexpr uint32_t kMaxSpriteFrames = UINT16_MAX;
+
+// The ShowFrames from the reader's place up to the End tag, counted as the merge reads them.
+uint32_t countShowFrames(CSWFInput& movie) {
+    CSWFInput reader;
+    reader.SetInputBufferPtr(movie.GetInputBufferCurPtr(), movie.GetInputBufferEndPtr());
+    uint32_t frames = 0;
+    while (tag_data_s* tag = reader.ReadTag(0, 1)) {
+        const uint16_t code = tag->code;
+        CSWFInput::FreeTag(tag);
+        if (code == tag_code::End)
+            break;
+        if (code == tag_code::ShowFrame)
+            ++frames;
+    }
+    return frames;
+}
+
 bool isPlacement(uint16_t code) {
     return code == tag_code::PlaceObject || code == tag_code::PlaceObject2 ||
            code == tag_code::PlaceObject3;
@@ -195,6 +216,11 @@ unsigned int CHalvane::LoadMergedMovie(FlashFileHeader_s* header, unsigned short
     unsigned int defineLength = 0, displayLength = 0;
     unsigned short lastSpriteId = 0, spriteCount = 0;
     tag_data_s* previousHighQuality = highQualityTag;
+    // Refused before anything of the movie is read, so that the document stays as it was.
+    if (mode == kMergeAsSprite && !importLib && countShowFrames(*this) > kMaxSpriteFrames) {
+        lastErrorCode = kTooManyFramesForSprite;
+        return 0;
+    }
     unsigned int loaded = LoadFlashTagsForMerge(header->frameCount, &lastSpriteId, &spriteCount,
                                                 existingSpriteId, &defineList, &defineLength,
                                                 &displayList, &displayLength, mode, importLib);

@@ -24,6 +24,7 @@ namespace {
 constexpr unsigned int kSpriteBodyFrame = 6;
 constexpr int kAbsent = -1;
 constexpr unsigned int kMaxPackedLength = 0xFFFFFFFFu - kSpriteBodyFrame - 1;
+constexpr uint32_t kMaxSpriteFrames = UINT16_MAX;
 
 bool isPackedRecord(const tag_data_s* tag) {
     return tag && tag->code != tag_code::End;
@@ -62,7 +63,7 @@ unsigned int CHalvane::GetPackedTimelineLength(TagVector* list) {
 
 // The list's records, each with its loaded body; the End tag closes the body. The list holds
 // sprite children only (AddSpriteTag moved the others out).
-unsigned char* CHalvane::PackTimeline(TagVector* list, unsigned char* out, unsigned short* frames) {
+unsigned char* CHalvane::PackTimeline(TagVector* list, unsigned char* out, uint32_t* frames) {
     *frames = 0;
     if (list) {
         for (tag_data_s* tag : *list) {
@@ -83,7 +84,7 @@ unsigned char* CHalvane::PackTimeline(TagVector* list, unsigned char* out, unsig
 }
 
 // The DefineSprite of the timeline's records under the id; null when its body cannot be made
-// or held by one record.
+// or held by one record, or when its 16-bit frame count cannot hold the timeline's frames.
 tag_data_s* CHalvane::PackSpriteTag(TagVector* timeline, unsigned short id, unsigned short depth) {
     const unsigned int packedLength = GetPackedTimelineLength(timeline);
     if (packedLength >= kMaxPackedLength)
@@ -100,11 +101,11 @@ tag_data_s* CHalvane::PackSpriteTag(TagVector* timeline, unsigned short id, unsi
     const uint8_t outerOverrun = writeOverrun;
     writeLimit = body + capacity;
     writeOverrun = 0;
-    unsigned short frames = 0;
+    uint32_t frames = 0;
     WriteUInt16(body, id);
     unsigned char* end = PackTimeline(timeline, body + 4, &frames);
-    WriteUInt16(body + 2, frames);
-    const bool packed = !writeOverrun;
+    WriteUInt16(body + 2, static_cast<uint16_t>(frames));
+    const bool packed = !writeOverrun && frames <= kMaxSpriteFrames;
     writeLimit = outerLimit;
     writeOverrun = outerOverrun;
     TagTakeBody(sprite, body, static_cast<uint32_t>(end - body));
@@ -112,7 +113,7 @@ tag_data_s* CHalvane::PackSpriteTag(TagVector* timeline, unsigned short id, unsi
         FreeTag(sprite);
         return nullptr;
     }
-    sprite->spriteFrameCount = frames;
+    sprite->spriteFrameCount = static_cast<uint16_t>(frames);
     sprite->longHeader = IsLongTag(tag_code::DefineSprite, sprite->length);
     sprite->headerSize = sprite->longHeader ? tag_header::kLongSize : tag_header::kShortSize;
     return sprite;

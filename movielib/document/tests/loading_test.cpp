@@ -411,6 +411,42 @@ TEST(Loading, MovieMergedAsASpriteKeepsItsOtherTimelineTagsAheadOfItsSprites) {
     }
 }
 
+// A sprite's frame count is 16 bits: a movie of more ShowFrames is refused as a whole, with the
+// document left as it was, instead of being packed under a wrapped count.
+TEST(Loading, MovieOfMoreFramesThanASpriteHoldsIsNotMergedAsASprite) {
+    const Bytes showFrame = tag(1, {});
+    for (const uint32_t frames : {65535u, 65536u, 65537u}) {
+        SCOPED_TRACE(frames);
+        Bytes timeline = placeTag(1, 1);
+        for (uint32_t i = 0; i < frames; ++i)
+            timeline.insert(timeline.end(), showFrame.begin(), showFrame.end());
+        const Bytes merged = movie(8, {shapeTag(1), timeline}, 65535);
+        Bytes base = movie(8, {shapeTag(1), placeTag(1, 1), tag(1, {})});
+        CHalvane doc;
+        ASSERT_EQ(Open(doc, base), base.size());
+        const Bytes before = WrittenMovie(doc);
+        const size_t tagsBefore = doc.GetTagsPtr()->size();
+        const unsigned short depthBefore = doc.GetLastDepth();
+        const unsigned result =
+            WithFile(merged, [&](FILE* f) { return doc.AddFileAsSubSprite(f); });
+        if (frames <= 65535) {
+            EXPECT_EQ(result, merged.size());
+            const tag_data_s* sprite = doc.GetSpriteTag(3);
+            ASSERT_NE(sprite, nullptr);
+            EXPECT_EQ(sprite->spriteFrameCount, frames);
+            EXPECT_EQ(static_cast<uint32_t>(sprite->body[2] | sprite->body[3] << 8), frames);
+            EXPECT_EQ(doc.GetLastErrorText(), nullptr);
+            continue;
+        }
+        EXPECT_EQ(result, 0u);
+        EXPECT_STREQ(doc.GetLastErrorText(), "Movie has more frames than a sprite can hold");
+        EXPECT_EQ(doc.GetTagsPtr()->size(), tagsBefore);
+        EXPECT_EQ(doc.GetMaxTagId(), 1);
+        EXPECT_EQ(doc.GetLastDepth(), depthBefore);
+        EXPECT_EQ(WrittenMovie(doc), before);
+    }
+}
+
 TEST(Loading, MergeWithActionDropsTheMergedFrames) {
     Bytes base = movie(8, {shapeTag(1), tag(1, {})});
     Bytes merged = movie(8, {shapeTag(1), tag(1, {}), tag(1, {})}, 2);
