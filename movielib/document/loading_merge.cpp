@@ -22,10 +22,9 @@ constexpr uint8_t kInPostList = 0x04;
 
 enum OpenMode : unsigned char { kMerge = 1, kMergeAsSprite = 2, kMergeWithAction = 3 };
 
-// The last error of a document that refused to merge a movie of more frames than a sprite's
-// 16-bit frame count holds (GetErrorText gives its text).
+// The last error of a document that refused to merge a movie of more frames than a sprite
+// holds (GetErrorText gives its text).
 constexpr uint32_t kTooManyFramesForSprite = 3;
-constexpr uint32_t kMaxSpriteFrames = UINT16_MAX;
 
 // The ShowFrames from the reader's place up to the End tag, counted as the merge reads them.
 uint32_t countShowFrames(CSWFInput& movie) {
@@ -217,7 +216,8 @@ unsigned int CHalvane::LoadMergedMovie(FlashFileHeader_s* header, unsigned short
     unsigned short lastSpriteId = 0, spriteCount = 0;
     tag_data_s* previousHighQuality = highQualityTag;
     // Refused before anything of the movie is read, so that the document stays as it was.
-    if (mode == kMergeAsSprite && !importLib && countShowFrames(*this) > kMaxSpriteFrames) {
+    if (mode == kMergeAsSprite && !importLib &&
+        countShowFrames(*this) > sprite_children::kMaxSpriteFrames) {
         lastErrorCode = kTooManyFramesForSprite;
         return 0;
     }

@@ -19,6 +19,9 @@ struct SpriteHead {
     uint16_t frameCount = 0;
 };
 
+// A DefineSprite body counts its frames in 16 bits.
+constexpr uint32_t kMaxSpriteFrames = UINT16_MAX;
+
 // The tags a sprite's timeline may hold besides its End tag; players reject a definition there.
 inline bool IsSpriteChildCode(uint16_t code) {
     switch (code) {

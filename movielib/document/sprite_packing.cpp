@@ -24,7 +24,6 @@ namespace {
 constexpr unsigned int kSpriteBodyFrame = 6;
 constexpr int kAbsent = -1;
 constexpr unsigned int kMaxPackedLength = 0xFFFFFFFFu - kSpriteBodyFrame - 1;
-constexpr uint32_t kMaxSpriteFrames = UINT16_MAX;
 
 bool isPackedRecord(const tag_data_s* tag) {
     return tag && tag->code != tag_code::End;
@@ -105,7 +104,7 @@ tag_data_s* CHalvane::PackSpriteTag(TagVector* timeline, unsigned short id, unsi
     WriteUInt16(body, id);
     unsigned char* end = PackTimeline(timeline, body + 4, &frames);
     WriteUInt16(body + 2, static_cast<uint16_t>(frames));
-    const bool packed = !writeOverrun && frames <= kMaxSpriteFrames;
+    const bool packed = !writeOverrun && frames <= sprite_children::kMaxSpriteFrames;
     writeLimit = outerLimit;
     writeOverrun = outerOverrun;
     TagTakeBody(sprite, body, static_cast<uint32_t>(end - body));
