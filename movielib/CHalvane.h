@@ -1054,7 +1054,7 @@ private:
     unsigned char* WriteSpriteChildren(unsigned char* body, unsigned int length, unsigned char* out,
                                        unsigned short spriteId, int bodyVersion,
                                        unsigned int* newLength);
-    unsigned char* PackTimeline(TagVector* list, unsigned char* out, unsigned short* frames);
+    unsigned char* PackTimeline(TagVector* list, unsigned char* out, uint32_t* frames);
     tag_data_s* PackSpriteTag(TagVector* timeline, unsigned short id, unsigned short depth);
     void EnterPostRecordsWithoutPayload();
     void ReportProgress(int value, const char* text);

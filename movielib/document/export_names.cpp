@@ -293,7 +293,8 @@ tag_data_s* CHalvane::GetSymbolClassRefTag(unsigned short id) {
 
 const char* CHalvane::GetErrorText(unsigned int code) {
     static const char* const kTexts[] = {nullptr, "Export name is redundant",
-                                         "Movie ends before its declared length"};
+                                         "Movie ends before its declared length",
+                                         "Movie has more frames than a sprite can hold"};
     return code < std::size(kTexts) ? kTexts[code] : nullptr;
 }
 

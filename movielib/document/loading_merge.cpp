@@ -13,6 +13,7 @@
 #include "records/record_refusal.h"
 #include "records/tag_categories.h"
 #include "records/tag_codes.h"
+#include "sprite_children.h"
 
 #include <unordered_set>
 
@@ -22,9 +23,38 @@ constexpr uint8_t kInPostList = 0x04;
 
 enum OpenMode : unsigned char { kMerge = 1, kMergeAsSprite = 2, kMergeWithAction = 3 };
 
+// The last error of a document that refused to merge a movie of more frames than a sprite
+// holds (GetErrorText gives its text).
+constexpr uint32_t kTooManyFramesForSprite = 3;
+
+// The ShowFrames from the reader's place up to the End tag, counted as the merge reads them.
+uint32_t countShowFrames(CSWFInput& movie) {
+    CSWFInput reader;
+    reader.SetInputBufferPtr(movie.GetInputBufferCurPtr(), movie.GetInputBufferEndPtr());
+    uint32_t frames = 0;
+    while (tag_data_s* tag = reader.ReadTag(0, 1)) {
+        const uint16_t code = tag->code;
+        CSWFInput::FreeTag(tag);
+        if (code == tag_code::End)
+            break;
+        if (code == tag_code::ShowFrame)
+            ++frames;
+    }
+    return frames;
+}
+
 bool isPlacement(uint16_t code) {
     return code == tag_code::PlaceObject || code == tag_code::PlaceObject2 ||
            code == tag_code::PlaceObject3;
+}
+
+// The display-list tags that the new sprite's body holds. The others (DefineVideoStream, and
+// DefineButtonSound, NameCharacter and FreeCharacter, which name a definition) stay among the
+// definitions where the movie has them: ahead of every merged sprite that uses them, as the
+// movie's own order put them.
+bool isPackedIntoSprite(uint16_t code) {
+    return CSWFInput::IsDisplaylistTag(static_cast<int16_t>(code)) &&
+           (code == tag_code::End || sprite_children::IsSpriteChildCode(code));
 }
 
 } // namespace
@@ -120,7 +150,7 @@ unsigned int CHalvane::LoadFlashTagsForMerge(unsigned short headerFrameCount,
         if (code == tag_code::ShowFrame && dropShowFrames) {
             DiscardMergedRecord(tag);
         } else if (mode == kMergeAsSprite) {
-            bool timelineTag = IsDisplaylistTag(static_cast<int16_t>(code));
+            const bool timelineTag = isPackedIntoSprite(code);
             (timelineTag ? displayList : defineList)->push_back(tag);
             *(timelineTag ? displayLength : defineLength) += tag->headerSize + tag->length;
         } else if (isPlacement(code) && GetSpriteTag(tag->characterId)) {
@@ -188,6 +218,12 @@ unsigned int CHalvane::LoadMergedMovie(FlashFileHeader_s* header, unsigned short
     unsigned int defineLength = 0, displayLength = 0;
     unsigned short lastSpriteId = 0, spriteCount = 0;
     tag_data_s* previousHighQuality = highQualityTag;
+    // Refused before anything of the movie is read, so that the document stays as it was.
+    if (mode == kMergeAsSprite && !importLib &&
+        countShowFrames(*this) > sprite_children::kMaxSpriteFrames) {
+        lastErrorCode = kTooManyFramesForSprite;
+        return 0;
+    }
     unsigned int loaded = LoadFlashTagsForMerge(header->frameCount, &lastSpriteId, &spriteCount,
                                                 existingSpriteId, &defineList, &defineLength,
                                                 &displayList, &displayLength, mode, importLib);

@@ -1,7 +1,8 @@
 #pragma once
 
-// Walking the child records of a DefineSprite body, shared by the sprite writer, its size count
-// and the reading of sprites into movie clips, so that all three agree on what a body holds.
+// What a DefineSprite body may hold, and walking its child records, shared by the sprite
+// packer, the merge of a movie into a sprite, the sprite writer, its size count and the reading
+// of sprites into movie clips, so that all of them agree on what a body holds.
 
 #include "CHalvane.h"
 #include "records/record_refusal.h"
@@ -17,6 +18,32 @@ struct SpriteHead {
     uint16_t id = 0;
     uint16_t frameCount = 0;
 };
+
+// A DefineSprite body counts its frames in 16 bits.
+constexpr uint32_t kMaxSpriteFrames = UINT16_MAX;
+
+// The tags a sprite's timeline may hold besides its End tag; players reject a definition there.
+inline bool IsSpriteChildCode(uint16_t code) {
+    switch (code) {
+    case tag_code::ShowFrame:
+    case tag_code::PlaceObject:
+    case tag_code::PlaceObject2:
+    case tag_code::PlaceObject3:
+    case tag_code::RemoveObject:
+    case tag_code::RemoveObject2:
+    case tag_code::DoAction:
+    case tag_code::StartSound:
+    case tag_code::StartSound2:
+    case tag_code::FrameLabel:
+    case tag_code::SoundStreamHead:
+    case tag_code::SoundStreamHead2:
+    case tag_code::SoundStreamBlock:
+    case tag_code::VideoFrame:
+        return true;
+    default:
+        return false;
+    }
+}
 
 // A child that no output carries: skipped, a control tag that the frame control records stand
 // for, or one that the output cannot hold.

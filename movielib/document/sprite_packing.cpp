@@ -10,6 +10,7 @@
 #include "CHalvane.h"
 #include "authoring/authoring_tags.h"
 #include "records/tag_codes.h"
+#include "sprite_children.h"
 #include "tag_writer_constants.h"
 
 #include <cstdlib>
@@ -28,29 +29,6 @@ bool isPackedRecord(const tag_data_s* tag) {
     return tag && tag->code != tag_code::End;
 }
 
-// The tags a sprite's timeline may hold besides its End tag; players reject a definition there.
-bool isSpriteChild(uint16_t code) {
-    switch (code) {
-    case tag_code::ShowFrame:
-    case tag_code::PlaceObject:
-    case tag_code::PlaceObject2:
-    case tag_code::PlaceObject3:
-    case tag_code::RemoveObject:
-    case tag_code::RemoveObject2:
-    case tag_code::DoAction:
-    case tag_code::StartSound:
-    case tag_code::StartSound2:
-    case tag_code::FrameLabel:
-    case tag_code::SoundStreamHead:
-    case tag_code::SoundStreamHead2:
-    case tag_code::SoundStreamBlock:
-    case tag_code::VideoFrame:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // A timeline record that a sprite may not hold (a definition filed with the timeline) joins the
 // main list ahead of the sprite, as the clip's definitions do.
 void moveOutNonSpriteChildren(CHalvane& document, CHalvane::TagVector* timeline) {
@@ -58,7 +36,7 @@ void moveOutNonSpriteChildren(CHalvane& document, CHalvane::TagVector* timeline)
         return;
     auto kept = timeline->begin();
     for (tag_data_s* tag : *timeline) {
-        if (tag && !isSpriteChild(tag->code) && tag->code != tag_code::End)
+        if (tag && !sprite_children::IsSpriteChildCode(tag->code) && tag->code != tag_code::End)
             document.AddTagToList(static_cast<CHalvane::TagVector*>(nullptr), nullptr, tag,
                                   CSWFInput::GetTagCategory(static_cast<int16_t>(tag->code)));
         else
@@ -84,7 +62,7 @@ unsigned int CHalvane::GetPackedTimelineLength(TagVector* list) {
 
 // The list's records, each with its loaded body; the End tag closes the body. The list holds
 // sprite children only (AddSpriteTag moved the others out).
-unsigned char* CHalvane::PackTimeline(TagVector* list, unsigned char* out, unsigned short* frames) {
+unsigned char* CHalvane::PackTimeline(TagVector* list, unsigned char* out, uint32_t* frames) {
     *frames = 0;
     if (list) {
         for (tag_data_s* tag : *list) {
@@ -105,7 +83,7 @@ unsigned char* CHalvane::PackTimeline(TagVector* list, unsigned char* out, unsig
 }
 
 // The DefineSprite of the timeline's records under the id; null when its body cannot be made
-// or held by one record.
+// or held by one record, or when its 16-bit frame count cannot hold the timeline's frames.
 tag_data_s* CHalvane::PackSpriteTag(TagVector* timeline, unsigned short id, unsigned short depth) {
     const unsigned int packedLength = GetPackedTimelineLength(timeline);
     if (packedLength >= kMaxPackedLength)
@@ -122,11 +100,11 @@ tag_data_s* CHalvane::PackSpriteTag(TagVector* timeline, unsigned short id, unsi
     const uint8_t outerOverrun = writeOverrun;
     writeLimit = body + capacity;
     writeOverrun = 0;
-    unsigned short frames = 0;
+    uint32_t frames = 0;
     WriteUInt16(body, id);
     unsigned char* end = PackTimeline(timeline, body + 4, &frames);
-    WriteUInt16(body + 2, frames);
-    const bool packed = !writeOverrun;
+    WriteUInt16(body + 2, static_cast<uint16_t>(frames));
+    const bool packed = !writeOverrun && frames <= sprite_children::kMaxSpriteFrames;
     writeLimit = outerLimit;
     writeOverrun = outerOverrun;
     TagTakeBody(sprite, body, static_cast<uint32_t>(end - body));
@@ -134,7 +112,7 @@ tag_data_s* CHalvane::PackSpriteTag(TagVector* timeline, unsigned short id, unsi
         FreeTag(sprite);
         return nullptr;
     }
-    sprite->spriteFrameCount = frames;
+    sprite->spriteFrameCount = static_cast<uint16_t>(frames);
     sprite->longHeader = IsLongTag(tag_code::DefineSprite, sprite->length);
     sprite->headerSize = sprite->longHeader ? tag_header::kLongSize : tag_header::kShortSize;
     return sprite;

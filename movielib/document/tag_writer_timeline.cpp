@@ -6,13 +6,17 @@
 #include "records/tag_codes.h"
 #include "tag_writer_constants.h"
 
+#include <algorithm>
+
 using namespace tag_writer;
 
 unsigned char* CHalvane::WriteAllTagsToBuffer(TagVector* list, unsigned char* out,
                                               unsigned short timelineId,
                                               unsigned short* frameCounter) {
     const bool mainTimeline = timelineId == 0;
-    unsigned short frames = 0;
+    // Counted past the 16 bits of the document's frame count, which a movie of more ShowFrames
+    // than 65535 wraps.
+    uint32_t frames = 0;
     // The caller's frame counter is optional; without one the sprite's frames are counted here.
     unsigned short ownCounter = 0;
     unsigned short* counter = frameCounter ? frameCounter : &ownCounter;
@@ -63,7 +67,9 @@ unsigned char* CHalvane::WriteAllTagsToBuffer(TagVector* list, unsigned char* ou
         }
     }
     if (mainTimeline) {
-        for (unsigned int f = frameCount + 1u; f <= outputFrameCount; ++f) {
+        // Completed up to the output's frame count from the frames the movie holds, never past.
+        const uint32_t held = std::max<uint32_t>(frameCount, frames);
+        for (uint32_t f = held + 1u; f <= outputFrameCount; ++f) {
             out = WriteCtrlTagsBounded(out, 0, 0, f, f == outputFrameCount);
             out = WriteSimpleTag(out, tag_code::ShowFrame);
         }

@@ -159,8 +159,9 @@ TEST(ExportNames, ErrorTexts) {
     CHalvane doc;
     EXPECT_STREQ(CHalvane::GetErrorText(1), "Export name is redundant");
     EXPECT_STREQ(CHalvane::GetErrorText(2), "Movie ends before its declared length");
+    EXPECT_STREQ(CHalvane::GetErrorText(3), "Movie has more frames than a sprite can hold");
     EXPECT_EQ(CHalvane::GetErrorText(0), nullptr);
-    EXPECT_EQ(CHalvane::GetErrorText(3), nullptr);
+    EXPECT_EQ(CHalvane::GetErrorText(4), nullptr);
     EXPECT_EQ(doc.GetLastErrorText(), nullptr);
     doc.SetLastErrorCode(1);
     EXPECT_STREQ(doc.GetLastErrorText(), "Export name is redundant");

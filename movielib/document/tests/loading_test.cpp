@@ -4,10 +4,12 @@
 #include "CHalvane.h"
 #include "ObjectControl.h"
 #include "document_fixtures.h"
+#include "movie_tags.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -350,6 +352,99 @@ TEST(Loading, MovieMergedAsASpritePacksItsTimeline) {
     tag_data_s* placement = doc.GetTagsPtr()->back();
     EXPECT_EQ(placement->code, 26);
     EXPECT_EQ(placement->characterId, 3);
+}
+
+Bytes WrittenMovie(CHalvane& doc) {
+    unsigned char* out = nullptr;
+    const unsigned size = doc.WriteToBuffer(&out, 0, 0, 0, 8, _VyRect{0, 0, 10, 10}, 12, 1);
+    Bytes written(out, out + size);
+    std::free(out);
+    return written;
+}
+
+// The index of the first written tag of the code whose body starts with the id.
+size_t WrittenIndexOf(const std::vector<tarvo::test::MovieTag>& tags, uint16_t code, uint16_t id) {
+    for (size_t i = 0; i < tags.size(); ++i)
+        if (tags[i].code == code && tags[i].body.size() >= 2 &&
+            (tags[i].body[0] | tags[i].body[1] << 8) == id)
+            return i;
+    return tags.size();
+}
+
+// A display-list tag that no sprite holds (a definition, or a tag that names one) keeps its place
+// among the merged movie's definitions, ahead of the merged sprite 3 that follows it.
+TEST(Loading, MovieMergedAsASpriteKeepsItsOtherTimelineTagsAheadOfItsSprites) {
+    const Bytes videoStream =
+        tag(60, concat({u16le(2), u16le(1), u16le(16), u16le(16), bytes({0, 2})}));
+    const Bytes button = tag(34, concat({u16le(2), bytes({0}), u16le(0), bytes({0x0F}), u16le(1),
+                                         u16le(1), bytes({0, 0, 0})}));
+    const Bytes sound = tag(14, concat({u16le(5), bytes({0x3E}), u32le(4), bytes({1, 2, 3, 4})}));
+    const struct {
+        const char* name;
+        std::vector<Bytes> definitions;
+        uint16_t code;
+        uint16_t id;
+    } kCases[] = {
+        {"DefineVideoStream", {videoStream}, 60, 2},
+        {"DefineButtonSound",
+         {button, sound, tag(17, concat({u16le(2), u16le(5), Bytes(7, 0)}))},
+         17,
+         2},
+        {"NameCharacter", {tag(40, concat({u16le(1), cstring("box")}))}, 40, 1},
+        {"FreeCharacter", {tag(3, u16le(1))}, 3, 1},
+    };
+    for (const auto& row : kCases) {
+        SCOPED_TRACE(row.name);
+        Bytes tags = shapeTag(1);
+        for (const Bytes& definition : row.definitions)
+            tags = concat({tags, definition});
+        const Bytes merged = movie(
+            8, {tags, Sprite(3, {placeTag(row.id, 1), tag(1, {})}), placeTag(3, 1), tag(1, {})});
+        CHalvane doc;
+        ASSERT_EQ(WithFile(merged, [&](FILE* f) { return doc.AddFileAsSubSprite(f); }),
+                  merged.size());
+        const std::vector<tarvo::test::MovieTag> written =
+            tarvo::test::movieTags(WrittenMovie(doc));
+        const size_t moved = WrittenIndexOf(written, row.code, row.id);
+        EXPECT_LT(moved, written.size());
+        EXPECT_LT(moved, WrittenIndexOf(written, 39, 3));
+    }
+}
+
+// A sprite's frame count is 16 bits: a movie of more ShowFrames is refused as a whole, with the
+// document left as it was, instead of being packed under a wrapped count.
+TEST(Loading, MovieOfMoreFramesThanASpriteHoldsIsNotMergedAsASprite) {
+    const Bytes showFrame = tag(1, {});
+    for (const uint32_t frames : {65535u, 65536u, 65537u}) {
+        SCOPED_TRACE(frames);
+        Bytes timeline = placeTag(1, 1);
+        for (uint32_t i = 0; i < frames; ++i)
+            timeline.insert(timeline.end(), showFrame.begin(), showFrame.end());
+        const Bytes merged = movie(8, {shapeTag(1), timeline}, 65535);
+        Bytes base = movie(8, {shapeTag(1), placeTag(1, 1), tag(1, {})});
+        CHalvane doc;
+        ASSERT_EQ(Open(doc, base), base.size());
+        const Bytes before = WrittenMovie(doc);
+        const size_t tagsBefore = doc.GetTagsPtr()->size();
+        const unsigned short depthBefore = doc.GetLastDepth();
+        const unsigned result =
+            WithFile(merged, [&](FILE* f) { return doc.AddFileAsSubSprite(f); });
+        if (frames <= 65535) {
+            EXPECT_EQ(result, merged.size());
+            const tag_data_s* sprite = doc.GetSpriteTag(3);
+            ASSERT_NE(sprite, nullptr);
+            EXPECT_EQ(sprite->spriteFrameCount, frames);
+            EXPECT_EQ(static_cast<uint32_t>(sprite->body[2] | sprite->body[3] << 8), frames);
+            EXPECT_EQ(doc.GetLastErrorText(), nullptr);
+            continue;
+        }
+        EXPECT_EQ(result, 0u);
+        EXPECT_STREQ(doc.GetLastErrorText(), "Movie has more frames than a sprite can hold");
+        EXPECT_EQ(doc.GetTagsPtr()->size(), tagsBefore);
+        EXPECT_EQ(doc.GetMaxTagId(), 1);
+        EXPECT_EQ(doc.GetLastDepth(), depthBefore);
+        EXPECT_EQ(WrittenMovie(doc), before);
+    }
 }
 
 TEST(Loading, MergeWithActionDropsTheMergedFrames) {

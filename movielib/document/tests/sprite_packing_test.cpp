@@ -83,6 +83,21 @@ TEST(SpritePacking, ALongTimelineTakesTheLongHeaderAndExactBody) {
     EXPECT_EQ(sprite->headerSize, 6);
 }
 
+// A sprite's frame count is 16 bits: a timeline of more ShowFrames is not packed under a
+// wrapped count, and stays the caller's.
+TEST(SpritePacking, ATimelineOfMoreFramesThanTheCountHoldsIsRefused) {
+    CHalvane document;
+    CHalvane::TagVector timeline;
+    for (int i = 0; i < 65536; ++i)
+        timeline.push_back(NewRecord(1, {}));
+    EXPECT_EQ(document.AddSpriteTag(&timeline, nullptr, 2, 1, nullptr, 1, 0, 0, 0, nullptr, nullptr,
+                                    nullptr, nullptr),
+              nullptr);
+    EXPECT_EQ(timeline.size(), 65536u);
+    EXPECT_TRUE(document.GetTagsPtr()->empty());
+    document.FreeTagsList(&timeline);
+}
+
 // Writes the document (SWF or QXF, 10 x 10 pixels, one frame) and reads the children of the
 // last DefineSprite of the output; false when the write or the sprite is missing.
 bool WrittenSpriteChildren(CHalvane& document, signed char toQXF,

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -135,6 +136,36 @@ TEST(TagWriter, ShowFramesCompleteTheFrameCountBeforeTheEndTag) {
     // write completes the count again.
     EXPECT_EQ(opened.document.GetFrameCount(), 3);
     EXPECT_EQ(Codes(WriteAndParse(opened.document, 5)), (std::vector<uint16_t>{1, 1, 1, 1, 1, 0}));
+}
+
+// A movie's frames past 65535 wrap its 16-bit frame count: the write completes the count that
+// the header declares from the ShowFrames the movie holds, and adds none to a movie that holds
+// more than the header can declare.
+TEST(TagWriter, ShowFramesCompleteTheDeclaredCountAndNeverPassWhatTheMovieHolds) {
+    const struct {
+        uint32_t held;
+        uint16_t declared;
+        size_t written;
+    } kCases[] = {
+        {3, 5, 5},
+        {65535, 65535, 65535},
+        {65536, 65535, 65536},
+        {65537, 65535, 65537},
+    };
+    for (const auto& row : kCases) {
+        SCOPED_TRACE(row.held);
+        const Bytes showFrame = tag(1, {});
+        Bytes showFrames;
+        for (uint32_t i = 0; i < row.held; ++i)
+            showFrames.insert(showFrames.end(), showFrame.begin(), showFrame.end());
+        OpenedMovie opened(movie(8, {showFrames}, row.declared));
+        ASSERT_NE(opened.opened, 0u);
+        const Movie written = ParseMovie(Write(opened.document, 0, 0, 0, 8));
+        ASSERT_TRUE(written.valid);
+        const std::vector<uint16_t> codes = Codes(written);
+        EXPECT_EQ(static_cast<size_t>(std::count(codes.begin(), codes.end(), 1)), row.written);
+        EXPECT_EQ(codes.back(), 0);
+    }
 }
 
 // Each export record is header, count, id and the name with its NUL: with many long names the
