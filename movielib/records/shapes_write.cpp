@@ -167,8 +167,13 @@ int CSWFOutput::WriteFillStyle(SWFFillStyle_s* style, int code) {
     return WriteFillStyleFields(style, code);
 }
 
+// The writers without a result write every style they are given: a focal point that only
+// DefineShape4 holds is left out, and the type byte says so, so that a reader of the bytes finds
+// the radial gradient they hold instead of reading two bytes on.
 int CSWFOutput::WriteFillStyleFields(SWFFillStyle_s* style, int code) {
-    WriteUInt8(style->type);
+    const bool focalHeld = code == tag_code::DefineShape4;
+    WriteUInt8(style->type == kFillFocalGradient && !focalHeld ? uint8_t{kFillRadialGradient}
+                                                               : style->type);
     if (style->type == kFillSolid) {
         writeColor(style->r, style->g, style->b, stylesCarryAlpha(code) ? style->a : -1);
         return 1;

@@ -217,6 +217,26 @@ TEST(FillStyles, RefusesWhatTheShapeTagCannotHold) {
     }
 }
 
+// The list writer has no result and writes every style: a focal gradient goes into the shapes
+// before DefineShape4 as the radial gradient it then is, which the reader reads to its end.
+TEST(FillStyles, TheListWriterLeavesOutAFocalPointTheShapeCannotHold) {
+    SWFGradient_s gradient{};
+    gradient.count = 2;
+    gradient.focalPoint = 0.5;
+    SWFFillStyle_s fill = gradientFill(kFillFocalGradient, &gradient);
+    std::vector<SWFFillStyle_s*> styles{&fill};
+    for (int code : {22, 32, 83}) {
+        SCOPED_TRACE(code);
+        CSWFOutput out;
+        out.WriteFillStyles(&styles, 1, code);
+        const Bytes bytes = written(out);
+        ASSERT_GE(bytes.size(), 2u);
+        EXPECT_EQ(bytes[1], code == 83 ? kFillFocalGradient : kFillRadialGradient);
+        const Bytes style(bytes.begin() + 1, bytes.end());
+        EXPECT_EQ(bytesReadAsFillStyle(style, code), static_cast<long>(style.size()));
+    }
+}
+
 TEST(Gradients, CountsAndFocalPoint) {
     SWFGradient_s gradient{};
     gradient.count = 3;
