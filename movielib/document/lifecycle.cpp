@@ -4,6 +4,7 @@
 
 #include "CFlashParser.h"
 #include "CSWFSound.h"
+#include "authoring/early_definitions.h"
 #include "authoring/font_names.h"
 #include "loading_constants.h"
 
@@ -229,6 +230,7 @@ void CHalvane::FreeAllTags() {
     ClearImageShownInfo();
     ClearSpritesLevel();
     ClearSpriteTags();
+    early_definitions::Forget(reservedMap);
     ClearInitialTags();
     // Members that borrow a record of the main list must not outlive it.
     jpegTablesTag = nullptr;

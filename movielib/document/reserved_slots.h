@@ -17,6 +17,7 @@ enum SlotNumber : unsigned short {
     kConstantTableIndex = 1, // the movie-wide constant table, until the document goes
     kExportNameIndex = 2,    // export names and symbol classes, while a load runs
     kFontNameCopies = 3,     // font names that hold no NUL, until the document goes
+    kRemovedEarlyShapes = 4, // shapes being drawn whose early definition a removal took
     kResourceIndex = 18,     // images and fonts, while a merge runs
 };
 

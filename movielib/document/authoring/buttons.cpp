@@ -3,6 +3,7 @@
 
 #include "CHalvane.h"
 #include "authoring_tags.h"
+#include "document/authoring/early_definitions.h"
 #include "document/authoring/shape_builder_internal.h"
 #include "document/character_definitions.h"
 #include "records/swf_button.h"
@@ -52,9 +53,11 @@ bool hasWritableRecords(CHalvane& document, sprite_tag_s* clip, const SWFButton_
 // A button of a shape still being drawn shows it: the shape's definition is filed ahead of the
 // button, and the shape's own write later gives it its final outline. Nothing is filed for a
 // button that is refused anyway (no state, or no id left); false when the definition cannot be
-// made.
+// made, or when a removal took the early definition the shape had.
 bool defineShownShape(CHalvane& document, sprite_tag_s* clip, SWFShape_s* shape, uint8_t states,
-                      uint16_t maxId) {
+                      uint16_t maxId, const reserved_slots::ReservedSlots* slots) {
+    if (shape && early_definitions::WasRemoved(slots, shape->id))
+        return false;
     if (!shape_builder::isDrawable(shape) || !showsInAState(states) || maxId == UINT16_MAX)
         return true;
     return shape_builder::defineShapeAhead(document, clip, shape);
@@ -96,7 +99,7 @@ SWFButton_s* CHalvane::AddButton(sprite_tag_s* clip, unsigned short characterId,
 SWFButton_s* CHalvane::AddButton(sprite_tag_s* clip, SWFShape_s* shape, unsigned char states,
                                  _VyMatrix* m, _VyCxform* cx, char* name, char* script,
                                  int scriptLength, unsigned char finish) {
-    if (!defineShownShape(*this, clip, shape, states, maxId))
+    if (!defineShownShape(*this, clip, shape, states, maxId, reservedMap))
         return nullptr;
     return AddButton(clip, static_cast<unsigned short>(shape ? shape->id : 0), states, m, cx, name,
                      script, scriptLength, finish);
@@ -113,7 +116,7 @@ SWFButton_s* CHalvane::AddButton(sprite_tag_s* clip, unsigned short characterId,
 SWFButton_s* CHalvane::AddButton(sprite_tag_s* clip, SWFShape_s* shape, float x, float y,
                                  float scale, float rotation, unsigned char states, char* name,
                                  char* script, int scriptLength, unsigned char finish) {
-    if (!defineShownShape(*this, clip, shape, states, maxId))
+    if (!defineShownShape(*this, clip, shape, states, maxId, reservedMap))
         return nullptr;
     return AddButton(clip, static_cast<unsigned short>(shape ? shape->id : 0), x, y, scale,
                      rotation, states, name, script, scriptLength, finish);

@@ -5,6 +5,7 @@
 #include "CFlashParser.h"
 #include "CHalvane.h"
 #include "ObjectControl.h"
+#include "document/authoring/early_definitions.h"
 #include "records/tag_categories.h"
 #include "records/tag_codes.h"
 
@@ -98,7 +99,9 @@ bool CHalvane::IsCharacterNamed(unsigned short id, unsigned int category) {
         for (const tag_data_s* tag : *list)
             if (tag && namedByFields(tag, id))
                 return true;
-    if (exportAssets->count(id) || symbolClasses->count(id) || controlsName(objCtrlList, id))
+    // A shape still being drawn holds the id of its early definition that a removal took.
+    if (exportAssets->count(id) || symbolClasses->count(id) || controlsName(objCtrlList, id) ||
+        early_definitions::WasRemoved(reservedMap, id))
         return true;
     IdSearch search{id, false};
     CFlashParser reader(this);

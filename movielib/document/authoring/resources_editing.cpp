@@ -4,6 +4,7 @@
 #include "CHalvane.h"
 
 #include "ObjectControl.h"
+#include "document/authoring/early_definitions.h"
 #include "records/tag_codes.h"
 
 #include <algorithm>
@@ -147,6 +148,7 @@ void CHalvane::ForgetRecords(const std::unordered_set<const tag_data_s*>& record
     }
     eraseRecords(tagIds, records);
     eraseRecords(exportTagIds, records);
+    early_definitions::NoteRemoved(reservedMap, records);
     eraseRecords(spritesLevel, records);
     eraseRecords(imageTagsShownInfo, records);
     forgetRecords(imageDispList, records);

@@ -4,6 +4,7 @@
 #include "CHalvane.h"
 
 #include "CSWFOutput.h"
+#include "document/authoring/early_definitions.h"
 #include "document/authoring/shape_builder_internal.h"
 #include "document/tag_writer_constants.h"
 #include "records/tag_codes.h"
@@ -158,6 +159,13 @@ bool defineWrittenShape(CHalvane& document, tag_data_s* ahead, SWFShape_s* shape
     return tag != nullptr;
 }
 
+// A removal took the early definition that a button filed for the shape: the button shows the
+// removed character, and a definition written now would follow it.
+bool definitionWasRemoved(reserved_slots::ReservedSlots* slots, const tag_data_s* ahead,
+                          const SWFShape_s* shape) {
+    return !isDefinedAhead(ahead) && early_definitions::TakeRemoved(slots, shape->id);
+}
+
 } // namespace
 
 unsigned short CHalvane::WriteShapeToMovieClip(sprite_tag_s* clip, SWFShape_s* shape,
@@ -176,7 +184,9 @@ unsigned short CHalvane::WriteShapeToMovieClip(sprite_tag_s* clip, SWFShape_s* s
     auto file = [this, clip](tag_data_s* tag) {
         AddTagToList(clip, tag, GetTagCategory(static_cast<int16_t>(tag->code)));
     };
-    if (!defineWrittenShape(*this, findDefinition(*this, clip, shape->id), shape, &depth, file)) {
+    tag_data_s* ahead = findDefinition(*this, clip, shape->id);
+    if (definitionWasRemoved(reservedMap, ahead, shape) ||
+        !defineWrittenShape(*this, ahead, shape, &depth, file)) {
         releaseShape(*this, shape);
         return 0;
     }
@@ -205,7 +215,8 @@ unsigned short CHalvane::WriteShapeToMovieClip(TagVector* list, TagVector* defin
     // A timeline list never holds a definition: without a definition list it goes to the
     // main movie, ahead of every placement that refers to it.
     auto file = [this, defineList](tag_data_s* tag) { fileDefinition(*this, defineList, tag); };
-    if (!defineWrittenShape(*this, ahead, shape, &depth, file)) {
+    if (definitionWasRemoved(reservedMap, ahead, shape) ||
+        !defineWrittenShape(*this, ahead, shape, &depth, file)) {
         releaseShape(*this, shape);
         return 0;
     }

@@ -265,6 +265,40 @@ TEST(AuthoringClips, TheListPairWriteFinishesTheEarlyDefinitionOfAButtonsShape) 
     }
 }
 
+// A removal takes the early definition of a shape that a button shows while it is drawn. The
+// button shows the removed character; the shape's write, in either form, and another button of
+// the shape would define it again after that button, and are refused.
+TEST(AuthoringClips, AShapeWhoseEarlyDefinitionWasRemovedIsNotDefinedAgain) {
+    for (bool listPair : {false, true}) {
+        SCOPED_TRACE(listPair ? "list-pair write" : "clip write");
+        CHalvane doc;
+        SWFShape_s* shape = Square(doc);
+        const uint16_t shapeId = shape->id;
+        doc.AddButton(nullptr, shape, 0x0F, nullptr, nullptr, nullptr, nullptr, 0, 1);
+        ASSERT_EQ(doc.RemoveRealTag(shapeId, 1, 1), 1);
+        EXPECT_EQ(doc.AddButton(nullptr, shape, 0x0F, nullptr, nullptr, nullptr, nullptr, 0, 1),
+                  nullptr);
+        EXPECT_EQ(doc.GetButtonTagsPtr()->size(), 1u) << "the second button is refused";
+        const unsigned short depth =
+            listPair
+                ? doc.WriteShapeToMovieClip(static_cast<CHalvane::TagVector*>(nullptr), nullptr,
+                                            shape, 1, nullptr, nullptr, nullptr, nullptr, 0, -1, -1)
+                : doc.WriteShapeToMovieClip(static_cast<sprite_tag_s*>(nullptr), shape, 1, nullptr,
+                                            nullptr, nullptr, nullptr, 0, -1, -1);
+        EXPECT_EQ(depth, 0);
+        SWFShape_s* next = Square(doc);
+        EXPECT_NE(next->id, shapeId) << "the button still names the id";
+        EXPECT_NE(doc.EndShape(next, 1, nullptr, nullptr, nullptr, nullptr, 0, -1, -1), 0);
+        doc.AddShowFrameTag(nullptr, 1);
+        for (signed char toQXF : {0, 1}) {
+            SCOPED_TRACE(toQXF ? "QXF" : "SWF");
+            const WrittenMovie movie = ReadWritten(writer_test::WriteAuthored(doc, toQXF, kStage));
+            written_movie::ExpectNoUseBeforeDefinition(movie);
+            EXPECT_TRUE(ShapesDefining(movie, shapeId).empty());
+        }
+    }
+}
+
 // --- Removals by range ---
 
 std::vector<Bytes> WrittenRemovals(const WrittenMovie& movie) {
