@@ -164,11 +164,12 @@ FileBytes readFile(const char* path) {
     return FileBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-bool holdsImage(FileBytes movie) {
+MovieContent contentOf(FileBytes movie) {
     CHalvane document;
-    return document.OpenBuffer(movie.data(), static_cast<unsigned>(movie.size()), nullptr, nullptr,
-                               nullptr, nullptr, 0, 0) &&
-           !document.GetImageTagsPtr()->empty();
+    if (!document.OpenBuffer(movie.data(), static_cast<unsigned>(movie.size()), nullptr, nullptr,
+                             nullptr, nullptr, 0, 0))
+        return {};
+    return ContentOf(document);
 }
 
 CallResources makeResources() {
@@ -183,8 +184,8 @@ CallResources makeResources() {
         files.baseMovie = readFile(basePath);
     if (files.baseMovie.empty())
         files.baseMovie = files.authoredMovie;
-    files.authoredHoldsImage = holdsImage(files.authoredMovie);
-    files.baseHoldsImage = holdsImage(files.baseMovie);
+    files.authoredContent = contentOf(files.authoredMovie);
+    files.baseContent = contentOf(files.baseMovie);
     files.baseReferencesInOrder =
         !FindEarlyReference(files.baseMovie.data(), files.baseMovie.size());
     return files;
@@ -195,6 +196,10 @@ CallResources makeResources() {
 const CallResources& CallResources::get() {
     static const CallResources files = makeResources();
     return files;
+}
+
+MovieContent ContentOf(CHalvane& opened) {
+    return {!opened.GetImageTagsPtr()->empty(), !opened.GetVideoTagsPtr()->empty()};
 }
 
 FILE* OpenBytes(const FileBytes& bytes) {

@@ -8,9 +8,19 @@
 #include <cstdio>
 #include <vector>
 
+class CHalvane;
+
 namespace tarvo::fuzz {
 
 using FileBytes = std::vector<uint8_t>;
+
+// What a movie holds that a merge may meet faults on.
+struct MovieContent {
+    bool images = false;
+    bool video = false;
+};
+
+MovieContent ContentOf(CHalvane& opened);
 
 struct CallResources {
     FileBytes png;  // 8 x 6 pixels with alpha
@@ -22,7 +32,7 @@ struct CallResources {
     // The movie named by TARVO_FUZZ_DOCUMENT_MOVIE (as fuzz/run_targets.sh sets it), else the
     // authored movie.
     FileBytes baseMovie;
-    bool authoredHoldsImage = false, baseHoldsImage = false;
+    MovieContent authoredContent, baseContent;
     // Whether the base movie itself names no character before its definition, so that what the
     // written movies name can be held against that.
     bool baseReferencesInOrder = false;

@@ -33,6 +33,7 @@ using tarvo::fuzz::CallResources;
 using tarvo::fuzz::chooseOutput;
 using tarvo::fuzz::FileBytes;
 using tarvo::fuzz::HeapBytes;
+using tarvo::fuzz::MovieContent;
 using tarvo::fuzz::OpenBytes;
 using tarvo::fuzz::openMovie;
 using tarvo::fuzz::OutputForm;
@@ -90,6 +91,7 @@ struct OpenShape {
     SWFShape_s* shape;
     bool bound = false;
     OpenClip* home = nullptr;
+    bool shownByButton = false;
 };
 
 struct OpenButton {
@@ -408,6 +410,9 @@ private:
     // Bits 0 placement, 1-2 depth (0 takes the next), 3-4 which of the writes.
     void writeShape(size_t at, OpenClip* timeline, uint8_t how) {
         SWFShape_s* shape = shapes_[at].shape;
+        if (open_findings::listWriteDefinesShapeAgain(shapes_[at].shownByButton) &&
+            (how >> 3 & 3) >= 2)
+            how = static_cast<uint8_t>((how & ~0x18) | 0x08); // the clip form of the write
         shapes_.erase(shapes_.begin() + static_cast<long>(at));
         const uint16_t id = shape->id;
         const uint8_t place = how & 1;
@@ -551,6 +556,7 @@ private:
         OpenClip* timeline = open->bound ? open->home : pickTimeline(call.a);
         open->bound = true;
         open->home = timeline;
+        open->shownByButton = true;
         SWFButton_s* button = document_.AddButton(clipOf(timeline), open->shape, states, nullptr,
                                                   nullptr, nullptr, nullptr, 0, call.c >> 7);
         if (timeline)
@@ -635,18 +641,24 @@ private:
 
     // Merges, removals and writes.
 
+    // The authored movie, the base movie or the last SWF movie the calls wrote.
     void merge(const Call& call) {
         if (merges_ >= kMaxMerges)
             return;
         const CallResources& files = CallResources::get();
-        const bool base = call.a & 1;
+        const uint8_t source = call.a % 3;
+        const FileBytes& movie = source == 1                   ? files.baseMovie
+                                 : source == 2 && lastWritten_ ? *lastWritten_
+                                                               : files.authoredMovie;
+        const MovieContent& content = source == 1                   ? files.baseContent
+                                      : source == 2 && lastWritten_ ? lastWrittenContent_
+                                                                    : files.authoredContent;
         const uint8_t mode = call.b % 3;
         if (open_findings::mergeSharesBitmapOfOpenClip(
-                otherClipHolds(nullptr, true) || otherClipHolds(nullptr, false),
-                base ? files.baseHoldsImage : files.authoredHoldsImage))
+                otherClipHolds(nullptr, true) || otherClipHolds(nullptr, false), content.images) ||
+            open_findings::mergesVideoIntoSprite(mode == 1, content.video))
             return;
         ++merges_;
-        const FileBytes& movie = base ? files.baseMovie : files.authoredMovie;
         tarvo::fuzz::MemoryFile file(const_cast<uint8_t*>(movie.data()), movie.size());
         if (mode == 0) {
             document_.AddFile(file.get());
@@ -703,6 +715,10 @@ private:
             requireReferencesInOrder(*written);
         CHalvane reopened;
         require(openMovie(reopened, *written) != 0, "a written movie did not open");
+        if (!form.toQXF) {
+            lastWritten_ = std::make_unique<FileBytes>(written->begin(), written->end());
+            lastWrittenContent_ = tarvo::fuzz::ContentOf(reopened);
+        }
         const FlashFileHeader_s* header = reopened.GetOpenedFileHeaderPtr();
         std::unique_ptr<HeapBytes> again =
             writeMovie(reopened, form, header->frameRect, static_cast<float>(header->frameRate));
@@ -733,6 +749,8 @@ private:
     std::vector<OpenButton> buttons_;
     std::vector<std::unique_ptr<tarvo::fuzz::MemoryFile>> streams_;
     int merges_ = 0;
+    std::unique_ptr<FileBytes> lastWritten_;
+    MovieContent lastWrittenContent_;
 };
 
 // In the order of the call codes.

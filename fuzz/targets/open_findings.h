@@ -56,6 +56,13 @@ inline bool freesDefinitionOfShapeBeingDrawn(const std::vector<const tag_data_s*
            });
 }
 
+// The list-pair form of WriteShapeToMovieClip files a second definition of a shape whose button
+// filed one ahead, instead of finishing that one: once the character is removed, the second is
+// left, after the buttons that show it. The target writes such a shape in its clip form.
+inline bool listWriteDefinesShapeAgain(bool shownByButton) {
+    return leftOut("list-write-defines-again") && shownByButton;
+}
+
 // AddImage hands out an equal bitmap that a clip under construction defines: the shape of the
 // main movie or of another clip then fills with a bitmap that is written only later, when that
 // clip ends.
@@ -67,6 +74,12 @@ inline bool sharesBitmapOfOpenClip(bool openClipHoldsEqualImage) {
 // AddImage does.
 inline bool mergeSharesBitmapOfOpenClip(bool openClipHoldsImage, bool movieHoldsImage) {
     return leftOut("merge-shares-clip-bitmap") && openClipHoldsImage && movieHoldsImage;
+}
+
+// AddFileAsSubSprite packs the merged movie's DefineVideoStream into the new sprite, after the
+// merged movie's own sprites that place it.
+inline bool mergesVideoIntoSprite(bool asSubSprite, bool movieHoldsVideo) {
+    return leftOut("merged-video-after-sprite") && asSubSprite && movieHoldsVideo;
 }
 
 } // namespace tarvo::fuzz::open_findings
