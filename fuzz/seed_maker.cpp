@@ -142,7 +142,8 @@ struct CallSeed {
 
 std::vector<CallSeed> callSeeds() {
     using namespace tarvo::fuzz::document_calls;
-    // Write bits: 1 place, 8 the form with a matrix and a name.
+    // Write bits: 1 place, 8 the form with a matrix and a name. The clip is edited while it is
+    // built: an action of the main movie added and the actions removed again.
     return {
         {"shapes",
          0,
@@ -169,6 +170,8 @@ std::vector<CallSeed> callSeeds() {
           {kUpdateMatrix, 1, 0, 0x12},
           {kShowFrame, 1, 0},
           {kFrameLabel, 1, 1},
+          {kAction, 0, 1},
+          {kRemoveType, 11, 1},
           {kEndClip, 0, 1},
           {kShowFrame, 0, 1}}},
         {"images",
