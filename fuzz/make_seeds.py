@@ -6,7 +6,9 @@ Usage: make_seeds.py <corpus folder> <seed folder> [<fuzz_seed_maker program>]
 From every movie of the corpus (plain or zlib): its tag stream for the stream target, and the
 bodies of the tag kinds each record target reads, behind the option bytes that target expects.
 The device image seeds come from the seed maker, which encodes small images with the library's
-own encoders.
+own encoders, and so do the call sequences of the document call target. That target also runs
+its calls on one small movie of the corpus, which goes beside the seed folders as
+document_calls.swf (fuzz/run_targets.sh hands it over).
 """
 
 import hashlib
@@ -21,6 +23,9 @@ MAX_SEED = 64 << 10
 PER_KIND = 24
 # Action blocks differ far more from movie to movie than other bodies.
 PER_KIND_OF = {"decompiler": 400, "action_optimizer": 400}
+# A small movie whose video stream is placed over four frames, a character of its own kind to
+# merge, remove and place.
+CALLS_MOVIE = "swf-tags/DefineVideoStream.swf"
 # Whole movies run slowly through the document target: a sample of the corpus is enough.
 MOVIES_PER_FOLDER = 60
 
@@ -209,9 +214,12 @@ def main():
     for image in sorted(images.glob("*.[jp][pn]g")):
         for options in (b"\x02", b"\x03"):
             seeds.add("bitmap_file", options + image.read_bytes())
+    calls_movie = corpus / CALLS_MOVIE
+    if calls_movie.is_file():
+        (pathlib.Path(root) / "document_calls.swf").write_bytes(calls_movie.read_bytes())
     if len(sys.argv) == 4:
         subprocess.run([sys.argv[3], root], check=True)
-    for target in sorted(p.name for p in pathlib.Path(root).iterdir()):
+    for target in sorted(p.name for p in pathlib.Path(root).iterdir() if p.is_dir()):
         print(f"{target}: {len(list((pathlib.Path(root) / target).iterdir()))} seeds")
 
 

@@ -22,6 +22,10 @@ else
     ! -name fuzz_seed_maker ! -name fuzz_tests -printf '%f\n' | sed 's/^fuzz_//' | sort)
 fi
 mkdir -p "$fuzz/artifacts" "$fuzz/logs"
+# The document call target runs its calls on this movie too, when make_seeds.py wrote it.
+if [[ -f "$fuzz/seeds/document_calls.swf" ]]; then
+  export TARVO_FUZZ_DOCUMENT_MOVIE="$fuzz/seeds/document_calls.swf"
+fi
 
 # A slow input counts as a finding too (-timeout), and so does any heap request above 64 MB: no
 # input of a few kilobytes justifies that much. The lossless device images are the exception:
@@ -44,6 +48,14 @@ runs_of() {
   esac
 }
 
+# Options of one target's own. The document call target reaches most of the library in each run,
+# so that the entropic schedule's per-feature bookkeeping would take most of its time.
+options_of() {
+  case "$1" in
+    document_calls) echo -entropic=0 ;;
+  esac
+}
+
 run_one() {
   local target="$1" seconds="$2" fuzz="$3" budget started=$SECONDS
   mkdir -p "$fuzz/work/$target" "$fuzz/seeds/$target"
@@ -53,7 +65,8 @@ run_one() {
     budget=(-max_total_time="$seconds")
     [[ -n "${FUZZ_RUN_LIMIT:-}" ]] && budget+=(-runs="$FUZZ_RUN_LIMIT")
   fi
-  if "$fuzz/fuzz_$target" "${budget[@]}" -timeout=20 -rss_limit_mb=2048 \
+  # shellcheck disable=SC2046 # the options are words
+  if "$fuzz/fuzz_$target" "${budget[@]}" $(options_of "$target") -timeout=20 -rss_limit_mb=2048 \
       -malloc_limit_mb="$(malloc_limit_mb "$target")" -print_final_stats=1 \
       -artifact_prefix="$fuzz/artifacts/$target-" \
       "$fuzz/work/$target" "$fuzz/seeds/$target" >"$fuzz/logs/$target.log" 2>&1; then
@@ -65,6 +78,6 @@ run_one() {
     return 1
   fi
 }
-export -f run_one malloc_limit_mb runs_of
+export -f run_one malloc_limit_mb runs_of options_of
 
 printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$@"' _ {} "$seconds" "$fuzz"

@@ -1,13 +1,16 @@
 // Writes seeds of the device image targets: small generated images encoded with the library's
 // own encoders (DCT and BinDCT with and without alpha, lossless UCL and LOL in every format),
-// and alpha planes of run-length records. Usage: fuzz_seed_maker <seed folder>; the files go
-// to the folder of each target below it.
+// and alpha planes of run-length records; and typical call sequences of the document call
+// target. Usage: fuzz_seed_maker <seed folder>; the files go to the folder of each target below
+// it.
 
+#include "document_calls.h"
 #include "media/images/bindct/bindct_encoder.h"
 #include "media/images/lossless/lossless_encoder.h"
 #include "media/images/lossy/lossy_encoder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -129,6 +132,119 @@ Bytes withId(const Bytes& blob) {
     return body;
 }
 
+// Call sequences as a caller writes them: the final output form, then each call with its
+// three arguments.
+struct CallSeed {
+    const char* name;
+    uint8_t finalForm;
+    std::vector<std::array<uint8_t, 4>> calls;
+};
+
+std::vector<CallSeed> callSeeds() {
+    using namespace tarvo::fuzz::document_calls;
+    // Write bits: 1 place, 8 the form with a matrix and a name. The clip is edited while it is
+    // built: an action of the main movie added and the actions removed again.
+    return {
+        {"shapes",
+         0,
+         {{kStartShape, 1, 1, 3},
+          {kStyle, 0, 0, 5},
+          {kDraw, 0, 0, 0x33},
+          {kWriteShape, 0, 0, 1},
+          {kStartShape, 0, 2, 9},
+          {kStyle, 0, 3, 1},
+          {kDraw, 0, 1, 0x44},
+          {kDraw, 0, 5, 0x62},
+          {kWriteShape, 0, 0, 9},
+          {kShowFrame, 0, 0},
+          {kUpdateMatrix, 0, 1, 0x21},
+          {kShowFrame, 0, 0}}},
+        {"clip",
+         1,
+         {{kStartClip},
+          {kStartShape, 1, 1, 7},
+          {kStyle, 0, 1, 2},
+          {kDraw, 0, 6, 0x55},
+          {kWriteShape, 0, 1, 1},
+          {kShowFrame, 1, 0},
+          {kUpdateMatrix, 1, 0, 0x12},
+          {kShowFrame, 1, 0},
+          {kFrameLabel, 1, 1},
+          {kAction, 0, 1},
+          {kRemoveType, 11, 1},
+          {kEndClip, 0, 1},
+          {kShowFrame, 0, 1}}},
+        {"images",
+         2,
+         {{kAddImage, 1, 0, 1},
+          {kAddImage, 0, 0, 0x10},
+          {kWriteShape, 0, 0, 1},
+          {kShowFrame, 0, 0},
+          {kReplaceImage, 0, 0, 3},
+          {kStartClip},
+          {kAddImage, 2, 1, 1},
+          {kEndClip, 0, 1},
+          {kShowFrame, 0, 0}}},
+        {"buttons",
+         3,
+         {{kStartShape, 1, 1, 4},
+          {kStyle, 0, 0, 8},
+          {kDraw, 0, 0, 0x22},
+          {kWriteShape, 0, 0, 0},
+          {kAddButton, 0, 0, 0x0E},
+          {kAddButton, 0, 3, 1},
+          {kDefineButtonShape, 0, 0, 0x0F},
+          {kEndButton, 0, 0, 0x31},
+          {kShowFrame, 0, 0}}},
+        {"sounds",
+         3,
+         {{kAddSound, 1, 1, 0},
+          {kAddSound, 0, 0, 0},
+          {kStreamHead, 0},
+          {kStreamBlock},
+          {kShowFrame, 0, 0},
+          {kStreamBlock},
+          {kShowFrame, 0, 0},
+          {kAddSound, 1, 2, 1},
+          {kShowFrame, 0, 0}}},
+        {"merges",
+         0,
+         {{kMerge, 0, 0}, {kShowFrame, 0, 0}, {kMerge, 1, 1}, {kShowFrame, 0, 0}, {kWrite, 4}}},
+        {"editing",
+         4,
+         {{kStartShape, 1, 1, 6},
+          {kStyle, 0, 0, 3},
+          {kDraw, 0, 0, 0x11},
+          {kWriteShape, 0, 0, 1},
+          {kShowFrame, 0, 0},
+          {kRemovePlacements, 0, 1, 1},
+          {kExportName, 0, 2},
+          {kAction, 0, 1},
+          {kShowFrame, 0, 0},
+          {kRemoveType, 11, 1},
+          {kRemoveCharacter, 0, 1, 1},
+          {kShowFrame, 0, 0}}},
+        {"text",
+         1,
+         {{kTextField, 0, 5, 9},
+          {kMaskShape, 0, 40, 2},
+          {kFrameLabel, 0, 0},
+          {kAction, 0, 0},
+          {kShowFrame, 0, 0},
+          {kRemoveAtDepth, 0, 0, 1},
+          {kShowFrame, 0, 0}}},
+    };
+}
+
+void writeCallSeeds(const fs::path& root) {
+    for (const CallSeed& seed : callSeeds()) {
+        Bytes input{seed.finalForm};
+        for (const auto& call : seed.calls)
+            input.insert(input.end(), call.begin(), call.end());
+        writeSeed(root / "document_calls", seed.name, {}, input.data(), input.size());
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -173,5 +289,6 @@ int main(int argc, char** argv) {
             writeSeed(root / "alpha_plane", std::to_string(n), options, runs.data(), runs.size());
         }
     }
+    writeCallSeeds(root);
     return 0;
 }

@@ -6,38 +6,16 @@
 #include "CHalvane.h"
 #include "fuzz_input.h"
 #include "fuzz_targets.h"
+#include "output_forms.h"
 
 #include <cstdlib>
 
 namespace {
 
+using tarvo::fuzz::chooseOutput;
 using tarvo::fuzz::HeapBytes;
-
-struct OutputForm {
-    signed char toQXF;
-    signed char compressed;
-    signed char postArea;
-};
-
-constexpr OutputForm kForms[] = {
-    {0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}, {1, 0, 1},
-};
-
-unsigned openMovie(CHalvane& document, HeapBytes& bytes) {
-    return document.OpenBuffer(bytes.data(), static_cast<unsigned>(bytes.size()), nullptr, nullptr,
-                               nullptr, nullptr, 0, 0);
-}
-
-// The converter's output settings for each target format.
-void chooseOutput(CHalvane& document, bool toQXF) {
-    document.SetOutputImageFormat(1, 3, toQXF ? 1 : 0);
-    if (toQXF) {
-        document.SetOutputImageCompFactor(3);
-        document.SetOutputSoundFormat(0x3FFFF);
-        document.SetOutputOptions(0u);
-        document.SetOutputEngineFeatures(0);
-    }
-}
+using tarvo::fuzz::openMovie;
+using tarvo::fuzz::OutputForm;
 
 void writeAndReopen(HeapBytes& input, const OutputForm& form) {
     CHalvane document;
@@ -67,7 +45,7 @@ int tarvo::fuzz::document_open_write::fuzzOne(const uint8_t* data, size_t size) 
         if (!openMovie(document, input))
             return 0;
     }
-    for (const OutputForm& form : kForms)
+    for (const OutputForm& form : tarvo::fuzz::kOutputForms)
         writeAndReopen(input, form);
     return 0;
 }

@@ -35,7 +35,7 @@ const Target kTargets[] = {
     TARVO_FUZZ_TARGET(sound_mp3),      TARVO_FUZZ_TARGET(sound_define),
     TARVO_FUZZ_TARGET(decompiler),     TARVO_FUZZ_TARGET(action_optimizer),
     TARVO_FUZZ_TARGET(metadata_text),  TARVO_FUZZ_TARGET(document_open_write),
-    TARVO_FUZZ_TARGET(bitmap_file),
+    TARVO_FUZZ_TARGET(bitmap_file),    TARVO_FUZZ_TARGET(document_calls),
 };
 #undef TARVO_FUZZ_TARGET
 
