@@ -39,20 +39,24 @@ malloc_limit_mb() {
 }
 
 # A fixed-count run gives each target about the same time: a whole-movie input costs eleven opens
-# and five writes, an action block three passes of walking and six of rewriting.
+# and five writes, an action block three passes of walking and six of rewriting, a call sequence
+# its calls on two documents and at least four writes and five opens.
 runs_of() {
   case "$1" in
     document_open_write) echo $(($2 / 50)) ;;
+    document_calls) echo $(($2 * 2 / 3)) ;;
     action_optimizer) echo $(($2 / 10)) ;;
     *) echo "$2" ;;
   esac
 }
 
 # Options of one target's own. The document call target reaches most of the library in each run,
-# so that the entropic schedule's per-feature bookkeeping would take most of its time.
+# so that the entropic schedule's per-feature bookkeeping would take most of its time; and its
+# call arguments are taken modulo small counts, so that what its comparisons see (heap addresses
+# among them) teaches the mutator nothing.
 options_of() {
   case "$1" in
-    document_calls) echo -entropic=0 ;;
+    document_calls) echo -entropic=0 -use_cmp=0 ;;
   esac
 }
 

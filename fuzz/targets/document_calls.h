@@ -39,8 +39,8 @@ enum CallCode : uint8_t {
     kStreamHead,        // AddSoundStreamHead of the MP3 file; a the start
     kStreamBlock,       // AddSoundStreamBlock
     kTextField,         // AddTextField: b bit 0 colour, bits 1-3 maximum length
-    kMerge,             // a bit 0 the base movie, else the authored one; b AddFile,
-                        // AddFileAsSubSprite, AddFileAsSpriteWithAction
+    kMerge,             // a the authored movie, the base movie or the last SWF movie written;
+                        // b AddFile, AddFileAsSubSprite, AddFileAsSpriteWithAction
     kRemoveCharacter,   // RemoveRealTag: a the character; b removeExport; c skipControls
     kRemoveType,        // RemoveRealTagByType: a the list and code; b bit 0 URL prefix
     kWrite,             // a the output form
