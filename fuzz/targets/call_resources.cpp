@@ -164,14 +164,6 @@ FileBytes readFile(const char* path) {
     return FileBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-MovieContent contentOf(FileBytes movie) {
-    CHalvane document;
-    if (!document.OpenBuffer(movie.data(), static_cast<unsigned>(movie.size()), nullptr, nullptr,
-                             nullptr, nullptr, 0, 0))
-        return {};
-    return ContentOf(document);
-}
-
 CallResources makeResources() {
     CallResources files;
     files.png = makePng();
@@ -184,8 +176,6 @@ CallResources makeResources() {
         files.baseMovie = readFile(basePath);
     if (files.baseMovie.empty())
         files.baseMovie = files.authoredMovie;
-    files.authoredContent = contentOf(files.authoredMovie);
-    files.baseContent = contentOf(files.baseMovie);
     files.baseReferencesInOrder =
         !FindEarlyReference(files.baseMovie.data(), files.baseMovie.size());
     return files;
@@ -196,10 +186,6 @@ CallResources makeResources() {
 const CallResources& CallResources::get() {
     static const CallResources files = makeResources();
     return files;
-}
-
-MovieContent ContentOf(CHalvane& opened) {
-    return {!opened.GetImageTagsPtr()->empty(), !opened.GetVideoTagsPtr()->empty()};
 }
 
 FILE* OpenBytes(const FileBytes& bytes) {

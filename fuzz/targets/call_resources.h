@@ -14,14 +14,6 @@ namespace tarvo::fuzz {
 
 using FileBytes = std::vector<uint8_t>;
 
-// What a movie holds that a merge may meet faults on.
-struct MovieContent {
-    bool images = false;
-    bool video = false;
-};
-
-MovieContent ContentOf(CHalvane& opened);
-
 struct CallResources {
     FileBytes png;  // 8 x 6 pixels with alpha
     FileBytes jpeg; // 8 x 8 pixels, baseline
@@ -32,7 +24,6 @@ struct CallResources {
     // The movie named by TARVO_FUZZ_DOCUMENT_MOVIE (as fuzz/run_targets.sh sets it), else the
     // authored movie.
     FileBytes baseMovie;
-    MovieContent authoredContent, baseContent;
     // Whether the base movie itself names no character before its definition, so that what the
     // written movies name can be held against that.
     bool baseReferencesInOrder = false;

@@ -17,7 +17,6 @@
 #include "fuzz_targets.h"
 #include "memory_file.h"
 #include "movie_references.h"
-#include "open_findings.h"
 #include "output_forms.h"
 
 #include <algorithm>
@@ -33,12 +32,10 @@ using tarvo::fuzz::CallResources;
 using tarvo::fuzz::chooseOutput;
 using tarvo::fuzz::FileBytes;
 using tarvo::fuzz::HeapBytes;
-using tarvo::fuzz::MovieContent;
 using tarvo::fuzz::OpenBytes;
 using tarvo::fuzz::openMovie;
 using tarvo::fuzz::OutputForm;
 using tarvo::fuzz::require;
-namespace open_findings = tarvo::fuzz::open_findings;
 
 constexpr size_t kMaxCalls = 40;
 constexpr size_t kMaxClips = 3;
@@ -77,11 +74,6 @@ void requireReferencesInOrder(HeapBytes& movie) {
 struct OpenClip {
     sprite_tag_s* clip;
     std::vector<uint16_t> characters; // shapes and buttons defined in it
-    std::vector<uint16_t> bitmaps;
-    // Whether one of its bitmaps holds the image of the PNG or the JPEG file.
-    bool holdsPng = false, holdsJpeg = false;
-
-    void holdImageOf(bool png) { (png ? holdsPng : holdsJpeg) = true; }
 };
 
 // A shape being drawn. A bitmap-filled shape handed out by AddImage, or one that a button
@@ -91,7 +83,6 @@ struct OpenShape {
     SWFShape_s* shape;
     bool bound = false;
     OpenClip* home = nullptr;
-    bool shownByButton = false;
 };
 
 struct OpenButton {
@@ -185,13 +176,6 @@ private:
     }
     static sprite_tag_s* clipOf(OpenClip* timeline) { return timeline ? timeline->clip : nullptr; }
 
-    std::vector<sprite_tag_s*> openClips() const {
-        std::vector<sprite_tag_s*> open;
-        for (const auto& clip : clips_)
-            open.push_back(clip->clip);
-        return open;
-    }
-
     OpenShape* pickShape(uint8_t pick) {
         return shapes_.empty() ? nullptr : &shapes_[pick % shapes_.size()];
     }
@@ -236,7 +220,7 @@ private:
         if (clips_.size() >= kMaxClips)
             return;
         if (sprite_tag_s* clip = document_.StartMovieClip(0, 0))
-            clips_.push_back(std::make_unique<OpenClip>(OpenClip{clip, {}, {}}));
+            clips_.push_back(std::make_unique<OpenClip>(OpenClip{clip, {}}));
     }
 
     void endClip(const Call& call) {
@@ -410,9 +394,6 @@ private:
     // Bits 0 placement, 1-2 depth (0 takes the next), 3-4 which of the writes.
     void writeShape(size_t at, OpenClip* timeline, uint8_t how) {
         SWFShape_s* shape = shapes_[at].shape;
-        if (open_findings::listWriteDefinesShapeAgain(shapes_[at].shownByButton) &&
-            (how >> 3 & 3) >= 2)
-            how = static_cast<uint8_t>((how & ~0x18) | 0x08); // the clip form of the write
         shapes_.erase(shapes_.begin() + static_cast<long>(at));
         const uint16_t id = shape->id;
         const uint8_t place = how & 1;
@@ -464,8 +445,6 @@ private:
     void addImage(const Call& call) {
         const bool png = call.a & 1;
         OpenClip* timeline = pickTimeline(call.b);
-        if (open_findings::sharesBitmapOfOpenClip(otherClipHolds(timeline, png)))
-            return;
         const CallResources& files = CallResources::get();
         unsigned short shapeId = 0, bitmapId = 0, width = 0, height = 0, ok = 0;
         char type = -1;
@@ -475,20 +454,10 @@ private:
             OpenBytes(png ? files.png : files.jpeg), clipOf(timeline), call.a >> 1 & 1, &shapeId,
             &bitmapId, &type, &width, &height, &ok, place, (call.c >> 2) % 5, scale, scale,
             gridX(call.c), gridY(call.c));
-        if (timeline && bitmapId) {
-            timeline->bitmaps.push_back(bitmapId);
-            timeline->holdImageOf(png);
-        }
         if (timeline && shapeId && place)
             timeline->characters.push_back(shapeId);
         if (shape)
             keepBitmapShape(shape, timeline, width, height);
-    }
-
-    bool otherClipHolds(const OpenClip* timeline, bool png) const {
-        return std::any_of(clips_.begin(), clips_.end(), [&](const auto& clip) {
-            return clip.get() != timeline && (png ? clip->holdsPng : clip->holdsJpeg);
-        });
     }
 
     // The caller draws the outline of a shape handed out without one and writes it where its
@@ -510,12 +479,8 @@ private:
         const bool png = call.b & 1;
         const CallResources& files = CallResources::get();
         unsigned short width = 0, height = 0;
-        if (!document_.ReplaceImage(id, OpenBytes(png ? files.png : files.jpeg), &width, &height,
-                                    call.c & 1, call.c >> 1 & 1))
-            return;
-        for (const auto& clip : clips_)
-            if (std::find(clip->bitmaps.begin(), clip->bitmaps.end(), id) != clip->bitmaps.end())
-                clip->holdImageOf(png);
+        document_.ReplaceImage(id, OpenBytes(png ? files.png : files.jpeg), &width, &height,
+                               call.c & 1, call.c >> 1 & 1);
     }
 
     // Buttons.
@@ -556,7 +521,6 @@ private:
         OpenClip* timeline = open->bound ? open->home : pickTimeline(call.a);
         open->bound = true;
         open->home = timeline;
-        open->shownByButton = true;
         SWFButton_s* button = document_.AddButton(clipOf(timeline), open->shape, states, nullptr,
                                                   nullptr, nullptr, nullptr, 0, call.c >> 7);
         if (timeline)
@@ -650,14 +614,7 @@ private:
         const FileBytes& movie = source == 1                   ? files.baseMovie
                                  : source == 2 && lastWritten_ ? *lastWritten_
                                                                : files.authoredMovie;
-        const MovieContent& content = source == 1                   ? files.baseContent
-                                      : source == 2 && lastWritten_ ? lastWrittenContent_
-                                                                    : files.authoredContent;
         const uint8_t mode = call.b % 3;
-        if (open_findings::mergeSharesBitmapOfOpenClip(
-                otherClipHolds(nullptr, true) || otherClipHolds(nullptr, false), content.images) ||
-            open_findings::mergesVideoIntoSprite(mode == 1, content.video))
-            return;
         ++merges_;
         tarvo::fuzz::MemoryFile file(const_cast<uint8_t*>(movie.data()), movie.size());
         if (mode == 0) {
@@ -675,31 +632,14 @@ private:
         const uint16_t id = pickDefinedId(call.a);
         if (!id)
             return;
-        const std::vector<const tag_data_s*> freed{document_.FindTag(id)};
-        if (leavesOutRemoval(freed) || open_findings::handsIdOutAgain(document_, id))
-            return;
         document_.RemoveRealTag(id, call.b & 1, call.c & 1);
     }
 
     void removeType(const Call& call) {
         const TypedList& typed = kTypedLists[call.a % (sizeof kTypedLists / sizeof kTypedLists[0])];
         CHalvane::TagVector* list = (document_.*typed.list)();
-        std::vector<const tag_data_s*> freed;
-        for (const tag_data_s* tag : *list)
-            if (tag && tag->code == typed.code)
-                freed.push_back(tag);
-        if (leavesOutRemoval(freed))
-            return;
         document_.RemoveRealTagByType(list, typed.code,
                                       (typed.code == 12 && (call.b & 1)) ? gUrlPrefix : nullptr);
-    }
-
-    bool leavesOutRemoval(const std::vector<const tag_data_s*>& freed) const {
-        std::vector<uint16_t> drawn;
-        for (const OpenShape& shape : shapes_)
-            drawn.push_back(shape.shape->id);
-        return open_findings::freesRecordOfOpenClip(openClips(), freed) ||
-               open_findings::freesDefinitionOfShapeBeingDrawn(freed, drawn);
     }
 
     void write(const Call& call) {
@@ -717,7 +657,6 @@ private:
         require(openMovie(reopened, *written) != 0, "a written movie did not open");
         if (!form.toQXF) {
             lastWritten_ = std::make_unique<FileBytes>(written->begin(), written->end());
-            lastWrittenContent_ = tarvo::fuzz::ContentOf(reopened);
         }
         const FlashFileHeader_s* header = reopened.GetOpenedFileHeaderPtr();
         std::unique_ptr<HeapBytes> again =
@@ -750,7 +689,6 @@ private:
     std::vector<std::unique_ptr<tarvo::fuzz::MemoryFile>> streams_;
     int merges_ = 0;
     std::unique_ptr<FileBytes> lastWritten_;
-    MovieContent lastWrittenContent_;
 };
 
 // In the order of the call codes.

@@ -1,11 +1,13 @@
 // Every input kept in regressions/<target>/ runs through the entry function of its fuzz target,
 // as the libFuzzer program would run it; the sanitizer build turns a fault back into a failure.
 
+#include "corpus.h"
 #include "fuzz_targets.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -61,7 +63,18 @@ std::vector<fs::path> inputsOf(const std::string& target) {
     return inputs;
 }
 
-class RegressionReplay : public ::testing::TestWithParam<Target> {};
+// The document call target runs its calls on the corpus movie that the fuzz runs hand it too,
+// when the corpus is there, so that the inputs found on that movie replay on it.
+void handOverTheCallsMovie() {
+    const fs::path movie = tarvo::test::corpusDir() / "swf-tags" / "DefineVideoStream.swf";
+    if (!tarvo::test::corpusDir().empty() && fs::is_regular_file(movie))
+        setenv("TARVO_FUZZ_DOCUMENT_MOVIE", movie.c_str(), 0);
+}
+
+class RegressionReplay : public ::testing::TestWithParam<Target> {
+protected:
+    static void SetUpTestSuite() { handOverTheCallsMovie(); }
+};
 
 TEST_P(RegressionReplay, KeptInputsRunCleanly) {
     const Target& target = GetParam();
