@@ -83,7 +83,7 @@ bool CHalvane::IsDuplicateResource(tag_data_s* tag, unsigned int category) {
     }
     // The merged tags join the main movie now, ahead of what a clip under construction defines.
     if (existing == 0 || existing == tag->characterId ||
-        clips_under_construction::PendingIds(*spriteList, nullptr).count(existing))
+        clips_under_construction::DefinesPending(*spriteList, nullptr, existing))
         return false;
     refTagIds->emplace(tag->characterId, existing);
     return true;

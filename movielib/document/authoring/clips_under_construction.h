@@ -6,22 +6,21 @@
 
 #include "CHalvane.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <unordered_set>
 #include <vector>
 
 namespace clips_under_construction {
 
-// The ids that every clip but `except` defines (every clip when it is null).
-inline std::unordered_set<uint16_t> PendingIds(const std::vector<sprite_tag_s*>& clips,
-                                               const sprite_tag_s* except) {
-    std::unordered_set<uint16_t> ids;
-    for (const sprite_tag_s* clip : clips)
-        if (clip && clip != except)
-            for (const tag_data_s* tag : *clip->defineList)
-                if (tag && tag->characterId != 0)
-                    ids.insert(tag->characterId);
-    return ids;
+// Whether a clip other than `except` (any clip when it is null) defines the id. Asked only of a
+// character about to be shared, so a scan of the clips' definitions serves.
+inline bool DefinesPending(const std::vector<sprite_tag_s*>& clips, const sprite_tag_s* except,
+                           uint16_t id) {
+    auto defines = [id](const tag_data_s* tag) { return tag && tag->characterId == id; };
+    return std::any_of(clips.begin(), clips.end(), [&](const sprite_tag_s* clip) {
+        return clip && clip != except &&
+               std::any_of(clip->defineList->begin(), clip->defineList->end(), defines);
+    });
 }
 
 } // namespace clips_under_construction

@@ -60,9 +60,9 @@ tag_data_s* CHalvane::AddImageCharacter(sprite_tag_s* clip, unsigned short code,
     const uint16_t id = static_cast<uint16_t>(maxId + 1);
     const resource_index::ImageForm form{code, body + kIdBytes, headerSize - kIdBytes};
     // An image another clip under construction defines is written after this use.
-    const auto pending = clips_under_construction::PendingIds(*spriteList, clip);
-    auto sameForm = [&form, &pending](const tag_data_s* image) {
-        return resource_index::HasImageForm(image, form) && !pending.count(image->characterId);
+    auto sameForm = [this, &form, clip](const tag_data_s* image) {
+        return resource_index::HasImageForm(image, form) &&
+               !clips_under_construction::DefinesPending(*spriteList, clip, image->characterId);
     };
     if (tag_data_s* equal = resource_index::FindEqualImage(
             reservedMap, imageTags, body + headerSize, length - headerSize, sameForm)) {

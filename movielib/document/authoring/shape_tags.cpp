@@ -146,24 +146,26 @@ bool completeDefinition(CHalvane& document, tag_data_s* tag, SWFShape_s* shape,
     return true;
 }
 
+// A removal took the early definition that a button filed for the shape: the button shows the
+// removed character, and a definition written now would follow it.
+bool definitionWasRemoved(reserved_slots::ReservedSlots* slots, const tag_data_s* ahead,
+                          const SWFShape_s* shape) {
+    return !isDefinedAhead(ahead) && early_definitions::TakeRemoved(slots, shape->id);
+}
+
 // The shape's one definition: the early one a button asked for, finished, or a new record that
-// file puts in place. False when neither can be made.
+// file puts in place. False when neither can be made, or when a removal took the early one.
 template <typename File>
-bool defineWrittenShape(CHalvane& document, tag_data_s* ahead, SWFShape_s* shape,
-                        unsigned short* depth, File file) {
+bool defineWrittenShape(CHalvane& document, reserved_slots::ReservedSlots* slots, tag_data_s* ahead,
+                        SWFShape_s* shape, unsigned short* depth, File file) {
+    if (definitionWasRemoved(slots, ahead, shape))
+        return false;
     if (isDefinedAhead(ahead))
         return completeDefinition(document, ahead, shape, depth);
     tag_data_s* tag = makeShapeTag(document, shape, depth);
     if (tag)
         file(tag);
     return tag != nullptr;
-}
-
-// A removal took the early definition that a button filed for the shape: the button shows the
-// removed character, and a definition written now would follow it.
-bool definitionWasRemoved(reserved_slots::ReservedSlots* slots, const tag_data_s* ahead,
-                          const SWFShape_s* shape) {
-    return !isDefinedAhead(ahead) && early_definitions::TakeRemoved(slots, shape->id);
 }
 
 } // namespace
@@ -184,9 +186,8 @@ unsigned short CHalvane::WriteShapeToMovieClip(sprite_tag_s* clip, SWFShape_s* s
     auto file = [this, clip](tag_data_s* tag) {
         AddTagToList(clip, tag, GetTagCategory(static_cast<int16_t>(tag->code)));
     };
-    tag_data_s* ahead = findDefinition(*this, clip, shape->id);
-    if (definitionWasRemoved(reservedMap, ahead, shape) ||
-        !defineWrittenShape(*this, ahead, shape, &depth, file)) {
+    if (!defineWrittenShape(*this, reservedMap, findDefinition(*this, clip, shape->id), shape,
+                            &depth, file)) {
         releaseShape(*this, shape);
         return 0;
     }
@@ -215,8 +216,7 @@ unsigned short CHalvane::WriteShapeToMovieClip(TagVector* list, TagVector* defin
     // A timeline list never holds a definition: without a definition list it goes to the
     // main movie, ahead of every placement that refers to it.
     auto file = [this, defineList](tag_data_s* tag) { fileDefinition(*this, defineList, tag); };
-    if (definitionWasRemoved(reservedMap, ahead, shape) ||
-        !defineWrittenShape(*this, ahead, shape, &depth, file)) {
+    if (!defineWrittenShape(*this, reservedMap, ahead, shape, &depth, file)) {
         releaseShape(*this, shape);
         return 0;
     }
