@@ -111,6 +111,8 @@ public:
     int WriteRect(_VyRect* rect);
     int WriteRect(_VyRect* rect, float factor);
     void WriteMatrix(_VyMatrix* matrix);
+    // A CXFORMWITHALPHA for the tags that hold one (PlaceObject2, DefineButton2, PlaceObject3),
+    // a CXFORM without the alpha terms for any other code.
     int WriteCXform(_VyCxform* cxform, uint16_t tagCode);
     static int GetRectSize(int xmin, int ymin, int xmax, int ymax);
     static int GetRectSize(_VyRect* rect);

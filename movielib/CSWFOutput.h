@@ -39,7 +39,7 @@ public:
     // Styles, gradients and shape records of a DefineShape body; code is the shape tag code.
     // WriteFillStyle writes nothing and returns 0 for a fill the tag cannot hold: a focal
     // gradient outside DefineShape4, more gradient entries than the tag has room for, a fill
-    // type with the gradient or bitmap bit that SWF does not define.
+    // type that SWF does not define (with the gradient or bitmap bit or neither).
     int WriteFillStyle(SWFFillStyle_s* style, int code);
     int WriteFillStyle(std::vector<unsigned char>* output, SWFFillStyle_s* style, int code);
     void WriteGradient(SWFGradient_s* gradient, int code);
@@ -55,6 +55,8 @@ public:
     void WriteLineStyles(std::vector<unsigned char>* output, std::vector<SWFLineStyle_s*>* styles,
                          int count, int code);
     void AddShapeStyleHeader(SWFShape_s* shape);
+    // 0 and nothing written for the end record (a style change without flags), a record of no
+    // known kind and a style change naming a fill or line style the shape does not have.
     uint8_t WriteShapeRecord(SWFShape_s* shape, ShapeRecord_s* record);
 
     // zlib streams of whole buffers into a new heap buffer that the caller frees.
@@ -64,10 +66,13 @@ public:
     static unsigned compressAllBuffer(uint8_t* movie, int length, uint8_t unused, uint8_t** out);
 
     // Filters, clip actions and PlaceObject2/3 bodies (records/filters_write.cpp,
-    // records/clip_actions.cpp, records/placements_write.cpp).
+    // records/clip_actions.cpp, records/placements_write.cpp). A filter of an id SWF does not
+    // define (0 to 7) is not written: WriteSWFFilter writes nothing for it, and WriteFilterList
+    // writes nothing and returns 0 for a list that is empty or holds such a filter or a null.
+    // A placement's clip actions take the form of the output version.
     void WriteSWFFilter(SWFFilter_s* filter);
     void WriteSWFFilter(std::vector<unsigned char>* output, SWFFilter_s* filter);
-    uint8_t WriteFilterList(std::vector<SWFFilter_s*>* filters); // 0 and nothing for none
+    uint8_t WriteFilterList(std::vector<SWFFilter_s*>* filters);
     void WriteDropShadowFilter(DropShadowFilter* filter);
     void WriteBlurFilter(BlurFilter* filter);
     void WriteGlowFilter(GlowFilter* filter);

@@ -16,7 +16,12 @@ constexpr int kFirstVersionWithRecordDepths = 5;
 
 const _VyMatrix kIdentity = {1.0f, 0.0f, 0.0f, 1.0f, 0, 0};
 
-void writeButtonRecord(CSWFOutput& out, SWFButtonRecord_s* record, uint16_t depth) {
+bool hasFilters(const SWFButtonRecord_s* record) {
+    return record->filters && !record->filters->empty();
+}
+
+// False when the record's filters cannot be written: the button would lose them.
+bool writeButtonRecord(CSWFOutput& out, SWFButtonRecord_s* record, uint16_t depth) {
     out.WriteUInt8(record->flags);
     out.WriteUInt16(record->characterId);
     out.WriteUInt16(depth);
@@ -24,11 +29,14 @@ void writeButtonRecord(CSWFOutput& out, SWFButtonRecord_s* record, uint16_t dept
     out.WriteUInt8(0); // identity CXFORMWITHALPHA: no terms, Nbits 0
     if (record->flags & kButtonHasFilterList) {
         // The flag promises a FILTERLIST, so an empty list still carries its count.
-        if (!out.WriteFilterList(record->filters))
+        if (!hasFilters(record))
             out.WriteUInt8(0);
+        else if (!out.WriteFilterList(record->filters))
+            return false;
     }
     if (record->flags & kButtonHasBlendMode)
         out.WriteUInt8(static_cast<uint8_t>(record->blendMode));
+    return true;
 }
 
 void writeCondActions(CSWFOutput& out, const std::vector<SWFASCodeItem_s*>& conditions) {
@@ -114,7 +122,8 @@ int CSWFButton::WriteButtonTagBody(uint8_t** out, SWFButton_s* button, int versi
     if (button->records) {
         for (SWFButtonRecord_s* record : *button->records) {
             const bool numbered = record->depth == 0 && version >= kFirstVersionWithRecordDepths;
-            writeButtonRecord(writer, record, numbered ? index : record->depth);
+            if (!writeButtonRecord(writer, record, numbered ? index : record->depth))
+                return 0;
             ++index;
         }
     }

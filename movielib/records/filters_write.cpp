@@ -3,6 +3,7 @@
 #include "CSWFOutput.h"
 #include "SWFPlacementRecords.h"
 #include "SWFShapeRecords.h"
+#include "records/filter_ids.h"
 
 #include <algorithm>
 
@@ -118,7 +119,7 @@ void CSWFOutput::WriteColorMatrixFilter(ColorMatrixFilter* filter) {
 }
 
 void CSWFOutput::WriteSWFFilter(SWFFilter_s* filter) {
-    if (!filter)
+    if (!filter_ids::IsKnown(filter))
         return;
     WriteUInt8(static_cast<uint8_t>(filter->filterId));
     switch (filter->filterId) {
@@ -157,11 +158,15 @@ void CSWFOutput::WriteSWFFilter(std::vector<unsigned char>* output, SWFFilter_s*
     setOutputBuffer(nullptr);
 }
 
-// The count is one byte, so a list holds at most 255 filters.
+// The count is one byte, so a list holds at most 255 filters. A list with a filter that cannot be
+// written is refused whole, as its count would announce a filter that is not there.
 uint8_t CSWFOutput::WriteFilterList(std::vector<SWFFilter_s*>* filters) {
     if (!filters || filters->empty())
         return 0;
     const size_t count = std::min<size_t>(filters->size(), 255);
+    for (size_t i = 0; i < count; ++i)
+        if (!filter_ids::IsKnown((*filters)[i]))
+            return 0;
     WriteUInt8(static_cast<uint8_t>(count));
     for (size_t i = 0; i < count; ++i)
         WriteSWFFilter((*filters)[i]);

@@ -46,6 +46,13 @@ int truncateScaled(int value, float factor) {
     return static_cast<int>(std::clamp(std::trunc(scaled), -2147483648.0, 2147483647.0));
 }
 
+// The colour transforms with alpha terms: those of placements and of DefineButton2's button
+// records. DefineButtonCxform (23) holds a CXFORM.
+bool cxformCarriesAlpha(uint16_t tagCode) {
+    return tagCode == tag_code::PlaceObject2 || tagCode == tag_code::DefineButton2 ||
+           tagCode == tag_code::PlaceObject3;
+}
+
 } // namespace
 
 int CBitStreamBase::WriteRect(int xmin, int ymin, int xmax, int ymax) {
@@ -117,10 +124,10 @@ void CBitStreamBase::WriteMatrix(_VyMatrix* m) {
     FlushBits();
 }
 
-// The alpha terms belong to the record only for PlaceObject2 and PlaceObject3
-// (CXFORMWITHALPHA); both presence flags still look at all four terms of a group.
+// Both presence flags look at all four terms of a group, whether or not the alpha terms belong
+// to the record.
 int CBitStreamBase::WriteCXform(_VyCxform* c, uint16_t tagCode) {
-    const bool withAlpha = tagCode == tag_code::PlaceObject2 || tagCode == tag_code::PlaceObject3;
+    const bool withAlpha = cxformCarriesAlpha(tagCode);
     const bool hasAdd = c->addR || c->addG || c->addB || c->addA;
     const bool hasMult = c->multR != 256 || c->multG != 256 || c->multB != 256 || c->multA != 256;
     const int count = withAlpha ? 4 : 3;

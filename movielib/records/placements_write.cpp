@@ -2,6 +2,7 @@
 
 #include "CSWFOutput.h"
 #include "SWFPlacementRecords.h"
+#include "records/filter_ids.h"
 #include "records/placement_flags.h"
 #include "records/tag_codes.h"
 
@@ -12,8 +13,17 @@ using namespace placement_flags;
 namespace {
 
 constexpr int kAbsent = -1; // ratio and clip depth that are not written
-constexpr int kClipActionsVersion = 8;
 constexpr uint8_t kBitmapCacheOn = 1;
+
+// The count covers the filters written: one of an id SWF does not define has no body to write.
+void writeFilterArray(CSWFOutput& out, uint8_t count, SWFFilter_s* filters) {
+    uint8_t written = 0;
+    for (uint8_t i = 0; i < count; ++i)
+        written += filter_ids::IsKnown(&filters[i]) ? 1 : 0;
+    out.WriteUInt8(written);
+    for (uint8_t i = 0; i < count; ++i)
+        out.WriteSWFFilter(&filters[i]);
+}
 
 } // namespace
 
@@ -71,12 +81,8 @@ uint8_t* CSWFOutput::WritePlaceObjectTag(uint16_t code, uint16_t characterId, ui
         WriteUInt16(static_cast<uint16_t>(clipDepth));
 
     if (placeObject3) {
-        if (hasFilters) {
-            const uint8_t count = filters ? filterCount : 0;
-            WriteUInt8(count);
-            for (uint8_t i = 0; i < count; ++i)
-                WriteSWFFilter(&filters[i]);
-        }
+        if (hasFilters)
+            writeFilterArray(*this, filters ? filterCount : 0, filters);
         if (hasBlendMode)
             WriteUInt8(blendMode);
         // Players read a BitmapCache byte whenever the flag is set.
@@ -85,7 +91,7 @@ uint8_t* CSWFOutput::WritePlaceObjectTag(uint16_t code, uint16_t characterId, ui
     }
 
     if (withActions)
-        WriteActions(actions, kClipActionsVersion);
+        WriteActions(actions, GetOutputVersion());
     return GetBuffer();
 }
 

@@ -3,6 +3,7 @@
 
 #include "records/gradient_fit.h"
 #include "records/output_scope.h"
+#include "records/style_indexes.h"
 #include "records/tag_codes.h"
 
 #include <algorithm>
@@ -21,9 +22,10 @@ bool isBitmapFill(uint8_t type) {
     return (type & 0x40) != 0;
 }
 
-// A fill that the shape tag of the code holds as the style writer writes it: a gradient of a
-// type, and with as many entries, as the tag has room for; a bitmap fill of one of the four
-// bitmap types. The readers of any other would take its fields for those of something else.
+// A fill that the shape tag of the code holds as the style writer writes it: a solid fill; a
+// gradient of a type, and with as many entries, as the tag has room for; a bitmap fill of one of
+// the four bitmap types. The readers of any other would take its fields for those of something
+// else.
 bool shapeHoldsFill(const SWFFillStyle_s* style, int code) {
     if (style->type == kFillSolid)
         return true;
@@ -32,7 +34,7 @@ bool shapeHoldsFill(const SWFFillStyle_s* style, int code) {
             style->type, style->gradient ? style->gradient->count : 0, static_cast<uint32_t>(code));
     if (isBitmapFill(style->type))
         return style->type >= kFillRepeatingBitmap && style->type <= kFillClippedBitmapHard;
-    return true;
+    return false;
 }
 
 // NumBits of an edge record is 4 bits of a width minus 2: deltas take at most 17 signed bits.
@@ -318,7 +320,7 @@ uint8_t CSWFOutput::WriteShapeRecord(SWFShape_s* shape, ShapeRecord_s* record) {
     switch (record->kind) {
     case kShapeStyleChange: {
         const auto* change = static_cast<const SWFStyleChangeRecord_s*>(record->data);
-        if ((change->flags & 0x0F) == 0)
+        if ((change->flags & 0x0F) == 0 || !style_indexes::ShapeHoldsStyles(shape, change))
             return 0;
         writeStyleChange(*this, shape, change);
         return 1;

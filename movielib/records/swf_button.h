@@ -25,7 +25,7 @@ public:
     static uint8_t AddButtonActionScript(SWFButton_s* button, char* script, unsigned length);
 
     // Serialises the button into a new heap buffer stored in out (the caller frees it);
-    // returns its size, 0 for no button.
+    // returns its size, 0 for no button or one with a filter that cannot be written.
     static int WriteButtonTagBody(uint8_t** out, SWFButton_s* button, int version);
 
     static void FreeButtonRecords(std::vector<SWFButtonRecord_s*>* records);

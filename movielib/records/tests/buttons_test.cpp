@@ -84,6 +84,18 @@ TEST_F(ButtonFixture, RecordOwnsItsFilters) {
     EXPECT_EQ(out[5 + 8], kFilterBlur);
 }
 
+// A filter of an id SWF does not define cannot be written: the button makes no body rather
+// than one that loses the filter or announces it without its bytes.
+TEST_F(ButtonFixture, AFilterOfAnUnknownIdMakesNoBody) {
+    SWFButtonRecord_s* shape = CSWFButton::AddButtonShapeRecord(button, 3, 0x11);
+    auto* filter = static_cast<SWFFilter_s*>(std::calloc(1, sizeof(SWFFilter_s)));
+    filter->filterId = 8;
+    CSWFButton::AddButtonRecordFilter(shape, filter);
+    uint8_t* out = reinterpret_cast<uint8_t*>(this);
+    EXPECT_EQ(CSWFButton::WriteButtonTagBody(&out, button, 8), 0);
+    EXPECT_EQ(out, nullptr);
+}
+
 TEST_F(ButtonFixture, CompilingScriptIsNotAvailable) {
     char script[] = "stop();";
     EXPECT_EQ(CSWFButton::AddButtonActionScript(button, script, 7), 0);

@@ -128,4 +128,45 @@ TEST(FilterWriter, FilterLists) {
     EXPECT_EQ(target, one);
 }
 
+// A filter id SWF does not define has no body a reader could step over: such a filter is not
+// written, and a list holding one (or a null) is refused whole, so no count announces it.
+TEST(FilterWriter, UnknownFiltersAreNotWritten) {
+    SWFFilter_s blurFilter = {};
+    blurFilter.filterId = kFilterBlur;
+    blurFilter.blur = {&blur};
+    const Bytes one = concat({bytes({1}), kOne, kHalf, bytes({0x10})});
+    struct Case {
+        uint32_t secondId;
+        bool nullSecond;
+        uint8_t result;
+    };
+    const Case cases[] = {
+        {8, false, 0},
+        {200, false, 0},
+        {kFilterBlur, true, 0},
+        {kFilterGradientBevel, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "id " << c.secondId << (c.nullSecond ? " null" : ""));
+        SWFFilter_s second = {};
+        second.filterId = c.secondId;
+        std::vector<SWFFilter_s*> filters = {&blurFilter, c.nullSecond ? nullptr : &second};
+        CSWFOutput out;
+        EXPECT_EQ(out.WriteFilterList(&filters), c.result);
+        const Bytes list = written(out);
+        if (c.result == 0)
+            EXPECT_TRUE(list.empty());
+        else
+            EXPECT_EQ(Bytes(list.begin(), list.begin() + 1 + one.size()),
+                      concat({bytes({2}), one}));
+
+        CSWFOutput alone;
+        alone.WriteSWFFilter(&second);
+        EXPECT_EQ(alone.GetBufferSize() == 0, c.secondId > kFilterGradientBevel);
+        std::vector<unsigned char> lent;
+        alone.WriteSWFFilter(&lent, &second);
+        EXPECT_EQ(lent.empty(), c.secondId > kFilterGradientBevel);
+    }
+}
+
 } // namespace

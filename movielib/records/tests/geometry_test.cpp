@@ -178,6 +178,45 @@ TEST(CxformRecord, ByteExactEncodings) {
     }
 }
 
+// The alpha terms belong to the colour transforms of PlaceObject2, DefineButton2's button
+// records and PlaceObject3 (CXFORMWITHALPHA); every other code writes a CXFORM. Each record is
+// read back by the library's reader in its own form, and reads to its end.
+TEST(CxformRecord, AlphaTermsByTagCode) {
+    _VyCxform halfRedAlpha = identityCxform();
+    halfRedAlpha.multR = 128;
+    halfRedAlpha.multA = 200;
+    struct Case {
+        uint16_t tagCode;
+        bool withAlpha;
+        Bytes expected;
+    };
+    // 0 1 1010, then 128 256 256 (and 200) in 10 bits each.
+    const Bytes withAlpha = {0x68, 0x80, 0x40, 0x10, 0x03, 0x20};
+    const Bytes withoutAlpha = {0x68, 0x80, 0x40, 0x10, 0x00};
+    const Case cases[] = {
+        {26, true, withAlpha},     // PlaceObject2
+        {34, true, withAlpha},     // DefineButton2
+        {70, true, withAlpha},     // PlaceObject3
+        {23, false, withoutAlpha}, // DefineButtonCxform
+        {4, false, withoutAlpha},  // PlaceObject
+        {7, false, withoutAlpha},  // DefineButton
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tagCode);
+        _VyCxform cxform = halfRedAlpha;
+        CSWFOutput out;
+        EXPECT_EQ(out.WriteCXform(&cxform, c.tagCode), 1);
+        const Bytes bytes(out.getOutputBufferPtr()->begin(), out.getOutputBufferPtr()->end());
+        EXPECT_EQ(bytes, c.expected);
+        Reader r(bytes);
+        _VyCxform back{};
+        r.input.GetCxform(&back, c.withAlpha ? 1 : 0);
+        EXPECT_EQ(r.input.GetRemainBytes(), 0);
+        EXPECT_EQ(back.multR, 128);
+        EXPECT_EQ(back.multA, c.withAlpha ? 200 : 256);
+    }
+}
+
 TEST(CxformRecord, TermsBeyondFifteenBitsAreClampedNotDropped) {
     _VyCxform c = identityCxform();
     c.multR = 20000;

@@ -131,6 +131,55 @@ TEST(PlaceObjectWriter, PlaceObject3TrailingFields) {
     }
 }
 
+// A PlaceObject3's filter count covers the filters it writes: one of an unknown id has no body.
+TEST(PlaceObjectWriter, PlaceObject3LeavesOutFiltersOfUnknownIds) {
+    SWFFilterBlur_s blur = {1.0f, 1.0f, 1};
+    SWFFilter_s filters[3] = {};
+    filters[0].filterId = kFilterBlur;
+    filters[0].blur.blur = &blur;
+    filters[1].filterId = 8;
+    filters[2] = filters[0];
+    const Bytes blurBytes = concat({bytes({1}), u32le(0x10000), u32le(0x10000), bytes({0x08})});
+    Placement p;
+    p.code = 70;
+    p.hasFilters = 1;
+    p.filterCount = 3;
+    p.filters = filters;
+    EXPECT_EQ(p.write(), concat({bytes({0x00, 0x01}), u16le(3), bytes({2}), blurBytes, blurBytes}));
+}
+
+// The clip actions of a placement take the form of the writer's output version: 16-bit event
+// flags and end flag before SWF 6, 32-bit from 6 on; 8 after construction.
+TEST(PlaceObjectWriter, ClipActionsTakeTheFormOfTheOutputVersion) {
+    uint8_t code[] = {0x07, 0x00};
+    SWFASCodeItem_s item = {0, 0x1, 2, code, nullptr, 0};
+    std::vector<SWFASCodeItem_s*> items = {&item};
+    SWFActionCompiledList_s actions = {0x1, 0, &items};
+    const Bytes head = concat({bytes({0x82}), u16le(2), u16le(2)});
+    const Bytes narrow =
+        concat({head, u16le(0), u16le(1), u16le(1), u32le(2), bytes({7, 0}), u16le(0)});
+    const Bytes wide =
+        concat({head, u16le(0), u32le(1), u32le(1), u32le(2), bytes({7, 0}), u32le(0)});
+    struct Case {
+        int version; // 0: never set
+        Bytes expected;
+    };
+    const Case cases[] = {{0, wide}, {5, narrow}, {4, narrow}, {6, wide}, {10, wide}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        CSWFOutput out;
+        if (c.version)
+            out.SetOutputVersion(static_cast<uint8_t>(c.version));
+        out.WritePlaceObjectTag(26, 2, 2, nullptr, nullptr, 0, nullptr, &actions, -1, -1, 0, 0, 0,
+                                0, nullptr, 0);
+        EXPECT_EQ(written(out), c.expected);
+        std::vector<unsigned char> lent;
+        out.WritePlaceObjectTag(&lent, 26, 2, 2, nullptr, nullptr, 0, nullptr, &actions, -1, -1, 0,
+                                0, 0, 0, nullptr, 0);
+        EXPECT_EQ(Bytes(lent.begin(), lent.end()), c.expected);
+    }
+}
+
 TEST(PlaceObjectWriter, VectorFormWritesIntoTheGivenVector) {
     CSWFOutput out;
     std::vector<unsigned char> target;

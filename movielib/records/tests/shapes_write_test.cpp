@@ -122,12 +122,6 @@ TEST(FillStyles, ByteExactEncodings) {
     CSWFOutput out;
     EXPECT_EQ(out.WriteFillStyle(&bitmap, 32), 1);
     EXPECT_EQ(written(out), (Bytes{0x41, 0x02, 0x01, 0x00}));
-
-    SWFFillStyle_s unknown{};
-    unknown.type = 0x05;
-    CSWFOutput other;
-    EXPECT_EQ(other.WriteFillStyle(&unknown, 32), 0);
-    EXPECT_EQ(written(other), (Bytes{0x05}));
 }
 
 TEST(FillStyles, ExtendedCount) {
@@ -197,6 +191,10 @@ TEST(FillStyles, RefusesWhatTheShapeTagCannotHold) {
         {0x50, 2, 83, 0},                 //
         {kFillClippedBitmapHard, 0, 32, 1},
         {0x44, 0, 32, 0}, // the bitmap bit without a bitmap type
+        {0x01, 0, 32, 0}, // neither bit, and not solid
+        {0x05, 0, 22, 0}, //
+        {0x20, 0, 83, 0}, //
+        {0x80, 0, 2, 0},  //
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(tarvo::test::rowOf(cases, c));
@@ -357,14 +355,49 @@ TEST(ShapeRecords, StyleChangeIndexWidths) {
     EXPECT_EQ(written(out), (Bytes{0x12})); // 000100 10
 
     ShapeFixture empty;
-    CSWFOutput zeroBits;
-    zeroBits.WriteShapeRecord(&empty.shape, empty.change(kStyleChangeFillStyle1, 2));
-    zeroBits.FlushBits();
-    EXPECT_EQ(written(zeroBits), (Bytes{0x10})); // the index takes no bits
+    CSWFOutput noStyle;
+    EXPECT_EQ(noStyle.WriteShapeRecord(&empty.shape, empty.change(kStyleChangeFillStyle1, 0)), 1);
+    noStyle.FlushBits();
+    EXPECT_EQ(written(noStyle), (Bytes{0x10})); // index 0 of no styles takes no bits
 
     CSWFOutput end;
     EXPECT_EQ(end.WriteShapeRecord(&empty.shape, empty.change(0, 0)), 0);
     EXPECT_EQ(end.FlushBits(), nullptr);
+}
+
+// An index past the shape's styles would be cut to the index width and name another style: the
+// record is refused whole. Every index up to the count is written as it is.
+TEST(ShapeRecords, StyleIndexesPastTheShapesStylesAreRefused) {
+    struct Case {
+        uint8_t flags;
+        uint32_t fill0, fill1, line;
+        uint8_t result;
+    };
+    const Case cases[] = {
+        {kStyleChangeFillStyle1, 0, 7, 0, 0}, // 7 in 2 bits would be 3
+        {kStyleChangeFillStyle0, 4, 0, 0, 0}, // 4 in 2 bits would be 0
+        {kStyleChangeLineStyle, 0, 0, 3, 0},  //
+        {kStyleChangeMoveTo | kStyleChangeFillStyle1 | kStyleChangeLineStyle, 0, 1, 4, 0},
+        {kStyleChangeFillStyle0 | kStyleChangeFillStyle1, 3, 3, 0, 1},
+        {kStyleChangeLineStyle, 0, 0, 2, 1},
+        {kStyleChangeMoveTo, 9, 9, 9, 1}, // indexes without their flags are not written
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(tarvo::test::rowOf(cases, c));
+        ShapeFixture f;
+        for (int i = 0; i < 3; ++i)
+            f.lists.AddShapesSolidFillStyle(&f.shape, 0, 0, 0, 255);
+        for (int i = 0; i < 2; ++i)
+            f.lists.AddShapesLineStyle(&f.shape, 20, 0, 0, 0, 255);
+        ShapeRecord_s* record = f.change(c.flags, c.fill1);
+        auto* change = static_cast<SWFStyleChangeRecord_s*>(record->data);
+        change->fillStyle0 = c.fill0;
+        change->lineStyle = c.line;
+        CSWFOutput out;
+        EXPECT_EQ(out.WriteShapeRecord(&f.shape, record), c.result);
+        out.FlushBits();
+        EXPECT_EQ(written(out).empty(), c.result == 0);
+    }
 }
 
 TEST(ShapeRecords, LongEdgesAreSplitAndEndWhereTheyShould) {
