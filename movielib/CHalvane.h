@@ -987,7 +987,8 @@ public:
     unsigned char IsExistImage(tag_data_s* image, unsigned short* id);
     // New image data (as a bitmap hands it out: JPEG data, JPEG data and the zlib stream of the
     // alpha plane from alphaOffset on, or zlib data with format and colour-table size) for the
-    // image of that id, into its loaded or its converted body.
+    // image of that id, into its loaded or its converted body. 0, with the movie unchanged, for a
+    // code that defines no bitmap character (20, 21, 35 and 36 do).
     unsigned char ReplaceImageData(unsigned short id, unsigned short code, unsigned char* data,
                                    unsigned int size, unsigned short width, unsigned short height,
                                    unsigned char format, unsigned char colourTableSize,

@@ -5,10 +5,12 @@
 // a later write decide what that write keeps when it rewrites the sprite's body, so nothing is
 // dropped for good and no once-only mark is spent before the write that it belongs to. Only the
 // tags a sprite may hold go into its body; the document's own initial and first-frame tags
-// belong to the main timeline, which writes them once.
+// belong to the main timeline, which writes them once. The one thing made uniform is the form
+// of the placements' clip actions: a sprite's children share the form its mark names.
 
 #include "CHalvane.h"
 #include "authoring/authoring_tags.h"
+#include "records/clip_action_forms.h"
 #include "records/tag_codes.h"
 #include "sprite_children.h"
 #include "tag_writer_constants.h"
@@ -45,6 +47,21 @@ void moveOutNonSpriteChildren(CHalvane& document, CHalvane::TagVector* timeline)
     timeline->erase(kept, timeline->end());
 }
 
+// The packed body of a record: a placement's clip actions in the form of the authoring
+// interface's version, whatever form the record holds them in (a merged SWF 5 movie's are
+// narrow); 0 when the record keeps its bytes.
+uint32_t formChangedLength(CHalvane& document, const tag_data_s* tag) {
+    if (tag->code != tag_code::PlaceObject2)
+        return 0;
+    return clip_action_forms::ConvertedLength(
+        tag->body, tag->length, document.LoadedBodyVersion(tag), kAuthoredBodyVersion);
+}
+
+uint32_t packedLength(CHalvane& document, const tag_data_s* tag) {
+    const uint32_t changed = formChangedLength(document, tag);
+    return changed ? changed : tag->length;
+}
+
 } // namespace
 
 unsigned int CHalvane::GetPackedTimelineLength(TagVector* list) {
@@ -53,7 +70,8 @@ unsigned int CHalvane::GetPackedTimelineLength(TagVector* list) {
         for (tag_data_s* tag : *list) {
             if (!isPackedRecord(tag))
                 continue;
-            total += uint64_t{tag->length} + tag_header::SizeFor(tag->code, tag->length);
+            const uint32_t length = packedLength(*this, tag);
+            total += uint64_t{length} + tag_header::SizeFor(tag->code, length);
         }
     }
     // A body this large cannot be held by one record; the caller refuses it.
@@ -70,9 +88,16 @@ unsigned char* CHalvane::PackTimeline(TagVector* list, unsigned char* out, uint3
                 continue;
             if (tag->code == tag_code::ShowFrame)
                 ++*frames;
-            if (!ReserveOutput(out, GetTagLength(tag->code, tag->length)))
+            const uint32_t changed = formChangedLength(*this, tag);
+            const uint32_t length = changed ? changed : tag->length;
+            if (!ReserveOutput(out, GetTagLength(tag->code, length)))
                 return out;
-            out = WriteTagHeader(out, tag->code, tag->length);
+            out = WriteTagHeader(out, tag->code, length);
+            if (changed) {
+                out = clip_action_forms::WriteConverted(
+                    tag->body, tag->length, LoadedBodyVersion(tag), kAuthoredBodyVersion, out);
+                continue;
+            }
             // The body is zero-filled, so a record without its bytes still keeps its length.
             if (tag->length && tag->body)
                 std::memcpy(out, tag->body, tag->length);
@@ -113,6 +138,7 @@ tag_data_s* CHalvane::PackSpriteTag(TagVector* timeline, unsigned short id, unsi
         return nullptr;
     }
     sprite->spriteFrameCount = static_cast<uint16_t>(frames);
+    sprite->apiFlags |= kApiWideClipActions;
     sprite->longHeader = IsLongTag(tag_code::DefineSprite, sprite->length);
     sprite->headerSize = sprite->longHeader ? tag_header::kLongSize : tag_header::kShortSize;
     return sprite;

@@ -103,10 +103,13 @@ unsigned char* CHalvane::WriteTag(unsigned char* out, tag_data_s* tag) {
 }
 
 int CHalvane::LoadedBodyVersion(const tag_data_s* tag) {
-    // The authoring interface writes its placements in the form of version 8. Records of a
-    // document that opened no movie are taken to be in the form of the output.
-    if (tag->apiFlags & kApiMade)
+    // The authoring interface writes its placements in the form of version 8; a merged movie's
+    // records carry the form of its own version. Other records of a document that opened no
+    // movie are taken to be in the form of the output.
+    if (tag->apiFlags & (kApiMade | kApiWideClipActions))
         return kAuthoredBodyVersion;
+    if (tag->apiFlags & kApiNarrowClipActions)
+        return kNarrowClipActionsVersion;
     return openedHeader.version ? openedHeader.version : outputHeader.version;
 }
 

@@ -21,6 +21,13 @@ namespace {
 
 constexpr uint8_t kApiLowBits = 0x3F;
 
+// The codes of the new image data that keep the record a bitmap character. The converter also
+// writes a JPEGTables body (8), which would leave the movie without the character.
+bool definesImageCharacter(uint16_t code) {
+    return code == tag_code::DefineBitsLossless || code == tag_code::DefineBitsJPEG2 ||
+           code == tag_code::DefineBitsJPEG3 || code == tag_code::DefineBitsLossless2;
+}
+
 // A loaded body rebuilt in another code keeps its sub-header and size in step with it, so that
 // the image's data and its equal-image search read the new image. JPEG bodies carry no size.
 void readReplacedImageHeader(tag_data_s* image, uint16_t width, uint16_t height) {
@@ -66,7 +73,7 @@ unsigned char CHalvane::ReplaceImageData(unsigned short id, unsigned short code,
                                          unsigned int alphaOffset, unsigned char toLoaded,
                                          unsigned short* oldWidth, unsigned short* oldHeight) {
     tag_data_s* image = GetImageTag(id);
-    if (!image || !data || size == 0)
+    if (!image || !data || size == 0 || !definesImageCharacter(code))
         return 0;
     // The converter writes the JPEG length as the alpha offset and compresses the plane it is
     // given behind the JPEG data.

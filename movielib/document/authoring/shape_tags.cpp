@@ -7,6 +7,7 @@
 #include "document/authoring/early_definitions.h"
 #include "document/authoring/shape_builder_internal.h"
 #include "document/tag_writer_constants.h"
+#include "records/style_indexes.h"
 #include "records/tag_codes.h"
 
 #include <cstdlib>
@@ -44,6 +45,16 @@ bool gradientsFit(const SWFShape_s* shape) {
     return true;
 }
 
+// Every style change names styles the shape has; the record writer refuses any other.
+bool styleIndexesFit(const SWFShape_s* shape) {
+    for (const ShapeRecord_s* record : *shape->records)
+        if (record && record->kind == kShapeStyleChange && record->data &&
+            !style_indexes::ShapeHoldsStyles(
+                shape, static_cast<const SWFStyleChangeRecord_s*>(record->data)))
+            return false;
+    return true;
+}
+
 // The DefineShape body: id, bounds (and for DefineShape4 the edge bounds and flags), the style
 // arrays, the index widths, every record but a trailing style change, and the end record.
 // False when the shape holds a value no body can carry.
@@ -53,7 +64,8 @@ bool encodeShapeBody(SWFShape_s* shape, CSWFOutput& out) {
     if (!rectFits(shape->bounds) ||
         (shape->code == tag_code::DefineShape4 && !rectFits(shape->edgeBounds)))
         return false;
-    if (fillBits > kMostStyleIndexBits || lineBits > kMostStyleIndexBits || !gradientsFit(shape))
+    if (fillBits > kMostStyleIndexBits || lineBits > kMostStyleIndexBits || !gradientsFit(shape) ||
+        !styleIndexesFit(shape))
         return false;
     out.SetOutputVersion(kShapeOutputVersion);
     out.AddShapeStyleHeader(shape);

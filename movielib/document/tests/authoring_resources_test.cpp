@@ -764,6 +764,34 @@ TEST(ResourceImages, DroppingAReplacedImageReturnsToTheLoadedOne) {
     EXPECT_EQ(image->apiFlags & 0xC0, 0);
 }
 
+// New image data in a code that defines no bitmap character would turn the image's record into
+// another tag (JPEGTables, 8, among them) and take the character out of the movie: refused, with
+// the movie as it was, into the loaded body and into the converted one alike.
+TEST(ResourceImages, ImageDataOfACodeThatDefinesNoImageIsRefused) {
+    TARVO_REQUIRE_CORPUS();
+    const Bytes file =
+        tarvo::test::readFile(tarvo::test::corpusDir() / "swf-tags" / "DefineBitsJpeg2-MX.swf");
+    for (const uint16_t code : {8, 2, 6, 90, 0}) {
+        for (const unsigned char toLoaded : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "code " << code << ", to loaded " << int{toLoaded});
+            writer_test::OpenedMovie opened(file);
+            ASSERT_TRUE(opened.opened);
+            CHalvane& document = opened.document;
+            const Bytes before = writer_test::Write(document, 0, 0, 0, 8);
+            tag_data_s* image = document.GetImageTagsPtr()->front();
+            unsigned size = 0;
+            unsigned char* data = document.GetImageData(image, &size);
+            Bytes jpeg(data, data + size);
+            EXPECT_EQ(document.ReplaceImageData(image->characterId, code, jpeg.data(), size, 1, 1,
+                                                0, 0, 0, toLoaded, nullptr, nullptr),
+                      0);
+            EXPECT_EQ(image->code, 21);
+            EXPECT_EQ(image->convertedBody, nullptr);
+            EXPECT_EQ(writer_test::Write(document, 0, 0, 0, 8), before);
+        }
+    }
+}
+
 // A movie merged into itself shares its images and fonts instead of copying them.
 TEST(ResourceImages, MergedImagesAndFontsEqualToHeldOnesAreShared) {
     TARVO_REQUIRE_CORPUS();

@@ -262,6 +262,24 @@ TEST_F(ShapeTags, GradientGrownPastDefineShape3KeepsTheShapeUnwritten) {
     EXPECT_EQ(doc.GetLastDepth(), 0);
 }
 
+// A style change that a caller set on the shape's records to a style the shape does not have
+// would be written as another style: the shape is not written, and the depth is not taken.
+TEST_F(ShapeTags, AStyleIndexPastTheShapesStylesKeepsTheShapeUnwritten) {
+    for (const uint8_t flag :
+         {kStyleChangeFillStyle0, kStyleChangeFillStyle1, kStyleChangeLineStyle}) {
+        SCOPED_TRACE(int{flag});
+        SWFShape_s* shape = rectangle(100, 50);
+        auto* change = static_cast<SWFStyleChangeRecord_s*>(shape->records->front()->data);
+        change->flags |= flag;
+        change->fillStyle0 = flag == kStyleChangeFillStyle0 ? shape->fillStyleCount + 1u : 0u;
+        change->fillStyle1 = flag == kStyleChangeFillStyle1 ? shape->fillStyleCount + 3u : 1u;
+        change->lineStyle = flag == kStyleChangeLineStyle ? shape->lineStyleCount + 1u : 1u;
+        EXPECT_EQ(doc.WriteShape(shape, 1, nullptr, nullptr, nullptr, nullptr, 0, -1, -1), 0);
+        EXPECT_TRUE(mainList().empty());
+        EXPECT_EQ(doc.GetLastDepth(), 0);
+    }
+}
+
 // One shape's drawing put into another shape's tag defines the tag's character: the record and
 // its body name the same id, once in the movie, and the placement of that id finds it.
 TEST_F(ShapeTags, UpdatedTagDefinesItsOwnCharacter) {
