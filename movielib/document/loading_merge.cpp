@@ -14,7 +14,6 @@
 #include "records/tag_categories.h"
 #include "records/tag_codes.h"
 #include "sprite_children.h"
-#include "tag_writer_constants.h"
 
 #include <unordered_set>
 
@@ -117,9 +116,6 @@ unsigned int CHalvane::LoadFlashTagsForMerge(unsigned short headerFrameCount,
     bool first = true;
     bool refused = false;
     memoryRefused = 0;
-    // The merged records keep the clip-action form of their movie's version, which the
-    // document's write rewrites for the output as it does the opened movie's.
-    const uint8_t clipActionForm = tag_writer::ClipActionFormOf(parser->GetCurFileVersion());
     for (;;) {
         uint8_t* const recordStart = GetInputBufferCurPtr();
         tag_data_s* tag = ReadTag(1, 1);
@@ -127,7 +123,6 @@ unsigned int CHalvane::LoadFlashTagsForMerge(unsigned short headerFrameCount,
             refused = record_refusal::RefusedAt(*this, recordStart);
             break;
         }
-        tag->apiFlags |= clipActionForm;
         if (IsDropTagOnMerge(static_cast<int16_t>(tag->code))) {
             FreeTag(tag);
             continue;

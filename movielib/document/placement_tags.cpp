@@ -5,7 +5,6 @@
 #include "CSWFOutput.h"
 #include "SWFPlacementRecords.h"
 #include "records/tag_codes.h"
-#include "tag_writer_constants.h"
 
 #include <vector>
 
@@ -33,9 +32,9 @@ unsigned short CHalvane::WritePlaceObjectTagToMovieClip(
                  static_cast<unsigned int>(bytes.size()), 0, nullptr, 0);
     if (!placement)
         return 0;
-    // The writer's clip actions have the form of its version, 8; the movie's write gives them
-    // the form of the version it is written at.
-    placement->apiFlags |= tag_writer::ClipActionFormOf(writer.GetOutputVersion());
+    // The body holds the clip actions in the form of the writer's version; the movie's write
+    // gives them the form of the version it is written at.
+    placement->fileVersion = writer.GetOutputVersion();
     AddTagToList(list, target, placement, GetTagCategory(tag_code::PlaceObject2));
     return depth;
 }

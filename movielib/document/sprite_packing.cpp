@@ -6,7 +6,7 @@
 // dropped for good and no once-only mark is spent before the write that it belongs to. Only the
 // tags a sprite may hold go into its body; the document's own initial and first-frame tags
 // belong to the main timeline, which writes them once. The one thing made uniform is the form
-// of the placements' clip actions: a sprite's children share the form its mark names.
+// of the placements' clip actions: a sprite's children share that of the sprite's version.
 
 #include "CHalvane.h"
 #include "authoring/authoring_tags.h"
@@ -138,7 +138,7 @@ tag_data_s* CHalvane::PackSpriteTag(TagVector* timeline, unsigned short id, unsi
         return nullptr;
     }
     sprite->spriteFrameCount = static_cast<uint16_t>(frames);
-    sprite->apiFlags |= kApiWideClipActions;
+    sprite->fileVersion = kAuthoredBodyVersion;
     sprite->longHeader = IsLongTag(tag_code::DefineSprite, sprite->length);
     sprite->headerSize = sprite->longHeader ? tag_header::kLongSize : tag_header::kShortSize;
     return sprite;

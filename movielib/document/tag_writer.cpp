@@ -103,13 +103,14 @@ unsigned char* CHalvane::WriteTag(unsigned char* out, tag_data_s* tag) {
 }
 
 int CHalvane::LoadedBodyVersion(const tag_data_s* tag) {
-    // The authoring interface writes its placements in the form of version 8; a merged movie's
-    // records carry the form of its own version. Other records of a document that opened no
-    // movie are taken to be in the form of the output.
-    if (tag->apiFlags & (kApiMade | kApiWideClipActions))
+    // A record holds the forms of the movie it came from, merged movies' included, whose
+    // version the parser gives it; the authoring interface writes version 8's forms and gives
+    // its placements and packed sprites that version. Records without one, in a document that
+    // opened no movie, are taken to be in the form of the output.
+    if (tag->apiFlags & kApiMade)
         return kAuthoredBodyVersion;
-    if (tag->apiFlags & kApiNarrowClipActions)
-        return kNarrowClipActionsVersion;
+    if (tag->fileVersion)
+        return tag->fileVersion;
     return openedHeader.version ? openedHeader.version : outputHeader.version;
 }
 

@@ -25,12 +25,6 @@ constexpr uint8_t kApiRemovalMade = 0x02;
 // The definition of a shape still being drawn, filed ahead of a button that shows it; the
 // shape's own write gives it its final body.
 constexpr uint8_t kApiDefinedAhead = 0x04;
-// The form of the clip actions in a record's body, or in its children's where it is a sprite,
-// when that is not the form of the opened movie: the 32-bit event flags of SWF 6 and later (the
-// authoring interface's and the sprites it packs), or the 16-bit flags before 6 (a merged movie
-// of such a version). The tag writer rewrites them for the output.
-constexpr uint8_t kApiWideClipActions = 0x08;
-constexpr uint8_t kApiNarrowClipActions = 0x10;
 // An image whose data the caller replaced, so that DropReplacedImage can undo it.
 constexpr uint8_t kApiReplacedImage = 0x40;
 constexpr uint8_t kApiKeepConverted = 0x80;
@@ -45,13 +39,6 @@ constexpr uint8_t kNoConvertedQuality = 255;
 
 // The version whose record forms the authoring interface writes.
 constexpr int kAuthoredBodyVersion = 8;
-// A version whose clip actions have the 16-bit event flags.
-constexpr int kNarrowClipActionsVersion = 5;
-
-// The mark of the clip-action form of bodies written for that version.
-inline uint8_t ClipActionFormOf(int version) {
-    return version >= 6 ? kApiWideClipActions : kApiNarrowClipActions;
-}
 
 // StartSound and the vibration tags come from the frame control records, never from a list.
 inline bool IsControlRecordCode(uint16_t code) {
