@@ -56,7 +56,7 @@ struct tag_data_s {
     uint8_t placeFlags2;
     uint8_t apiFlags;
     uint8_t longHeader;
-    uint8_t fileVersion;
+    uint8_t fileVersion; // of the movie whose record forms the body holds; 0 when not known
 };
 
 // Bits of tag_data_s::flags.

@@ -1,6 +1,6 @@
 #pragma once
 
-// What the gradient of a fill style can be in the body of a DefineShape tag.
+// What a fill style, and the gradient of one, can be in the body of a DefineShape tag.
 
 #include "SWFShapeRecords.h"
 #include "records/tag_codes.h"
@@ -23,6 +23,18 @@ inline bool ShapeHoldsGradient(uint8_t type, int count, uint32_t code) {
     if (type == kFillFocalGradient && code != tag_code::DefineShape4)
         return false;
     return count >= 0 && count <= MostEntries(code);
+}
+
+// A fill that the shape tag of the code holds as the style writer writes it: a solid fill; a
+// gradient of a type, and with as many entries, as the tag has room for; a bitmap fill of one of
+// the four bitmap types. The readers of any other would take its fields for those of something
+// else.
+inline bool ShapeHoldsFill(const SWFFillStyle_s* style, uint32_t code) {
+    if (style->type == kFillSolid)
+        return true;
+    if (style->type & kFillLinearGradient)
+        return ShapeHoldsGradient(style->type, style->gradient ? style->gradient->count : 0, code);
+    return style->type >= kFillRepeatingBitmap && style->type <= kFillClippedBitmapHard;
 }
 
 } // namespace gradient_fit

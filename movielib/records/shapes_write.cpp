@@ -22,21 +22,6 @@ bool isBitmapFill(uint8_t type) {
     return (type & 0x40) != 0;
 }
 
-// A fill that the shape tag of the code holds as the style writer writes it: a solid fill; a
-// gradient of a type, and with as many entries, as the tag has room for; a bitmap fill of one of
-// the four bitmap types. The readers of any other would take its fields for those of something
-// else.
-bool shapeHoldsFill(const SWFFillStyle_s* style, int code) {
-    if (style->type == kFillSolid)
-        return true;
-    if (isGradientFill(style->type))
-        return gradient_fit::ShapeHoldsGradient(
-            style->type, style->gradient ? style->gradient->count : 0, static_cast<uint32_t>(code));
-    if (isBitmapFill(style->type))
-        return style->type >= kFillRepeatingBitmap && style->type <= kFillClippedBitmapHard;
-    return false;
-}
-
 // NumBits of an edge record is 4 bits of a width minus 2: deltas take at most 17 signed bits.
 constexpr int32_t kEdgeDeltaLimit = (1 << 16) - 1;
 // MoveBits is 5 bits wide: move coordinates take at most 31 signed bits.
@@ -164,7 +149,7 @@ void writeStyleChange(CSWFOutput& out, const SWFShape_s* shape,
 
 // A fill the shape tag cannot hold is refused before anything is written.
 int CSWFOutput::WriteFillStyle(SWFFillStyle_s* style, int code) {
-    if (!shapeHoldsFill(style, code))
+    if (!gradient_fit::ShapeHoldsFill(style, static_cast<uint32_t>(code)))
         return 0;
     return WriteFillStyleFields(style, code);
 }

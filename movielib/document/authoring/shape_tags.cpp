@@ -7,6 +7,7 @@
 #include "document/authoring/early_definitions.h"
 #include "document/authoring/shape_builder_internal.h"
 #include "document/tag_writer_constants.h"
+#include "records/gradient_fit.h"
 #include "records/style_indexes.h"
 #include "records/tag_codes.h"
 
@@ -36,12 +37,17 @@ bool rectFits(const _VyRect& rect) {
     return true;
 }
 
-// Every fill that the style writer writes as a gradient (type bit 0x10) fits the shape's tag.
-bool gradientsFit(const SWFShape_s* shape) {
-    for (const SWFFillStyle_s* style : *shape->fillStyles)
-        if (style && (style->type & kFillLinearGradient) &&
+// Every fill is one the shape's tag holds, its gradient (type bit 0x10) with an entry at least.
+bool fillsFit(const SWFShape_s* shape) {
+    for (const SWFFillStyle_s* style : *shape->fillStyles) {
+        if (!style)
+            continue;
+        if (!gradient_fit::ShapeHoldsFill(style, shape->code))
+            return false;
+        if ((style->type & kFillLinearGradient) &&
             !gradientFitsShape(style->type, style->gradient, shape->code))
             return false;
+    }
     return true;
 }
 
@@ -64,7 +70,7 @@ bool encodeShapeBody(SWFShape_s* shape, CSWFOutput& out) {
     if (!rectFits(shape->bounds) ||
         (shape->code == tag_code::DefineShape4 && !rectFits(shape->edgeBounds)))
         return false;
-    if (fillBits > kMostStyleIndexBits || lineBits > kMostStyleIndexBits || !gradientsFit(shape) ||
+    if (fillBits > kMostStyleIndexBits || lineBits > kMostStyleIndexBits || !fillsFit(shape) ||
         !styleIndexesFit(shape))
         return false;
     out.SetOutputVersion(kShapeOutputVersion);

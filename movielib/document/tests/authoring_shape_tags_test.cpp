@@ -280,6 +280,18 @@ TEST_F(ShapeTags, AStyleIndexPastTheShapesStylesKeepsTheShapeUnwritten) {
     }
 }
 
+// A fill whose type a caller set by hand to one SWF does not define would be written as a bare
+// type byte: the shape is not written.
+TEST_F(ShapeTags, AFillTypeTheTagCannotHoldKeepsTheShapeUnwritten) {
+    for (const uint8_t type : {0x01, 0x20, 0x44, 0x80}) {
+        SCOPED_TRACE(int{type});
+        SWFShape_s* shape = rectangle(100, 50);
+        shape->fillStyles->front()->type = type;
+        EXPECT_EQ(doc.WriteShape(shape, 1, nullptr, nullptr, nullptr, nullptr, 0, -1, -1), 0);
+        EXPECT_TRUE(mainList().empty());
+    }
+}
+
 // One shape's drawing put into another shape's tag defines the tag's character: the record and
 // its body name the same id, once in the movie, and the placement of that id finds it.
 TEST_F(ShapeTags, UpdatedTagDefinesItsOwnCharacter) {
