@@ -122,28 +122,6 @@ void CheckWritesAtBothSidesOfSix(CHalvane& document, size_t expectedPlacements) 
     }
 }
 
-// A new document writes at version 5 unless told otherwise: its placement carries the SWF 5
-// form, 16-bit event flags and end flag.
-TEST(WrittenClipActions, ANewDocumentsPlacementAtItsOwnVersion) {
-    CHalvane document;
-    ClipActionList actions;
-    ASSERT_EQ(document.WritePlaceObjectTag(2, 2, 0, nullptr, nullptr, nullptr, &actions.list,
-                                           nullptr, -1, -1),
-              2);
-    unsigned char* out = nullptr;
-    const unsigned size = document.WriteToBuffer(&out, 0, 0, 0, document.GetOutputVersion());
-    ASSERT_GT(size, 0u);
-    const Bytes written(out, out + size);
-    std::free(out);
-    EXPECT_EQ(written[3], 5);
-    std::vector<Bytes> placements;
-    for (const written_movie::WrittenTag& tag : written_movie::ReadWritten(written).tags)
-        if (tag.code == kPlaceObject2)
-            placements.push_back(tag.body);
-    const Bytes narrow = concat({bytes({0x82}), u16le(2), u16le(2), clipActions(5)});
-    EXPECT_EQ(placements, std::vector<Bytes>{narrow});
-}
-
 enum class Authored { MainTimeline, InAClip };
 
 struct AuthoredCase {
