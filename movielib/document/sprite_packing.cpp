@@ -47,19 +47,15 @@ void moveOutNonSpriteChildren(CHalvane& document, CHalvane::TagVector* timeline)
     timeline->erase(kept, timeline->end());
 }
 
-// The packed body of a record: a placement's clip actions in the form of the authoring
-// interface's version, whatever form the record holds them in (a merged SWF 5 movie's are
-// narrow); 0 when the record keeps its bytes.
-uint32_t formChangedLength(CHalvane& document, const tag_data_s* tag) {
-    if (tag->code != tag_code::PlaceObject2)
-        return 0;
-    return clip_action_forms::ConvertedLength(
-        tag->body, tag->length, document.LoadedBodyVersion(tag), kAuthoredBodyVersion);
-}
-
+// The length of a record's packed body: a placement's clip actions go into the sprite in the
+// form of the authoring interface's version, whatever form the record holds them in (a merged
+// SWF 5 movie's are narrow). A body in another form has another length.
 uint32_t packedLength(CHalvane& document, const tag_data_s* tag) {
-    const uint32_t changed = formChangedLength(document, tag);
-    return changed ? changed : tag->length;
+    if (tag->code != tag_code::PlaceObject2)
+        return tag->length;
+    const uint32_t converted = clip_action_forms::ConvertedLength(
+        tag->body, tag->length, document.LoadedBodyVersion(tag), kAuthoredBodyVersion);
+    return converted ? converted : tag->length;
 }
 
 } // namespace
@@ -88,12 +84,11 @@ unsigned char* CHalvane::PackTimeline(TagVector* list, unsigned char* out, uint3
                 continue;
             if (tag->code == tag_code::ShowFrame)
                 ++*frames;
-            const uint32_t changed = formChangedLength(*this, tag);
-            const uint32_t length = changed ? changed : tag->length;
+            const uint32_t length = packedLength(*this, tag);
             if (!ReserveOutput(out, GetTagLength(tag->code, length)))
                 return out;
             out = WriteTagHeader(out, tag->code, length);
-            if (changed) {
+            if (length != tag->length) {
                 out = clip_action_forms::WriteConverted(
                     tag->body, tag->length, LoadedBodyVersion(tag), kAuthoredBodyVersion, out);
                 continue;
