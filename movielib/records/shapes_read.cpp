@@ -216,6 +216,10 @@ void CFlashParser::ParseMorphFillStyle(tag_data_s* tag, SWFShape_s*, uint8_t rem
         GetMatrix(&matrix);
         GetMatrix(&matrix);
         ParseMorphGradient(tag);
+        if (type == kFillFocalGradient) {
+            GetWord(); // start focal point, signed 8.8
+            GetWord(); // end focal point
+        }
     } else if (isBitmapFill(type)) {
         ParseFillBitmapId(tag, remap);
         GetMatrix(&matrix);
@@ -223,8 +227,10 @@ void CFlashParser::ParseMorphFillStyle(tag_data_s* tag, SWFShape_s*, uint8_t rem
     }
 }
 
+// As in GRADIENT, the first byte holds the spread and interpolation modes (2 bits each) above
+// a 4-bit record count.
 void CFlashParser::ParseMorphGradient(tag_data_s*) {
-    const unsigned count = GetByte();
+    const unsigned count = GetByte() & 0x0F;
     for (unsigned i = 0; i < count && !IsEnded(); ++i) {
         GetByte();
         GetRGBA();

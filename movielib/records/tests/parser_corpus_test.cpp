@@ -173,4 +173,52 @@ TEST(ParserCorpus, MergeOffsetShiftsEveryIdAndNothingElse) {
     EXPECT_GT(idsShifted, 4000u);
 }
 
+// The offset field of a morph shape points at its end edges, so the walk of its styles and
+// start edges must end exactly there: a misread fill or gradient shows as a walk that ends
+// anywhere else.
+size_t RectBytes(const uint8_t* at) {
+    return (5 + 4 * (at[0] >> 3) + 7) / 8;
+}
+
+// Where the end edges start, counted from the body's start, as the tool that wrote it says.
+size_t EndEdgesAt(const Bytes& body, int version) {
+    size_t at = 2; // character id
+    const int rects = version == 2 ? 4 : 2;
+    for (int i = 0; i < rects && at < body.size(); ++i)
+        at += RectBytes(&body[at]);
+    if (version == 2)
+        ++at; // flags
+    if (at + 4 > body.size())
+        return 0;
+    const uint32_t offset = body[at] | body[at + 1] << 8 | body[at + 2] << 16 |
+                            static_cast<uint32_t>(body[at + 3]) << 24;
+    return at + 4 + offset;
+}
+
+TEST(ParserCorpus, MorphShapesWalkTheirStartEdgesToTheEndEdges) {
+    TARVO_REQUIRE_CORPUS();
+    size_t morphShapes = 0;
+    for (const fs::path& path : AllMovies()) {
+        for (const tarvo::test::MovieTag& movieTag :
+             tarvo::test::movieTags(tarvo::test::readFile(path))) {
+            if (movieTag.code != 46 && movieTag.code != 84)
+                continue;
+            SCOPED_TRACE(path.filename().string());
+            const int version = movieTag.code == 84 ? 2 : 1;
+            TagRecord record(movieTag.code, movieTag.body);
+            CFlashParser parser{nullptr};
+            parser.ResetParse(3);
+            record.Lend(parser);
+            SWFShape_s shape = {};
+            parser.InitShapesMemberVars(&shape);
+            parser.ParseDefineMorphShape(record.get(), version, &shape, 0);
+            const size_t walked = parser.GetInputBufferCurPtr() - record->body;
+            EXPECT_EQ(walked, EndEdgesAt(movieTag.body, version));
+            parser.FreeShapesMemberVars(&shape, true);
+            ++morphShapes;
+        }
+    }
+    EXPECT_GE(morphShapes, 3u);
+}
+
 } // namespace

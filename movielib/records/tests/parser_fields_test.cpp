@@ -40,6 +40,10 @@ Bytes id(uint16_t base, uint16_t shift) {
 const Bytes kNoRect = bytes({0x00}); // Nbits 0
 const Bytes kNoMatrix = bytes({0x00});
 const Bytes kNoCxform = bytes({0x00});
+// A MORPHGRADRECORD: start ratio and RGBA, end ratio and RGBA.
+const Bytes kMorphRecord = bytes({0, 255, 0, 0, 255, 255, 0, 0, 255, 255});
+// A MORPHGRADIENT of one record: the count byte, then the record.
+const Bytes kOneRecordMorphGradient = concat({bytes({0x01}), kMorphRecord});
 
 const FieldCase kFieldCases[] = {
     {"DefineShapeBitmapFill", 2,
@@ -85,6 +89,25 @@ const FieldCase kFieldCases[] = {
                         bytes({0x41}), id(4, s), kNoMatrix, kNoMatrix, bytes({0x00, 0x00})});
      },
      101, 104},
+    // The focal points after a focal gradient (here bytes that would read as a bitmap fill of
+    // id 5) come before the next fill style.
+    {"DefineMorphShape2FocalGradient", 84,
+     [](uint16_t s) {
+         return concat({id(1, s), kNoRect, kNoRect, kNoRect, kNoRect, bytes({0}), u32le(27),
+                        bytes({2, 0x13}), kNoMatrix, kNoMatrix, kOneRecordMorphGradient,
+                        bytes({0x41, 0x05, 0x00, 0x00}), bytes({0x41}), id(5, s), kNoMatrix,
+                        kNoMatrix, bytes({0}), bytes({0x00, 0x00})});
+     },
+     101, 105},
+    // First byte 0x52: spread and interpolation mode 1 above a count of 2.
+    {"DefineMorphShape2GradientModes", 84,
+     [](uint16_t s) {
+         return concat({id(1, s), kNoRect, kNoRect, kNoRect, kNoRect, bytes({0}), u32le(37),
+                        bytes({2, 0x10}), kNoMatrix, kNoMatrix, bytes({0x52}), kMorphRecord,
+                        kMorphRecord, bytes({0x41}), id(5, s), kNoMatrix, kNoMatrix, bytes({0}),
+                        bytes({0x00, 0x00})});
+     },
+     101, 105},
     {"PlaceObject", 4,
      [](uint16_t s) {
          return concat({id(5, s), u16le(1), kNoMatrix});
