@@ -5,9 +5,9 @@
 #include "CHalvane.h"
 
 #include "CFlashParser.h"
-#include "character_definitions.h"
 #include "export_entries.h"
 #include "export_name_index.h"
+#include "export_records.h"
 #include "records/byte_order.h"
 #include "records/tag_categories.h"
 #include "records/tag_codes.h"
@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <string>
 #include <strings.h>
 #include <utility>
 #include <vector>
@@ -37,87 +38,28 @@ void giveRecordName(tag_data_s* tag, const char* name) {
                             static_cast<unsigned int>(std::strlen(name)));
 }
 
-// A reader over a loaded entry list that never looks past the body.
-class EntryReader {
-public:
-    EntryReader(const uint8_t* body, uint32_t length)
-        : cursor_(body), end_(body ? body + length : body) {}
-
-    bool ReadU16(uint16_t* value) {
-        if (end_ - cursor_ < 2)
-            return false;
-        *value = static_cast<uint16_t>(cursor_[0] | (cursor_[1] << 8));
-        cursor_ += 2;
-        return true;
-    }
-
-    bool AtEnd() const { return cursor_ >= end_; }
-
-    // A heap copy of the name at the cursor; a name cut by the body's end ends there.
-    char* TakeName() {
-        size_t available = static_cast<size_t>(end_ - cursor_);
-        const void* nul = std::memchr(cursor_, 0, available);
-        size_t length = nul ? static_cast<const uint8_t*>(nul) - cursor_ : available;
-        char* name = strndup(reinterpret_cast<const char*>(cursor_), length);
-        cursor_ += nul ? length + 1 : length;
-        return name;
-    }
-
-private:
-    const uint8_t* cursor_;
-    const uint8_t* end_;
-};
-
-// The entries of a loaded ExportAssets or SymbolClass body that its maps do not file, in
-// their loaded order.
-class KeptEntries {
-public:
-    KeptEntries() = default;
-    KeptEntries(const KeptEntries&) = delete;
-    KeptEntries& operator=(const KeptEntries&) = delete;
-    ~KeptEntries() {
-        for (auto& entry : entries_)
-            std::free(entry.second);
-    }
-
-    // False when there is no name to add, as when its copy could not be allocated.
-    bool Add(uint16_t id, char* name) {
-        if (name)
-            entries_.emplace_back(id, name);
-        return name != nullptr;
-    }
-    bool Empty() const { return entries_.empty(); }
-
-    // The record's body becomes these entries alone; false when it could not be allocated.
-    bool Become(tag_data_s* tag) const {
-        uint32_t length = 0;
-        uint8_t* body = export_entries::NewBody(entries_, &length);
-        if (!body)
-            return false;
-        TagTakeBody(tag, body, length);
-        tag->headerSize = tag_header::SizeFor(tag->code, length);
-        tag->longHeader = tag->headerSize == tag_header::kLongSize ? 1 : 0;
-        return true;
-    }
-
-private:
-    std::vector<std::pair<uint16_t, char*>> entries_;
-};
-
-// Whether the tag writer writes the names of id after this record: it follows each written
-// defining tag that has a character id with them.
-bool isWrittenAfter(const tag_data_s* defining, unsigned short id) {
-    return defining && defining->characterId == id && character_definition::IsNamedAfter(defining);
+// The code of the records that write one of the document's maps; 0 for a map of the caller's.
+uint16_t recordCodeOf(CHalvane& document, const CHalvane::SymbolNameMap* names) {
+    if (names && names == document.GetExportAssetsTagPtr())
+        return tag_code::ExportAssets;
+    if (names && names == document.GetSymbolClassTagPtr())
+        return tag_code::SymbolClass;
+    return 0;
 }
 
-// Gives id the name; a record that carried the old name, or none, carries the new one.
-void storeSymbolName(export_name_index::ReservedSlots* slots, CHalvane::SymbolNameMap* names,
-                     unsigned short id, const char* name, tag_data_s* tag) {
+// Gives id the name; a record that carried the old name, or none, carries the new one. The
+// loaded name records of the map's code follow the change.
+void storeSymbolName(CHalvane& document, export_name_index::ReservedSlots* slots,
+                     CHalvane::SymbolNameMap* names, unsigned short id, const char* name,
+                     tag_data_s* tag) {
     auto found = names->find(id);
-    if (found == names->end()) {
+    std::string before;
+    const bool renamed = found != names->end();
+    if (!renamed) {
         found = names->emplace(id, CSWFInput::StrDup(name)).first;
         export_name_index::NoteFiled(slots, names, id, found->second);
     } else {
+        before = found->second;
         export_name_index::NoteChanged(slots, names);
         if (tag && tag->name && std::strcmp(tag->name, found->second) == 0)
             TagReleaseName(tag);
@@ -130,6 +72,9 @@ void storeSymbolName(export_name_index::ReservedSlots* slots, CHalvane::SymbolNa
     }
     if (tag && !tag->name)
         giveRecordName(tag, found->second);
+    if (const uint16_t code = recordCodeOf(document, names))
+        export_records::FollowChange(document, slots, code, id, renamed ? before.c_str() : nullptr,
+                                     found->second);
 }
 
 } // namespace
@@ -137,30 +82,25 @@ void storeSymbolName(export_name_index::ReservedSlots* slots, CHalvane::SymbolNa
 unsigned short CHalvane::AddExportSymbols(SymbolNameMap* names, tag_data_s* tag) {
     if (!names || !tag)
         return 0;
-    EntryReader reader(tag->body, tag->length);
-    uint16_t count = 0;
-    if (!reader.ReadU16(&count))
-        return 0;
     unsigned short added = 0;
-    KeptEntries kept;
-    for (uint16_t entry = 0; entry < count; ++entry) {
-        uint16_t id = 0;
-        if (!reader.ReadU16(&id) || reader.AtEnd())
-            break;
-        char* name = reader.TakeName();
+    std::vector<export_entries::EntryView> kept;
+    for (const auto& entry : export_entries::ReadEntries(tag->body, tag->length)) {
+        const uint16_t id = entry.first;
+        // The main timeline has no defining record to follow, and a name that another
+        // character holds stays with it: both stay in the loaded record.
+        if (id == 0) {
+            kept.push_back(entry);
+            continue;
+        }
+        char* name = strndup(entry.second.data(), entry.second.size());
         if (!name) {
             memoryRefused = 1;
             continue;
         }
-        // The main timeline has no defining record to follow, and a name that another
-        // character holds stays with it: both stay in the loaded record.
-        if (id == 0) {
-            kept.Add(id, name);
-            continue;
-        }
         if (IsExistExportSymbolName(names, name, id)) {
             lastErrorCode = 1;
-            kept.Add(id, name);
+            kept.push_back(entry);
+            std::free(name);
             continue;
         }
         tag_data_s* defining = FindTag(id);
@@ -170,11 +110,11 @@ unsigned short CHalvane::AddExportSymbols(SymbolNameMap* names, tag_data_s* tag)
             ++added;
             // A character defined by a tag the writer does not follow with its names (or not
             // defined in this movie) keeps its name in the loaded record as well.
-            if (!isWrittenAfter(defining, id) && !kept.Add(id, CSWFInput::StrDup(name)))
-                memoryRefused = 1;
-        } else if (std::strcmp(inserted.first->second, name) != 0) {
-            kept.Add(id, name);
+            if (!export_records::WrittenAfterDefinition(defining, id))
+                kept.push_back(entry);
         } else {
+            if (std::strcmp(inserted.first->second, name) != 0)
+                kept.push_back(entry);
             std::free(name);
         }
         if (defining && !defining->name)
@@ -186,9 +126,7 @@ unsigned short CHalvane::AddExportSymbols(SymbolNameMap* names, tag_data_s* tag)
     // its frame.
     if (added == 0)
         return 0;
-    if (kept.Empty()) {
-        tag->writeState = 1;
-    } else if (!kept.Become(tag)) {
+    if (!export_records::Rewrite(tag, kept)) {
         tag->writeState = 1;
         memoryRefused = 1;
     }
@@ -208,7 +146,7 @@ unsigned short CHalvane::AddExportSymbols(SymbolNameMap* names, unsigned short i
         return 0;
     if (unsigned short holder = IsExistExportSymbolName(names, name, id))
         return holder;
-    storeSymbolName(reservedMap, names, id, name, tag);
+    storeSymbolName(*this, reservedMap, names, id, name, tag);
     return id;
 }
 
@@ -305,7 +243,7 @@ const char* CHalvane::GetLastErrorText() {
 unsigned char CHalvane::ReplaceExportSymbolName(SymbolNameMap* names, tag_data_s* tag, char* name) {
     if (!names || !tag || !name)
         return 0;
-    storeSymbolName(reservedMap, names, tag->characterId, name, tag);
+    storeSymbolName(*this, reservedMap, names, tag->characterId, name, tag);
     return 1;
 }
 
@@ -335,6 +273,8 @@ unsigned char CHalvane::RemoveSymbol(SymbolNameMap* names, unsigned short id) {
     if (found == names->end())
         return 0;
     export_name_index::NoteChanged(reservedMap, names);
+    if (const uint16_t code = recordCodeOf(*this, names))
+        export_records::FollowChange(*this, reservedMap, code, id, found->second, nullptr);
     std::free(found->second);
     names->erase(found);
     exportTagIds->erase(id);
@@ -364,6 +304,8 @@ void CHalvane::FreeAllSymbols(SymbolNameMap* names) {
     if (!names)
         return;
     export_name_index::NoteChanged(reservedMap, names);
+    if (const uint16_t code = recordCodeOf(*this, names))
+        export_records::FollowFreeAll(*this, reservedMap, code, *names);
     for (auto& entry : *names)
         std::free(entry.second);
     names->clear();

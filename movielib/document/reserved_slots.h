@@ -18,6 +18,7 @@ enum SlotNumber : unsigned short {
     kExportNameIndex = 2,    // export names and symbol classes, while a load runs
     kFontNameCopies = 3,     // font names that hold no NUL, until the document goes
     kRemovedEarlyShapes = 4, // shapes being drawn whose early definition a removal took
+    kLoadedNameRecords = 5,  // the loaded export and class records, while many names change
     kResourceIndex = 18,     // images and fonts, while a merge runs
 };
 

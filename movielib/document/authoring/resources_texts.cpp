@@ -4,6 +4,7 @@
 #include "CHalvane.h"
 
 #include "CFlashParser.h"
+#include "document/export_records.h"
 #include "records/tag_codes.h"
 
 #include <cstdlib>
@@ -159,9 +160,12 @@ unsigned int CHalvane::ReplaceTexts(char* find, char* replacement, unsigned int 
             ++count;
         }
     }
+    // Every name renamed reaches the loaded name records in one walk of the tag list.
+    export_records::ChangeScope nameRecords(*this, reservedMap);
     if (categories & kReplaceInExportNames)
         count += replaceInSymbolNames(*this, editor, exportAssets, find, replacement);
     if (categories & kReplaceInSymbolClasses)
         count += replaceInSymbolNames(*this, editor, symbolClasses, find, replacement);
+    nameRecords.Apply();
     return count;
 }
