@@ -127,11 +127,16 @@ uint8_t CImageConverter::Decode(tag_data_s* rec, uint8_t* lossless, uint8_t head
             return 1;
         FreeImageData();
     }
-    if (rec->flags & kTagWriteConverted)
-        return decodeConverted(rec, rec->prefixLength < 2 ? 1 : 0, lossless, &m_width, &m_height,
-                               &m_red, &m_green, &m_blue, &m_alpha, headerOnly);
+    if (rec->flags & kTagWriteConverted) {
+        const uint8_t decoded =
+            decodeConverted(rec, rec->prefixLength < 2 ? 1 : 0, lossless, &m_width, &m_height,
+                            &m_red, &m_green, &m_blue, &m_alpha, headerOnly);
+        notePlaneSize();
+        return decoded;
+    }
     const uint8_t decoded = Decode(rec, 1, lossless, &m_width, &m_height, &m_red, &m_green, &m_blue,
                                    &m_alpha, headerOnly, 0);
+    notePlaneSize();
     if (decoded)
         SetOrgImageInfo(m_width, m_height);
     return decoded;

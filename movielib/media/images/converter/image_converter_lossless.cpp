@@ -124,6 +124,7 @@ uint8_t CImageConverter::DecodeLossless(uint16_t w, uint16_t h, uint8_t* data, u
     } else {
         FreeImagePixels();
         planes.handOver(&m_red, &m_green, &m_blue, &m_alpha);
+        notePlaneSize();
     }
     return 1;
 }
