@@ -6,6 +6,7 @@
 
 #include "image_converter_planes.h"
 #include "image_converter_records.h"
+#include "media/images/dct/dct_header.h"
 #include "records/tag_codes.h"
 
 #include <cstring>
@@ -51,6 +52,9 @@ uint8_t CImageConverter::decodeDevice(short code, uint32_t* imageType, uint8_t* 
     if (length < 3 || startsWith(data, length, "UCL"))
         return 0;
     *imageType = GetImageSubType(data);
+    // The DCT decoder always decodes whole; a caller asking for the size reads it in the header.
+    if (headerOnly && !startsWith(data, length, "VYI"))
+        return ReadDctImageSize(data, length, w, h) ? 1 : 0;
     return decoder.DecodePixelsOfDCT(data, length, w, h, quality, r, g, b, a, headerOnly);
 }
 

@@ -307,4 +307,44 @@ TEST(ImageConverterCorpus, ResizedPlanesAreReadOnlyAtTheSizeTheyHold) {
     }
 }
 
+// A lossy device image made from each bitmap, asked for its header, reports the bitmap's size
+// and hands out no planes, with and without plane pointers to fill.
+TEST(ImageConverterCorpus, DeviceLossyImagesGiveTheirSizeAloneForAHeaderOnlyDecode) {
+    TARVO_REQUIRE_CORPUS();
+    for (const CorpusBitmap& bitmap : corpusBitmaps()) {
+        for (unsigned type : {21u, 22u}) {
+            SCOPED_TRACE(bitmap.movie + " tag " + std::to_string(bitmap.tag->code) + " to type " +
+                         std::to_string(type));
+            Tag original = copyRecord(*bitmap.tag);
+            Planes reference;
+            decodeLoaded(original.get(), bitmap.jpegTables, reference);
+            Tag rec = copyRecord(*bitmap.tag);
+            CImageConverter converter;
+            if (!bitmap.jpegTables.empty())
+                converter.SetJpegTable(const_cast<uint8_t*>(bitmap.jpegTables.data()),
+                                       int(bitmap.jpegTables.size()));
+            converter.Clear(rec->quality);
+            ASSERT_GT(converter.Convert(rec.get(), 1, 1, 8, 3, 0, type, 0), 1u);
+            ASSERT_EQ(rec->convertedCode, 513);
+            Bytes blob(rec->convertedBody, rec->convertedBody + rec->convertedLength);
+            for (bool withPlanes : {true, false}) {
+                SCOPED_TRACE(withPlanes ? "with plane pointers" : "without plane pointers");
+                CImageConverter probe;
+                Planes planes;
+                uint32_t imageType = 0;
+                uint8_t isLossless = 0, quality = 0;
+                const uint8_t result = probe.Decode(
+                    513, &imageType, &isLossless, &quality, 0, blob.data(), uint32_t(blob.size()),
+                    &planes.width, &planes.height, withPlanes ? &planes.r : nullptr,
+                    withPlanes ? &planes.g : nullptr, withPlanes ? &planes.b : nullptr,
+                    withPlanes ? &planes.a : nullptr, 1, 0);
+                EXPECT_EQ(result, 1);
+                EXPECT_EQ(planes.width, reference.width);
+                EXPECT_EQ(planes.height, reference.height);
+                EXPECT_TRUE(!planes.r && !planes.g && !planes.b && !planes.a);
+            }
+        }
+    }
+}
+
 } // namespace
