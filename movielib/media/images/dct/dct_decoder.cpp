@@ -258,8 +258,7 @@ uint8_t CxImageDecoder::DecodePixelsOfDCT(const uint8_t* data, unsigned size, ui
     // a few bits of the data that is actually present.
     const uint64_t macroblocks = macroblockCount(*width, *height);
     const uint64_t availableBits = (static_cast<uint64_t>(size) - kDctHeaderBytes) * 8;
-    if (macroblocks * 256 > kMaxLossyPaddedPixels ||
-        macroblocks * kMinMacroblockBits > availableBits) {
+    if (macroblocks * 256 > kMaxImagePixels || macroblocks * kMinMacroblockBits > availableBits) {
         return 0;
     }
 
