@@ -15,7 +15,10 @@
 // output settings, encodes the planes and stores the result as the record's converted body.
 //
 // The converter owns its planes and frees them in Clear, FreeImageData and its destructor; it
-// holds one image between Convert calls.
+// holds one image between Convert calls. It knows the size its planes hold: while width and
+// height say otherwise (SetImageInfo, ResetImageInfo after a resize, a decode into the caller's
+// planes), every reader of its own planes refuses instead of reading past them or reading a
+// wrong image.
 class HALVANE_API CImageConverter : private CSWFInput {
 public:
     CImageConverter();
@@ -118,7 +121,7 @@ public:
     void ResizePowerOf2();
     // Every present plane into a zero-filled plane of the padded size at its top-left corner:
     // sides up to 128 to a power of two, larger ones to a multiple of 32. False when the planes
-    // could not be made or a padded side would pass 65535.
+    // could not be made, a padded side would pass 65535 or the planes are not of the size.
     bool ResizePadding();
     // Pattern planes of the next power of two of each side, at most 128, resampled from the
     // planes. False without planes or when they could not be made.
@@ -158,12 +161,18 @@ private:
     uint8_t decodeDevice(short code, uint32_t* imageType, uint8_t* quality, uint8_t* data,
                          uint32_t length, uint16_t* w, uint16_t* h, uint8_t** r, uint8_t** g,
                          uint8_t** b, uint8_t** a, uint8_t headerOnly);
+    // The planes to encode: those held, else the record's decoded ones; false when there are
+    // none of the size width and height say.
+    bool planesToConvert(tag_data_s* rec, uint8_t fromLoaded);
     unsigned encodeLosslessDevice(tag_data_s* rec, unsigned target, uint8_t kind);
     unsigned encodeLossyDevice(tag_data_s* rec, unsigned target, int quality);
     unsigned encodeJpeg(tag_data_s* rec, uint16_t consideredCode, int quality,
                         uint8_t encodeTypeMask);
     unsigned encodeSwfLossless(tag_data_s* rec, uint16_t consideredCode, uint8_t encodeTypeMask);
     void readReplacedImageSize(tag_data_s* rec, uint16_t* w, uint16_t* h);
+    // The planes just taken hold width x height samples.
+    void notePlaneSize();
+    bool holdsPlanesOfItsSize() const;
 
     uint8_t* m_jpegTable;
     int m_jpegTableSize;
@@ -185,4 +194,7 @@ private:
     uint8_t* m_patternBlue;
     uint8_t* m_patternAlpha;
     uint8_t* m_pixelBuffer;
+    // The size of the planes, which the inline size setters leave alone.
+    uint16_t m_planeWidth;
+    uint16_t m_planeHeight;
 };

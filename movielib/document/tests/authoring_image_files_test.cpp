@@ -621,6 +621,18 @@ Bytes FirstBytes(const std::string& path, size_t count) {
     return bytes;
 }
 
+// The JPEG fixture with its frame header declaring width x height.
+Bytes JpegDeclaring(uint16_t width, uint16_t height) {
+    Bytes bytes = tarvo::test::readFile(document_test::imageFixture(kJpegFile));
+    size_t at = 2;
+    while (at + 8 < bytes.size() && bytes[at + 1] != 0xC0)
+        at += 2 + (size_t{bytes[at + 2]} << 8 | bytes[at + 3]);
+    const uint8_t size[] = {uint8_t(height >> 8), uint8_t(height), uint8_t(width >> 8),
+                            uint8_t(width)};
+    std::copy(std::begin(size), std::end(size), bytes.begin() + long(at + 5));
+    return bytes;
+}
+
 const struct {
     const char* name;
     Bytes bytes;
@@ -634,6 +646,7 @@ const struct {
     {"a GIF", Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}, 2},
     {"a BMP", Bytes{'B', 'M', 0, 0, 0, 0, 0, 0}, 1},
     {"a DBL file", Bytes{'D', 'B', 'L', 1, 0, 5, 5, 1, 0, 1, 0}, 0},
+    {"a JPEG declaring more pixels than the library decodes", JpegDeclaring(65535, 65535), 3},
 };
 
 TEST(ImageFiles, FilesThatGiveNoImageAddNothingAndAreClosed) {

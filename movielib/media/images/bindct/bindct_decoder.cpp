@@ -172,7 +172,7 @@ bool readVyiLayout(const uint8_t* data, unsigned size, VyiLayout& layout) {
     const uint64_t lengthOffset = kDcAreaOffset + kDcBytesPerMacroblock * macroblocks;
     // Version 2 stores the AC length in 4 bytes, every other version in 2.
     const int lengthBytes = data[3] == 2 ? 4 : 2;
-    if (macroblocks * 256 > kMaxLossyPaddedPixels || lengthOffset + lengthBytes > size) {
+    if (macroblocks * 256 > kMaxImagePixels || lengthOffset + lengthBytes > size) {
         return false;
     }
     layout.acLength = readBigEndian(data + lengthOffset, lengthBytes);

@@ -2,6 +2,7 @@
 // only the frame, the tables and the scan, and the DefineBitsJPEG2 and DefineBitsJPEG3
 // characters with their zlib-compressed alpha plane.
 #include "CSWFBitmap.h"
+#include "media/images/image_limits.h"
 #include "records/byte_order.h"
 
 #include <sys/stat.h>
@@ -158,14 +159,16 @@ struct FrameSize {
     bool seen = false;
 };
 
-// Frame header: precision, then the height and the width, big-endian.
+// Frame header: precision, then the height and the width, big-endian. A frame of more pixels
+// than the library's decoders take would make a character nothing can decode again.
 bool readFrameSize(const std::vector<uint8_t>& content, FrameSize& frame) {
     if (content.size() < 5)
         return false;
     frame.height = byte_order::loadBigEndian(&content[1], 2);
     frame.width = byte_order::loadBigEndian(&content[3], 2);
     frame.seen = true;
-    return frame.width > 0 && frame.height > 0;
+    return frame.width > 0 && frame.height > 0 &&
+           uint64_t{frame.width} * frame.height <= halvane::images::kMaxImagePixels;
 }
 
 // Walks the segments up to the start of scan, handing each frame and table segment's content to

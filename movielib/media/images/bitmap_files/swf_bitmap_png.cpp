@@ -2,6 +2,7 @@
 // or palette colour table with index rows, format 3) or DefineBitsLossless2 data (premultiplied
 // alpha, red, green, blue pixels, format 5), rows padded to 4 bytes, compressed with zlib.
 #include "CSWFBitmap.h"
+#include "media/images/image_limits.h"
 #include "records/deflate_bound.h"
 
 #include <png.h>
@@ -95,7 +96,9 @@ bool prepareRead(PngRead& read) {
     png_set_sig_bytes(png, int(kSignatureSize));
     png_read_info(png, info);
     png_get_IHDR(png, info, &width, &height, &bitDepth, &colourType, nullptr, nullptr, nullptr);
+    // Past the pixels the library's decoders take, the character could never be read again.
     if (width > kMaxSide || height > kMaxSide ||
+        uint64_t{width} * height > halvane::images::kMaxImagePixels ||
         !fileCanHoldImage(png, width, height, bitDepth, colourType))
         return false;
     png_colorp palette = nullptr;

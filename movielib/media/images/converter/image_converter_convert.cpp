@@ -143,13 +143,24 @@ unsigned CImageConverter::encodeSwfLossless(tag_data_s* rec, uint16_t considered
     return rec->convertedLength;
 }
 
+bool CImageConverter::planesToConvert(tag_data_s* rec, uint8_t fromLoaded) {
+    if (!m_red) {
+        const uint8_t decoded = Decode(rec, fromLoaded, &m_sourceLossless, &m_width, &m_height,
+                                       &m_red, &m_green, &m_blue, &m_alpha, 0, 0);
+        notePlaneSize();
+        if (!decoded)
+            return false;
+    }
+    // Planes held at another size than width and height say would be encoded past their end.
+    return holdsPlanesOfItsSize();
+}
+
 unsigned CImageConverter::Convert(tag_data_s* rec, uint8_t fromLoaded, uint8_t toQXF,
                                   uint8_t version, int quality, uint8_t encodeTypeMask,
                                   unsigned fallbackType, uint8_t imageType) {
     if (quality < 0)
         quality = 0;
-    if (!m_red && !Decode(rec, fromLoaded, &m_sourceLossless, &m_width, &m_height, &m_red, &m_green,
-                          &m_blue, &m_alpha, 0, 0))
+    if (!planesToConvert(rec, fromLoaded))
         return 0;
     uint16_t consideredCode = 0;
     uint16_t pairCode = 0;

@@ -6,6 +6,7 @@
 
 #include "image_converter_planes.h"
 #include "image_converter_records.h"
+#include "media/images/dct/dct_header.h"
 #include "records/tag_codes.h"
 
 #include <cstring>
@@ -51,6 +52,9 @@ uint8_t CImageConverter::decodeDevice(short code, uint32_t* imageType, uint8_t* 
     if (length < 3 || startsWith(data, length, "UCL"))
         return 0;
     *imageType = GetImageSubType(data);
+    // The DCT decoder always decodes whole; a caller asking for the size reads it in the header.
+    if (headerOnly && !startsWith(data, length, "VYI"))
+        return ReadDctImageSize(data, length, w, h) ? 1 : 0;
     return decoder.DecodePixelsOfDCT(data, length, w, h, quality, r, g, b, a, headerOnly);
 }
 
@@ -127,11 +131,16 @@ uint8_t CImageConverter::Decode(tag_data_s* rec, uint8_t* lossless, uint8_t head
             return 1;
         FreeImageData();
     }
-    if (rec->flags & kTagWriteConverted)
-        return decodeConverted(rec, rec->prefixLength < 2 ? 1 : 0, lossless, &m_width, &m_height,
-                               &m_red, &m_green, &m_blue, &m_alpha, headerOnly);
+    if (rec->flags & kTagWriteConverted) {
+        const uint8_t decoded =
+            decodeConverted(rec, rec->prefixLength < 2 ? 1 : 0, lossless, &m_width, &m_height,
+                            &m_red, &m_green, &m_blue, &m_alpha, headerOnly);
+        notePlaneSize();
+        return decoded;
+    }
     const uint8_t decoded = Decode(rec, 1, lossless, &m_width, &m_height, &m_red, &m_green, &m_blue,
                                    &m_alpha, headerOnly, 0);
+    notePlaneSize();
     if (decoded)
         SetOrgImageInfo(m_width, m_height);
     return decoded;

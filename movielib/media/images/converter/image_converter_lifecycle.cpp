@@ -27,7 +27,7 @@ CImageConverter::CImageConverter()
       m_width(0), m_height(0), m_orgWidth(0), m_orgHeight(0), m_patternWidth(0), m_patternHeight(0),
       m_red(nullptr), m_green(nullptr), m_blue(nullptr), m_alpha(nullptr), m_patternRed(nullptr),
       m_patternGreen(nullptr), m_patternBlue(nullptr), m_patternAlpha(nullptr),
-      m_pixelBuffer(nullptr) {}
+      m_pixelBuffer(nullptr), m_planeWidth(0), m_planeHeight(0) {}
 
 CImageConverter::~CImageConverter() {
     FreeImageData();
@@ -43,6 +43,16 @@ void CImageConverter::FreeImagePixels() {
     freePlane(m_green);
     freePlane(m_blue);
     freePlane(m_alpha);
+    notePlaneSize();
+}
+
+void CImageConverter::notePlaneSize() {
+    m_planeWidth = m_red ? m_width : 0;
+    m_planeHeight = m_red ? m_height : 0;
+}
+
+bool CImageConverter::holdsPlanesOfItsSize() const {
+    return m_red && m_green && m_blue && m_width == m_planeWidth && m_height == m_planeHeight;
 }
 
 void CImageConverter::FreeImagePatterns() {

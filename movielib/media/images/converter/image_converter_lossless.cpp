@@ -5,7 +5,7 @@
 #include "CImageConverter.h"
 
 #include "image_converter_planes.h"
-#include "media/images/lossless/lossless_format.h"
+#include "media/images/image_limits.h"
 #include "records/deflate_bound.h"
 #include "records/tag_codes.h"
 
@@ -101,7 +101,7 @@ uint8_t CImageConverter::DecodeLossless(uint16_t w, uint16_t h, uint8_t* data, u
     m_height = h;
     const uint64_t pixels = uint64_t{w} * h;
     const uint64_t expected = inflatedSize(format, w, h, hasAlpha != 0, colourCount);
-    if (!data || pixels == 0 || pixels > lossless::kMaxPixels || expected == 0 ||
+    if (!data || pixels == 0 || pixels > kMaxImagePixels || expected == 0 ||
         expected > maxInflatedSize(length))
         return 0;
     // A stream that ends early leaves the rest of the buffer zero, never uninitialised.
@@ -124,6 +124,7 @@ uint8_t CImageConverter::DecodeLossless(uint16_t w, uint16_t h, uint8_t* data, u
     } else {
         FreeImagePixels();
         planes.handOver(&m_red, &m_green, &m_blue, &m_alpha);
+        notePlaneSize();
     }
     return 1;
 }

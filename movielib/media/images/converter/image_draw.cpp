@@ -81,6 +81,11 @@ uint8_t* CImageConverter::GetBitmapPixelBuffer(uint8_t* buf, unsigned size, BITM
 }
 
 uint8_t* CImageConverter::GetBitmapPixelBuffer(uint8_t* buf, unsigned size, BITMAPINFO* bi) {
+    if (!holdsPlanesOfItsSize()) {
+        if (bi)
+            *bi = BITMAPINFO{};
+        return nullptr;
+    }
     return GetBitmapPixelBuffer(buf, size, bi, m_red, m_green, m_blue, m_alpha);
 }
 
@@ -96,7 +101,7 @@ uint8_t* CImageConverter::GetBitmapPixelBuffer(BITMAPINFO* bi) {
 uint8_t* CImageConverter::GetBitmapPixelBuffer() {
     const uint64_t size = uint64_t(m_width) * m_height * 4;
     FreePixelBlock(m_pixelBuffer);
-    if (size == 0 || size > std::numeric_limits<uint32_t>::max())
+    if (size == 0 || size > std::numeric_limits<uint32_t>::max() || !holdsPlanesOfItsSize())
         return nullptr;
     m_pixelBuffer = AllocPixelBlock(size_t(size));
     if (m_pixelBuffer &&
@@ -123,6 +128,8 @@ uint8_t CImageConverter::Draw(HDC dc, uint8_t* r, uint8_t* g, uint8_t* b, uint8_
 
 uint8_t CImageConverter::Draw(HDC dc, int x, int y, int cx, int cy, int keepAspect,
                               int fitSmaller) {
+    if (!holdsPlanesOfItsSize())
+        return 0;
     return Draw(dc, m_red, m_green, m_blue, m_alpha, x, y, cx, cy, keepAspect, fitSmaller);
 }
 

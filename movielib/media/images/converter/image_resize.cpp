@@ -182,7 +182,7 @@ bool areaAverage(const uint8_t* r, const uint8_t* g, const uint8_t* b, int srcW,
 } // namespace
 
 void CImageConverter::ResizePowerOf2() {
-    if (m_width == 0 || m_height == 0)
+    if (m_width == 0 || m_height == 0 || (IsDecoded() && !holdsPlanesOfItsSize()))
         return;
     const int width = powerOf2Side(m_width);
     const int height = powerOf2Side(m_height);
@@ -198,9 +198,12 @@ void CImageConverter::ResizePowerOf2() {
         return;
     SetOrgImageInfo(m_width, m_height);
     SetImageInfo(uint16_t(width), uint16_t(height));
+    notePlaneSize();
 }
 
 bool CImageConverter::ResizePadding() {
+    if (IsDecoded() && !holdsPlanesOfItsSize())
+        return false;
     const int width = paddedSide(m_width);
     const int height = paddedSide(m_height);
     if (width == m_width && height == m_height) {
@@ -217,12 +220,13 @@ bool CImageConverter::ResizePadding() {
         return false;
     SetOrgImageInfo(m_width, m_height);
     SetImageInfo(uint16_t(width), uint16_t(height));
+    notePlaneSize();
     return true;
 }
 
 bool CImageConverter::MakeImage4Pattern() {
     FreeImagePatterns();
-    if (!m_red || !m_green || !m_blue || m_width == 0 || m_height == 0)
+    if (!holdsPlanesOfItsSize() || m_width == 0 || m_height == 0)
         return false;
     const int width = powerOf2Side(m_width);
     const int height = powerOf2Side(m_height);
@@ -288,9 +292,9 @@ void CImageConverter::ResizeImage(int srcW, int srcH, const uint8_t* r, const ui
 
 uint8_t CImageConverter::ResizeImage(int srcW, int srcH, int dstW, int dstH, uint8_t* out,
                                      int mode) {
-    if (dstW <= 0 || dstH <= 0 || !out || !m_red || !m_green || !m_blue)
+    if (dstW <= 0 || dstH <= 0 || !out || !holdsPlanesOfItsSize())
         return 0;
-    const uint64_t held = uint64_t(m_width) * m_height;
+    const uint64_t held = uint64_t(m_planeWidth) * m_planeHeight;
     if (mode == 1) {
         // Blue first, as the 24-bit bitmaps of the static form and the drawing surface hold it.
         const uint64_t count = uint64_t(dstW) * uint64_t(dstH);

@@ -6,6 +6,7 @@
 
 #include "CxImageDecoder.h"
 #include "dct_bit_window.h"
+#include "dct_header.h"
 #include "media/images/alpha/alpha_plane.h"
 #include "media/images/lossy/dct_tables.h"
 #include "media/images/lossy/device_image_limits.h"
@@ -14,7 +15,6 @@ using namespace halvane::images;
 
 namespace {
 
-constexpr size_t kHeaderBytes = 13;
 // The shortest macroblock: six blocks of a 2-bit DC code and the 4-bit end-of-block.
 constexpr uint64_t kMinMacroblockBits = 6 * (2 + 4);
 // Room for the DC and at most 63 run-level pairs with the end-of-block; the list is reused in
@@ -257,9 +257,8 @@ uint8_t CxImageDecoder::DecodePixelsOfDCT(const uint8_t* data, unsigned size, ui
     // The header alone must not decide how much is allocated: every macroblock needs at least
     // a few bits of the data that is actually present.
     const uint64_t macroblocks = macroblockCount(*width, *height);
-    const uint64_t availableBits = (static_cast<uint64_t>(size) - kHeaderBytes) * 8;
-    if (macroblocks * 256 > kMaxLossyPaddedPixels ||
-        macroblocks * kMinMacroblockBits > availableBits) {
+    const uint64_t availableBits = (static_cast<uint64_t>(size) - kDctHeaderBytes) * 8;
+    if (macroblocks * 256 > kMaxImagePixels || macroblocks * kMinMacroblockBits > availableBits) {
         return 0;
     }
 

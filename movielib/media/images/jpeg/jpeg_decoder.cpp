@@ -3,7 +3,7 @@
 #include "jpeg_glue.h"
 #include "jpeg_managers.h"
 
-#include "media/images/lossless/lossless_format.h"
+#include "media/images/image_limits.h"
 
 #include <cstring>
 #include <vector>
@@ -44,7 +44,7 @@ void readHeaders(DecodeJob& job) {
 
 bool sizeAccepted(const DecodeJob& job) {
     const uint64_t pixels = uint64_t{job.decoder.output_width} * job.decoder.output_height;
-    return pixels > 0 && pixels <= lossless::kMaxPixels && job.decoder.output_width <= 0xFFFF &&
+    return pixels > 0 && pixels <= kMaxImagePixels && job.decoder.output_width <= 0xFFFF &&
            job.decoder.output_height <= 0xFFFF;
 }
 

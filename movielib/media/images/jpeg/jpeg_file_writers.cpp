@@ -3,7 +3,7 @@
 #include "jpeg_file_writers.h"
 
 #include "jpeg_managers.h"
-#include "media/images/lossless/lossless_format.h"
+#include "media/images/image_limits.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -166,7 +166,7 @@ bool runRead(ReadJob* job) {
     decoder->out_color_space = JCS_RGB;
     jpeg_calc_output_dimensions(decoder);
     const uint64_t pixels = uint64_t{decoder->output_width} * decoder->output_height;
-    if (pixels == 0 || pixels > halvane::images::lossless::kMaxPixels ||
+    if (pixels == 0 || pixels > halvane::images::kMaxImagePixels ||
         decoder->output_width > 0xFFFF || decoder->output_height > 0xFFFF)
         return false;
     jpeg_start_decompress(decoder);

@@ -190,7 +190,7 @@ MallocBlock decompressPayload(const uint8_t* compressed, size_t compressedLength
 bool decodePayload(const uint8_t* data, size_t length, const ImageHeader& header,
                    Compression compression, const Outputs& outputs) {
     const uint64_t pixels = header.pixelCount();
-    if (pixels == 0 || pixels > kMaxPixels)
+    if (pixels == 0 || pixels > kMaxImagePixels)
         return false;
     const uint64_t expected = fullPayloadSize(header);
     size_t produced = 0;

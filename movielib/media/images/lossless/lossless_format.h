@@ -2,6 +2,8 @@
 
 // Layout of the QXF lossless device image.
 
+#include "media/images/image_limits.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -16,10 +18,6 @@
 namespace halvane::images::lossless {
 
 constexpr size_t kHeaderSize = 10;
-
-// The largest image a header may ask for. Device screens are far smaller; the cap keeps a
-// ten-byte header from making the decoder allocate gigabytes.
-constexpr uint64_t kMaxPixels = uint64_t{1} << 26;
 
 // Palettes hold at most 256 entries; formats 3 and 4 pack indices in nibbles up to 16 entries.
 constexpr int kMaxPaletteEntries = 256;

@@ -191,7 +191,7 @@ void PackLosslessPixels(int width, int height, uint8_t* r, uint8_t* g, uint8_t* 
     if (!r || !g || !b || width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF)
         return;
     const uint64_t pixels = uint64_t(width) * uint64_t(height);
-    if (pixels > kMaxPixels)
+    if (pixels > kMaxImagePixels)
         return;
     int chosen = *format;
     SourcePlanes source{r, g, b, a, size_t(pixels), a && chosen < 4};

@@ -145,7 +145,7 @@ bool VyLossyEncoder::allocateOutput(uint64_t colourBytes) {
     const bool sizeKnown = m_width >= 0 && m_height >= 0 && (m_width == 0 || m_paddedWidth) &&
                            (m_height == 0 || m_paddedHeight);
     const bool hasPixels = m_width > 0 && m_height > 0;
-    if (!sizeKnown || paddedPixels() > kMaxLossyPaddedPixels ||
+    if (!sizeKnown || paddedPixels() > kMaxImagePixels ||
         (hasPixels && (!m_red || !m_green || !m_blue))) {
         return false;
     }

@@ -263,6 +263,47 @@ TEST(BitmapJpeg, FilesPlayersCannotShowAreRefused) {
     }
 }
 
+// The baseline file with its frame header declaring another size.
+Bytes declaring(uint16_t width, uint16_t height) {
+    Bytes bytes = baseline();
+    const size_t frame = segmentAt(bytes, 0xC0);
+    bytes[frame + 5] = uint8_t(height >> 8);
+    bytes[frame + 6] = uint8_t(height);
+    bytes[frame + 7] = uint8_t(width >> 8);
+    bytes[frame + 8] = uint8_t(width);
+    return bytes;
+}
+
+// A frame of more pixels than the library's decoders take would make a character that nothing
+// can decode again: it is refused at the frame header, before the copy and the alpha plane.
+TEST(BitmapJpeg, FramesOfMorePixelsThanTheDecodersTakeAreRefused) {
+    const struct {
+        const char* name;
+        uint16_t width, height;
+        uint8_t withAlpha;
+        int imageCount;
+    } cases[] = {
+        {"65535 x 65535", 65535, 65535, 0, 0},
+        {"65535 x 65535 with alpha", 65535, 65535, 1, 0},
+        {"one row past 8192 x 8192", 8192, 8193, 1, 0},
+        {"one column past 8192 x 8192", 8193, 8192, 0, 0},
+        {"8192 x 8192, the largest taken", 8192, 8192, 0, 1},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const Bytes file = declaring(row.width, row.height);
+        CSWFBitmap bitmap(1, fileOf(file), row.withAlpha, nullptr, 0, 1);
+        EXPECT_EQ(bitmap.GetImageCount(), row.imageCount);
+        EXPECT_EQ(bitmap.GetBitmap() != nullptr, row.imageCount == 1);
+        EXPECT_EQ(bitmap.GetWidth(), row.imageCount ? row.width : 0);
+        CSWFBitmap scanner(1, kNoFile, 0, nullptr, 0, 0);
+        Bytes bytes = file;
+        jpegInfo* info = scanner.ScanJpegBuffer(bytes.data(), int(bytes.size()));
+        EXPECT_EQ(info != nullptr, row.imageCount == 1);
+        std::free(info);
+    }
+}
+
 TEST(BitmapJpeg, SegmentCopyAndSkipRefuseLengthsBelowTwo) {
     CSWFBitmap bitmap(1, kNoFile, 0, nullptr, 0, 0);
     for (const Bytes& length : {Bytes{0x00, 0x00}, Bytes{0x00, 0x01}, Bytes{0x00, 0x09, 1}}) {

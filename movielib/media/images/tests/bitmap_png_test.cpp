@@ -163,6 +163,30 @@ TEST(BitmapPng, HostileHeadersAreRefused) {
     }
 }
 
+// Grey images of one bit per pixel, every row present in a few kilobytes of zlib: past the
+// pixels the library's decoders take, the character could never be decoded again, so the file is
+// refused at its header.
+TEST(BitmapPng, ImagesOfMorePixelsThanTheDecodersTakeAreRefused) {
+    const struct {
+        const char* name;
+        uint32_t width, height;
+        int imageCount;
+    } cases[] = {
+        {"8193 x 8193", 8193, 8193, 0},
+        {"65535 x 1025", 65535, 1025, 0},
+        {"16384 x 4096, the largest taken", 16384, 4096, 1},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const Bytes file =
+            handMadePng(row.width, row.height, 1, 0, (row.width + 7) / 8, row.height);
+        CSWFBitmap bitmap(1, fileOf(file), 0, nullptr, 0, 1);
+        EXPECT_EQ(bitmap.GetImageCount(), row.imageCount);
+        EXPECT_EQ(bitmap.GetWidth(), row.imageCount ? int(row.width) : 0);
+        EXPECT_EQ(bitmap.GetFilePtr(), nullptr); // read by libpng and closed, as every PNG file
+    }
+}
+
 TEST(BitmapPng, AFileThatIsNotPngIsLeftOpenForItsOwner) {
     CSWFBitmap probe(1, fileOf(fileBytes(fixture("rgb-8.png"))), 0, nullptr, 0, 1);
     int w = 0, h = 0;

@@ -266,4 +266,85 @@ TEST(ImageConverterCorpus, EveryBitmapSurvivesEachDeviceFormAndTheWayBack) {
     }
 }
 
+// The side ResizePowerOf2 gives: the next power of two, at most 128.
+int powerOf2Side(int side) {
+    int power = 1;
+    while (power < side && power < 128)
+        power *= 2;
+    return power;
+}
+
+// Every bitmap resized for a device and then given its original size back: the planes hold the
+// resized image, so every reader refuses until the size is theirs again.
+TEST(ImageConverterCorpus, ResizedPlanesAreReadOnlyAtTheSizeTheyHold) {
+    TARVO_REQUIRE_CORPUS();
+    for (const CorpusBitmap& bitmap : corpusBitmaps()) {
+        SCOPED_TRACE(bitmap.movie + " tag " + std::to_string(bitmap.tag->code));
+        Tag rec = copyRecord(*bitmap.tag);
+        CImageConverter converter;
+        if (!bitmap.jpegTables.empty())
+            converter.SetJpegTable(const_cast<uint8_t*>(bitmap.jpegTables.data()),
+                                   int(bitmap.jpegTables.size()));
+        uint8_t lossless = 0;
+        ASSERT_EQ(converter.Decode(rec.get(), &lossless, 0, 0), 1);
+        const int width = converter.GetOrgWidth();
+        const int height = int(converter.GetOrgHeight());
+        converter.ResizePowerOf2();
+        converter.ResetImageInfo();
+        EXPECT_EQ(converter.GetBitmapPixelBuffer(), nullptr);
+        Bytes average(size_t(width / 2 + 1) * size_t(height / 2 + 1) * 3, 0xEE);
+        converter.ResizeImage(width, height, width / 2 + 1, height / 2 + 1, average.data(), 0);
+        EXPECT_EQ(average, Bytes(average.size(), 0xEE));
+        tarvo::platform::DrawingSurface surface(32, 32, 0x00FFFFFF);
+        EXPECT_EQ(converter.Draw(&surface, 0, 0, 32, 32, 1, 1), 0);
+        EXPECT_EQ(converter.Convert(rec.get(), 1, 1, 8, 3, 0, 21, 0), 0u);
+
+        converter.SetImageInfo(uint16_t(powerOf2Side(width)), uint16_t(powerOf2Side(height)));
+        BITMAPINFO info{};
+        ASSERT_NE(converter.GetBitmapPixelBuffer(&info), nullptr);
+        EXPECT_EQ(info.bmiHeader.biWidth, powerOf2Side(width));
+        EXPECT_EQ(info.bmiHeader.biHeight, powerOf2Side(height));
+    }
+}
+
+// A lossy device image made from each bitmap, asked for its header, reports the bitmap's size
+// and hands out no planes, with and without plane pointers to fill.
+TEST(ImageConverterCorpus, DeviceLossyImagesGiveTheirSizeAloneForAHeaderOnlyDecode) {
+    TARVO_REQUIRE_CORPUS();
+    for (const CorpusBitmap& bitmap : corpusBitmaps()) {
+        for (unsigned type : {21u, 22u}) {
+            SCOPED_TRACE(bitmap.movie + " tag " + std::to_string(bitmap.tag->code) + " to type " +
+                         std::to_string(type));
+            Tag original = copyRecord(*bitmap.tag);
+            Planes reference;
+            decodeLoaded(original.get(), bitmap.jpegTables, reference);
+            Tag rec = copyRecord(*bitmap.tag);
+            CImageConverter converter;
+            if (!bitmap.jpegTables.empty())
+                converter.SetJpegTable(const_cast<uint8_t*>(bitmap.jpegTables.data()),
+                                       int(bitmap.jpegTables.size()));
+            converter.Clear(rec->quality);
+            ASSERT_GT(converter.Convert(rec.get(), 1, 1, 8, 3, 0, type, 0), 1u);
+            ASSERT_EQ(rec->convertedCode, 513);
+            Bytes blob(rec->convertedBody, rec->convertedBody + rec->convertedLength);
+            for (bool withPlanes : {true, false}) {
+                SCOPED_TRACE(withPlanes ? "with plane pointers" : "without plane pointers");
+                CImageConverter probe;
+                Planes planes;
+                uint32_t imageType = 0;
+                uint8_t isLossless = 0, quality = 0;
+                const uint8_t result = probe.Decode(
+                    513, &imageType, &isLossless, &quality, 0, blob.data(), uint32_t(blob.size()),
+                    &planes.width, &planes.height, withPlanes ? &planes.r : nullptr,
+                    withPlanes ? &planes.g : nullptr, withPlanes ? &planes.b : nullptr,
+                    withPlanes ? &planes.a : nullptr, 1, 0);
+                EXPECT_EQ(result, 1);
+                EXPECT_EQ(planes.width, reference.width);
+                EXPECT_EQ(planes.height, reference.height);
+                EXPECT_TRUE(!planes.r && !planes.g && !planes.b && !planes.a);
+            }
+        }
+    }
+}
+
 } // namespace

@@ -1,4 +1,6 @@
 #include "image_converter_fixtures.h"
+#include "media/images/bindct/bindct_encoder.h"
+#include "media/images/lossy/lossy_encoder.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +51,67 @@ TEST(ImageConverterDecode, DispatchReportsTypeLosslessAndQuality) {
         if (c.result) {
             EXPECT_EQ(converter.GetID(), 3);
         }
+    }
+}
+
+// A lossy device image of the test picture: the DCT image (type 21) or the BinDCT "VYI" one.
+template <typename Encoder> Bytes lossyDeviceImage(int w, int h) {
+    const Bytes rgb = picture(w, h);
+    Bytes r, g, b;
+    for (size_t i = 0; i < rgb.size(); i += 3) {
+        r.push_back(rgb[i]);
+        g.push_back(rgb[i + 1]);
+        b.push_back(rgb[i + 2]);
+    }
+    Encoder encoder(r.data(), g.data(), b.data(), w, h, 3);
+    encoder.Encode();
+    return Bytes(encoder.outputBuffer(), encoder.outputBuffer() + encoder.outputSize());
+}
+
+// Asked for the header alone, every kind reports its size and makes no planes, whether the
+// caller hands plane pointers or not; the SWF lossless form then answers 0, its decoder's rule,
+// and a DCT image cut inside its 13-byte header has no size to report.
+TEST(ImageConverterDecode, HeaderOnlyReportsTheSizeAndMakesNoPlanes) {
+    const Bytes dct = lossyDeviceImage<VyLossyEncoder>(9, 4);
+    const auto dctCutAt = [&](long cut) {
+        return cat({le16(3), Bytes(dct.begin(), dct.begin() + cut)});
+    };
+    const struct {
+        const char* name;
+        uint16_t code;
+        Bytes body;
+        uint8_t result;
+        uint16_t w, h;
+    } cases[] = {
+        {"jpeg2", 21, cat({le16(3), jpegOf(9, 4)}), 1, 9, 4},
+        {"lossless", 20, losslessBody(3, 5, 9, 4, 0, Bytes(9 * 4 * 4, 1)), 0, 9, 4},
+        {"ucl", 570, cat({le16(3), uclImage(9, 4, 2)}), 1, 9, 4},
+        {"dct", 513, cat({le16(3), dct}), 1, 9, 4},
+        {"vyi", 513, cat({le16(3), lossyDeviceImage<VyLossyEncoderBinDCT>(9, 4)}), 1, 9, 4},
+        {"dct cut after its size", 513, dctCutAt(8), 0, 0, 0},
+        {"dct cut before its quality", 513, dctCutAt(12), 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool withPlanes : {true, false}) {
+            SCOPED_TRACE(withPlanes ? "with plane pointers" : "without plane pointers");
+            CImageConverter converter;
+            Bytes body = c.body;
+            Planes out;
+            out.result = converter.Decode(
+                short(c.code), nullptr, nullptr, nullptr, 1, body.data(), uint32_t(body.size()),
+                &out.w, &out.h, withPlanes ? &out.r : nullptr, withPlanes ? &out.g : nullptr,
+                withPlanes ? &out.b : nullptr, withPlanes ? &out.a : nullptr, 1, 0);
+            EXPECT_EQ(out.result, c.result);
+            EXPECT_EQ(out.w, c.w);
+            EXPECT_EQ(out.h, c.h);
+            EXPECT_TRUE(!out.r && !out.g && !out.b && !out.a);
+        }
+        CImageConverter own;
+        Tag rec = record(c.code, c.body);
+        uint8_t lossless = 0;
+        EXPECT_EQ(own.Decode(rec.get(), &lossless, 1, 0), c.result);
+        EXPECT_EQ(own.IsDecoded(), 0);
     }
 }
 

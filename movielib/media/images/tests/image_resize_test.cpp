@@ -266,6 +266,130 @@ TEST(ImageDraw, BitmapPixelBufferIsBottomFirstBgraOfTheExactSize) {
     EXPECT_EQ(Bytes(buffer.begin() + 8, buffer.begin() + 12), (Bytes{3, 1, 2, 255}));
 }
 
+// Ways a caller leaves the converter's width and height apart from the size its planes hold,
+// starting from planes of 300 x 100: the size claimed afterwards and the size held.
+struct SizeChange {
+    const char* name;
+    std::function<void(CImageConverter&)> apply;
+    int claimedWidth, claimedHeight;
+    int heldWidth, heldHeight;
+};
+
+const SizeChange kSizeChanges[] = {
+    {"resized to 128 x 128, then the original size back",
+     [](CImageConverter& converter) {
+         converter.ResizePowerOf2();
+         converter.ResetImageInfo();
+     },
+     300, 100, 128, 128},
+    {"a larger size set", [](CImageConverter& converter) { converter.SetImageInfo(400, 200); }, 400,
+     200, 300, 100},
+    {"a smaller size set", [](CImageConverter& converter) { converter.SetImageInfo(100, 50); }, 100,
+     50, 300, 100},
+    {"another record's header parsed",
+     [](CImageConverter& converter) {
+         auto other = record(20, losslessBody(2, 5, 500, 400, 0, {}));
+         converter.ParseImageTagHeader(other.get());
+     },
+     500, 400, 300, 100},
+    {"another image decoded into the caller's planes",
+     [](CImageConverter& converter) {
+         auto other = record(20, losslessBody(2, 5, 20, 10, 0, Bytes(20 * 10 * 4, 9)));
+         Planes planes;
+         decode(converter, other.get(), planes);
+     },
+     20, 10, 300, 100},
+};
+
+// Every operation that reads the converter's own planes, told the size the converter claims;
+// true when it made something of them.
+struct PlaneReader {
+    const char* name;
+    std::function<bool(CImageConverter&, int width, int height)> makes;
+};
+
+bool written(const Bytes& out) {
+    return out != Bytes(out.size(), 0xEE);
+}
+
+const PlaneReader kPlaneReaders[] = {
+    {"GetBitmapPixelBuffer()",
+     [](CImageConverter& converter, int, int) {
+         const uint8_t* pixels = converter.GetBitmapPixelBuffer();
+         return pixels != nullptr;
+     }},
+    {"GetBitmapPixelBuffer(info)",
+     [](CImageConverter& converter, int, int) {
+         BITMAPINFO info{};
+         return converter.GetBitmapPixelBuffer(&info) && info.bmiHeader.biWidth > 0;
+     }},
+    {"GetBitmapPixelBuffer into a buffer of the claimed size",
+     [](CImageConverter& converter, int width, int height) {
+         Bytes buffer(size_t(width) * height * 4);
+         BITMAPINFO info{};
+         return converter.GetBitmapPixelBuffer(buffer.data(), unsigned(buffer.size()), &info) !=
+                nullptr;
+     }},
+    {"Draw",
+     [](CImageConverter& converter, int, int) {
+         DrawingSurface surface(40, 40, 0x00FFFFFF);
+         return converter.Draw(&surface, 0, 0, 40, 40, 1, 1) == 1;
+     }},
+    {"ResizeImage, area average",
+     [](CImageConverter& converter, int width, int height) {
+         Bytes out(size_t(width / 2) * (height / 2) * 3, 0xEE);
+         converter.ResizeImage(width, height, width / 2, height / 2, out.data(), 0);
+         return written(out);
+     }},
+    {"ResizeImage, first samples",
+     [](CImageConverter& converter, int width, int height) {
+         Bytes out(size_t(width) * height * 3, 0xEE);
+         converter.ResizeImage(width, height, width, height, out.data(), 1);
+         return written(out);
+     }},
+    {"ResizePowerOf2",
+     [](CImageConverter& converter, int, int) {
+         converter.SetOrgImageInfo(7, 7);
+         converter.ResizePowerOf2();
+         return converter.GetOrgWidth() != 7;
+     }},
+    {"ResizePadding",
+     [](CImageConverter& converter, int, int) { return converter.ResizePadding(); }},
+    {"MakeImage4Pattern",
+     [](CImageConverter& converter, int, int) { return converter.MakeImage4Pattern(); }},
+    {"Convert",
+     [](CImageConverter& converter, int, int) {
+         auto target = record(20, losslessBody(3, 5, 1, 1, 0, Bytes(4, 0)));
+         return converter.Convert(target.get(), 1, 1, 8, 3, 0, 21, 0) > 1;
+     }},
+};
+
+void loadWideImage(CImageConverter& converter) {
+    loadPlanes(converter, 300, 100, coordinates);
+}
+
+TEST(ImagePlanes, ReadersRefuseASizeThePlanesDoNotHold) {
+    for (const PlaneReader& reader : kPlaneReaders) {
+        SCOPED_TRACE(reader.name);
+        CImageConverter held;
+        loadWideImage(held);
+        EXPECT_TRUE(reader.makes(held, 300, 100)) << "the planes' own size";
+        for (const SizeChange& change : kSizeChanges) {
+            SCOPED_TRACE(change.name);
+            CImageConverter apart;
+            loadWideImage(apart);
+            change.apply(apart);
+            EXPECT_FALSE(reader.makes(apart, change.claimedWidth, change.claimedHeight));
+            CImageConverter setBack;
+            loadWideImage(setBack);
+            change.apply(setBack);
+            setBack.SetImageInfo(uint16_t(change.heldWidth), uint16_t(change.heldHeight));
+            EXPECT_TRUE(reader.makes(setBack, change.heldWidth, change.heldHeight))
+                << "the size the planes hold, set back";
+        }
+    }
+}
+
 // The rectangle of surface pixels of this colour: x, y, width, height.
 std::array<int, 4> extentOf(const DrawingSurface& surface, COLORREF colour) {
     int left = surface.width(), top = surface.height(), right = -1, bottom = -1;
