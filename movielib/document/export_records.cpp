@@ -112,41 +112,43 @@ void insertAfterDefinition(CHalvane& document, uint16_t code, unsigned short id,
     tags->insert(at + 1, record);
 }
 
-// One walk of the written loaded records of code: the entries that the changes take go, and
-// the first one of each renamed character written among the records stays in its place under
-// the new name.
+// The record without the entries that the changes take; the first entry of a character in
+// unplaced stays in its place under the name unplaced gives it, which it then no longer holds.
+void rewriteRecord(tag_data_s* tag, const MapChanges& changes,
+                   std::map<unsigned short, std::string>& unplaced) {
+    const std::vector<EntryView> entries = export_entries::ReadEntries(tag->body, tag->length);
+    std::vector<EntryView> kept;
+    std::vector<std::string> placedNames; // owns the names kept points at
+    placedNames.reserve(entries.size());
+    bool taken = false;
+    for (const EntryView& entry : entries) {
+        if (!changes.Takes(entry)) {
+            kept.push_back(entry);
+            continue;
+        }
+        taken = true;
+        auto renamed = unplaced.find(entry.first);
+        if (renamed == unplaced.end())
+            continue;
+        placedNames.push_back(std::move(renamed->second));
+        kept.emplace_back(entry.first, placedNames.back());
+        unplaced.erase(renamed);
+    }
+    if (taken)
+        Rewrite(tag, kept);
+}
+
+// One walk of the written loaded records of code, then a record after the definition of each
+// renamed character written among the records that had no entry to take the new name.
 void apply(CHalvane& document, uint16_t code, const MapChanges& changes) {
     std::map<unsigned short, std::string> unplaced;
     for (const auto& [id, name] : changes.nameById)
         if (auto inRecords = nameInRecords(document, id, name))
             unplaced.emplace(id, std::move(*inRecords));
-    if (CHalvane::TagVector* tags = document.GetTagsPtr()) {
-        for (tag_data_s* tag : *tags) {
-            if (!isWrittenLoadedRecord(tag, code))
-                continue;
-            const std::vector<EntryView> entries =
-                export_entries::ReadEntries(tag->body, tag->length);
-            const auto takes = [&](const EntryView& entry) { return changes.Takes(entry); };
-            if (std::none_of(entries.begin(), entries.end(), takes))
-                continue;
-            std::vector<EntryView> kept;
-            std::vector<std::string> placedNames; // owns the names kept points at
-            placedNames.reserve(entries.size());
-            for (const EntryView& entry : entries) {
-                if (!takes(entry)) {
-                    kept.push_back(entry);
-                    continue;
-                }
-                auto renamed = unplaced.find(entry.first);
-                if (renamed == unplaced.end())
-                    continue;
-                placedNames.push_back(std::move(renamed->second));
-                kept.emplace_back(entry.first, placedNames.back());
-                unplaced.erase(renamed);
-            }
-            Rewrite(tag, kept);
-        }
-    }
+    if (CHalvane::TagVector* tags = document.GetTagsPtr())
+        for (tag_data_s* tag : *tags)
+            if (isWrittenLoadedRecord(tag, code))
+                rewriteRecord(tag, changes, unplaced);
     for (const auto& [id, name] : unplaced)
         insertAfterDefinition(document, code, id, name);
 }
@@ -186,6 +188,13 @@ void FollowFreeAll(CHalvane& document, ReservedSlots* slots, uint16_t code,
     for (const auto& [id, name] : names)
         changes.Add(id, name, nullptr);
     follow(document, slots, code, changes);
+}
+
+void ForgetCharacter(CHalvane& document, ReservedSlots* slots, unsigned short id) {
+    MapChanges changes;
+    changes.Add(id, nullptr, nullptr);
+    follow(document, slots, tag_code::ExportAssets, changes);
+    follow(document, slots, tag_code::SymbolClass, changes);
 }
 
 ChangeScope::ChangeScope(CHalvane& document, ReservedSlots* slots)

@@ -31,6 +31,11 @@ void FollowChange(CHalvane& document, reserved_slots::ReservedSlots* slots, uint
 void FollowFreeAll(CHalvane& document, reserved_slots::ReservedSlots* slots, uint16_t code,
                    const CHalvane::SymbolNameMap& names);
 
+// The character of id is gone from the movie: the entries that give it a name leave the written
+// loaded records of both codes, so that none names a character the movie no longer defines, nor
+// gives its names to a later character of the same id.
+void ForgetCharacter(CHalvane& document, reserved_slots::ReservedSlots* slots, unsigned short id);
+
 // While a scope lives, the changes are gathered, and Apply brings them all to the records in
 // one walk of the tag list instead of one walk each: for a caller that changes many names in a
 // row. A scope opened while another one lives leaves the changes to the outer one. A scope that

@@ -5,6 +5,7 @@
 
 #include "ObjectControl.h"
 #include "document/authoring/early_definitions.h"
+#include "document/export_records.h"
 #include "records/tag_codes.h"
 
 #include <algorithm>
@@ -75,6 +76,7 @@ unsigned char CHalvane::RemoveRealTag(unsigned short id, unsigned char removeExp
     tagIds->erase(found);
     if (removeExport)
         RemoveSymbol(exportAssets, id);
+    export_records::ForgetCharacter(*this, reservedMap, id);
     if (tag) {
         // Only these lists own their records.
         const bool owned =
