@@ -204,12 +204,13 @@ unsigned int CHalvane::LoadFlashTags(unsigned short headerFrameCount, unsigned c
     const export_name_index::LoadScope exportNameIndex(reservedMap, exportAssets, symbolClasses);
     parser->SetOffsetId(maxId);
     parser->SetTagParseCallback(CALLBACK_FLASH_TAG_PARSED, CALLBACK_CHECK_RESOURCE, this);
-    outputHeader.backgroundFlags &=
-        static_cast<uint8_t>(~(kBackgroundSetByMovie | kBackgroundInsert));
-    ClearObjectControlInfoOnFrame();
-    ClearImageShownInfo();
-    ClearSpritesLevel();
-    ClearSpriteTags();
+    // The frame control records, display items, sprite levels and movie clips describe the
+    // tags the document holds, which an open has cleared together with them: a load that reads
+    // on behind loaded tags (a forced reload) keeps them, and what the movie said of its
+    // background, so that its StartSounds and placements are still written.
+    if (tags->empty())
+        outputHeader.backgroundFlags &=
+            static_cast<uint8_t>(~(kBackgroundSetByMovie | kBackgroundInsert));
     memoryRefused = 0;
     for (;;) {
         if (stream)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -86,6 +87,59 @@ TEST(CorpusOpen, EveryTagMovieOpensAsTheWalkFindsIt) {
 TEST(CorpusOpen, EveryActionScriptMovieOpensAsTheWalkFindsIt) {
     TARVO_REQUIRE_CORPUS();
     OpenEveryMovie("avm1");
+}
+
+std::vector<uint8_t> Written(CHalvane& doc, signed char toQXF) {
+    unsigned char* out = nullptr;
+    const unsigned size = doc.WriteToBuffer(&out, toQXF, -1, -1, 0);
+    std::vector<uint8_t> written(out, out + size);
+    std::free(out);
+    return written;
+}
+
+// A compressed movie's inflated body, kept by the caller so that a reload can reach it.
+struct KeptBody {
+    ~KeptBody() {
+        if (allocated)
+            std::free(movie);
+    }
+    unsigned char* movie = nullptr;
+    unsigned char allocated = 0;
+};
+
+// A reload that reports success loses nothing: forced after a complete load it reads on behind
+// the loaded tags, and after a deferred open it reads them all; either way the document writes
+// the movie as a fresh one does, in SWF and in QXF.
+TEST(CorpusOpen, AReloadedMovieIsWrittenAsAFreshDocumentWritesIt) {
+    TARVO_REQUIRE_CORPUS();
+    size_t compared = 0;
+    for (const char* folder : {"swf-tags", "avm1"}) {
+        for (const auto& path : tarvo::test::corpusMovies(folder)) {
+            SCOPED_TRACE(path.filename().string());
+            std::vector<uint8_t> data = tarvo::test::readFile(path);
+            const auto size = static_cast<unsigned>(data.size());
+            CHalvane fresh;
+            if (fresh.OpenBuffer(data.data(), size, nullptr, nullptr, nullptr, nullptr, 0, 0) == 0)
+                continue;
+            CHalvane forced, deferred;
+            KeptBody forcedBody, deferredBody;
+            forced.OpenBuffer(data.data(), size, nullptr, &forcedBody.movie, nullptr,
+                              &forcedBody.allocated, 0, 0);
+            EXPECT_EQ(forced.ReloadFlashTags(1), 1u);
+            deferred.SetPostParsing(1);
+            deferred.OpenBuffer(data.data(), size, nullptr, &deferredBody.movie, nullptr,
+                                &deferredBody.allocated, 0, 0);
+            EXPECT_EQ(deferred.ReloadFlashTags(0), 1u);
+            for (signed char toQXF : {0, 1}) {
+                SCOPED_TRACE(testing::Message() << "QXF " << int{toQXF});
+                const std::vector<uint8_t> expected = Written(fresh, toQXF);
+                EXPECT_EQ(Written(forced, toQXF), expected);
+                EXPECT_EQ(Written(deferred, toQXF), expected);
+            }
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 0u);
 }
 
 bool IsPlacement(uint16_t code) {

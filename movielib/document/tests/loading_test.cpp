@@ -207,6 +207,44 @@ TEST(Loading, ReloadReadsDeferredTagsOnlyWhileTheBytesAreThere) {
     EXPECT_TRUE(doc.GetTagsPtr()->empty());
 }
 
+Bytes Written(CHalvane& doc, signed char toQXF) {
+    unsigned char* out = nullptr;
+    const unsigned size = doc.WriteToBuffer(&out, toQXF, -1, -1, 0);
+    Bytes written(out, out + size);
+    std::free(out);
+    return written;
+}
+
+// A forced reload reads on from where the reader stands, behind the tags already loaded: the
+// frame control records, placed clips and background of those tags stay, so the movie is
+// written as a fresh document writes it, however often the reload runs.
+TEST(Loading, ForcedReloadAfterACompleteLoadKeepsTheMovie) {
+    const Bytes sound = tag(14, concat({u16le(1), bytes({0x00}), u32le(4), bytes({1, 2, 3, 4})}));
+    const Bytes startSound = tag(15, concat({u16le(1), bytes({0x00})}));
+    const Bytes sprite = tag(39, concat({u16le(2), u16le(1), tag(1, {}), tag(0, {})}));
+    const Bytes placeSprite = tag(26, concat({bytes({0x02}), u16le(1), u16le(2)}));
+    Bytes data = movie(8, {tag(9, bytes({0x10, 0x20, 0x30})), sound, sprite, startSound,
+                           placeSprite, tag(1, {}), startSound, tag(1, {})});
+    CHalvane fresh;
+    ASSERT_EQ(Open(fresh, data), data.size());
+    CHalvane reloaded;
+    ASSERT_EQ(Open(reloaded, data), data.size());
+    size_t startSounds = 0;
+    for (const tarvo::test::MovieTag& written : tarvo::test::movieTags(Written(fresh, 0)))
+        startSounds += written.code == 15 ? 1 : 0;
+    ASSERT_EQ(startSounds, 2u);
+    for (int reload = 1; reload <= 2; ++reload) {
+        SCOPED_TRACE(testing::Message() << "reload " << reload);
+        EXPECT_EQ(reloaded.ReloadFlashTags(1), 1u);
+        EXPECT_EQ(reloaded.GetTagsPtr()->size(), fresh.GetTagsPtr()->size());
+        for (signed char toQXF : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "QXF " << int{toQXF});
+            const Bytes expected = Written(fresh, toQXF);
+            EXPECT_EQ(Written(reloaded, toQXF), expected);
+        }
+    }
+}
+
 TEST(Loading, UnparsedWrappedPayloadOpensNothing) {
     Bytes data = wrapPayload(4, 1, movie(8, {tag(1, {})}));
     CHalvane doc;
