@@ -1050,6 +1050,11 @@ private:
     unsigned char* WriteExportRecordFor(unsigned char* out, unsigned short characterId);
     unsigned int GetExportRecordLength(unsigned short characterId);
     unsigned int GetWrittenRecordLength(tag_data_s* tag, unsigned char postArea);
+    // The code and body length the record writer gives a record, false for one it leaves out.
+    bool GetOutputForm(tag_data_s* tag, int bodyVersion, uint16_t* code, uint32_t* length,
+                       bool* converted);
+    unsigned int GetTagLengthOfBodyVersion(tag_data_s* tag, int bodyVersion,
+                                           unsigned char postArea);
     unsigned char* WriteDefineSprite(unsigned char* out, tag_data_s* sprite);
     unsigned char* WriteTagOfBodyVersion(unsigned char* out, tag_data_s* tag, int bodyVersion);
     unsigned char* WriteSpriteChildren(unsigned char* body, unsigned int length, unsigned char* out,

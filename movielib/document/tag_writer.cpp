@@ -122,17 +122,25 @@ unsigned int CHalvane::GetLoadedBodyLengthForOutput(const tag_data_s* tag, int b
     return converted ? converted : tag->length;
 }
 
-unsigned char* CHalvane::WriteTagOfBodyVersion(unsigned char* out, tag_data_s* tag,
-                                               int bodyVersion) {
+bool CHalvane::GetOutputForm(tag_data_s* tag, int bodyVersion, uint16_t* code, uint32_t* length,
+                             bool* converted) {
     unsigned char useConverted = 0;
     unsigned int convertedLength = 0;
     if (IsNotWritableTag(tag, &useConverted, &convertedLength))
+        return false;
+    *converted = useConverted != 0;
+    *code = useConverted && tag->convertedCode > 0 ? tag->convertedCode : tag->code;
+    *length = useConverted ? convertedLength : GetLoadedBodyLengthForOutput(tag, bodyVersion);
+    return true;
+}
+
+unsigned char* CHalvane::WriteTagOfBodyVersion(unsigned char* out, tag_data_s* tag,
+                                               int bodyVersion) {
+    uint16_t code = 0;
+    uint32_t length = 0;
+    bool converted = false;
+    if (!GetOutputForm(tag, bodyVersion, &code, &length, &converted))
         return out;
-    uint16_t code = tag->code;
-    uint32_t length =
-        useConverted ? convertedLength : GetLoadedBodyLengthForOutput(tag, bodyVersion);
-    if (useConverted && tag->convertedCode > 0)
-        code = tag->convertedCode;
     int16_t referenceCode = 0;
     if (hasPostArea(outputHeader) && IsPostTag(static_cast<int16_t>(code), &referenceCode)) {
         // The payload goes to the post area; the stream keeps where it is and how long.
@@ -146,7 +154,7 @@ unsigned char* CHalvane::WriteTagOfBodyVersion(unsigned char* out, tag_data_s* t
     if (!ReserveOutput(out, GetTagLength(code, length)))
         return out;
     out = WriteTagHeader(out, code, length);
-    if (useConverted) {
+    if (converted) {
         out = copyOrZeroFill(out, tag->prefix, tag->prefixLength);
         return copyOrZeroFill(out, tag->convertedBody, tag->convertedLength);
     }

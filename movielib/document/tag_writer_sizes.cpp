@@ -15,43 +15,39 @@ unsigned int CHalvane::GetTagLength(unsigned short code, unsigned int length) {
     return length + tag_header::SizeFor(code, length);
 }
 
-// The record writer falls back to the loaded body when the converted one is not marked for
-// writing or its code is not usable, so a record holding both is counted at the larger form.
+// Exactly what WriteTag writes for the record under the output settings: nothing for a record
+// it leaves out, a placeholder for a post-area payload, else the record in the form it takes,
+// converted or with its loaded body in the output version's forms.
 unsigned int CHalvane::GetTagLength(tag_data_s* tag) {
     if (!tag)
         return 0;
-    const unsigned int loaded = GetTagLength(tag->code, tag->length);
-    if (writeMode & kWriteModeLoadedOnly)
-        return (tag->apiFlags & kApiMade) ? 0 : loaded;
-    if (!tag->convertedLength || !tag->convertedBody)
-        return loaded;
-    const uint16_t convertedCode = tag->convertedCode ? tag->convertedCode : tag->code;
-    return std::max(loaded, GetTagLength(convertedCode, tag->prefixLength + tag->convertedLength));
+    const bool postArea = (outputHeader.fileType & kFileTypeTrailingBytes) != 0;
+    return GetTagLengthOfBodyVersion(tag, LoadedBodyVersion(tag), postArea ? 1 : 0);
 }
 
-// One writable record as the list writer writes it: a placeholder for a post-area payload, a
-// DefineSprite as its children are rewritten for the output, with room for the long header the
-// new body may need, any other record with its header.
-unsigned int CHalvane::GetWrittenRecordLength(tag_data_s* tag, unsigned char postArea) {
-    unsigned char useConverted = 0;
-    unsigned int convertedLength = 0;
-    if (IsNotWritableTag(tag, &useConverted, &convertedLength))
+unsigned int CHalvane::GetTagLengthOfBodyVersion(tag_data_s* tag, int bodyVersion,
+                                                 unsigned char postArea) {
+    uint16_t code = 0;
+    uint32_t length = 0;
+    bool converted = false;
+    if (!GetOutputForm(tag, bodyVersion, &code, &length, &converted))
         return 0;
-    uint16_t code = tag->code;
-    uint32_t length = GetLoadedBodyLengthForOutput(tag, LoadedBodyVersion(tag));
-    if (useConverted) {
-        if (tag->convertedCode > 0)
-            code = tag->convertedCode;
-        length = convertedLength;
-    }
-    const unsigned int copied = postArea && IsPostTag(static_cast<int16_t>(code))
-                                    ? kPlaceholderSize
-                                    : GetTagLength(code, length);
-    if (tag->code != tag_code::DefineSprite)
+    if (postArea && IsPostTag(static_cast<int16_t>(code)))
+        return kPlaceholderSize;
+    return GetTagLength(code, length);
+}
+
+// One writable record as the list writer writes it: as the record writer writes it, except a
+// DefineSprite, whose children the timeline writer rewrites for the output, with room for the
+// long header the new body may need.
+unsigned int CHalvane::GetWrittenRecordLength(tag_data_s* tag, unsigned char postArea) {
+    const int bodyVersion = LoadedBodyVersion(tag);
+    const unsigned int copied = GetTagLengthOfBodyVersion(tag, bodyVersion, postArea);
+    if (copied == 0 || tag->code != tag_code::DefineSprite)
         return copied;
     // The timeline writer rewrites a sprite's body; the writer of the other lists copies it.
     const uint64_t rewritten =
-        sprite_children::WrittenSpriteLength(*this, tag, postArea, LoadedBodyVersion(tag));
+        sprite_children::WrittenSpriteLength(*this, tag, postArea, bodyVersion);
     return static_cast<unsigned int>(
         std::min<uint64_t>(std::max<uint64_t>(rewritten, copied), 0xFFFFFFFFu));
 }

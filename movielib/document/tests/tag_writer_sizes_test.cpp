@@ -3,10 +3,12 @@
 // included, and records other than sprites are counted exactly.
 
 #include "CHalvane.h"
+#include "corpus.h"
 #include "writer_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -170,10 +172,23 @@ TEST(TagWriterSizes, PostAreaCountFollowsTheLoadedOnlyMode) {
     CSWFInput::FreeTag(image);
 }
 
+// A PlaceObject2 of character 1 at depth 1 with one stop-on-load clip action, in the form of
+// the version: 16-bit event flags before SWF 6, 32-bit from 6 on.
+Bytes PlacementWithClipActions(uint8_t version) {
+    const Bytes stop = {0x07, 0x00};
+    const Bytes events =
+        version >= 6
+            ? concat({u16le(0), tarvo::test::u32le(1), tarvo::test::u32le(1), tarvo::test::u32le(2),
+                      stop, tarvo::test::u32le(0)})
+            : concat({u16le(0), u16le(1), u16le(1), tarvo::test::u32le(2), stop, u16le(0)});
+    return concat({bytes({0x82}), u16le(1), u16le(1), events});
+}
+
 struct RecordFormCase {
     const char* name;
     std::function<tag_data_s*()> make;
     Bytes expected;
+    uint8_t fileType = kFileTypeSWF;
 };
 
 tag_data_s* WithConvertedBody(tag_data_s* tag, uint16_t convertedCode, bool marked,
@@ -211,20 +226,44 @@ std::vector<RecordFormCase> RecordFormCases() {
              return record;
          },
          tag(12, bytes({0, 0, 0}))},
+        {"converted image shorter than its loaded body",
+         [] {
+             return WithConvertedBody(NewRecord(21, 1, Bytes(40, 3)), 21, true, {5, 5, 5});
+         },
+         tag(21, bytes({5, 5, 5}), true)},
+        {"SWF 5 clip actions rewritten in the 32-bit events of the output",
+         [] {
+             tag_data_s* place = NewRecord(26, 1, PlacementWithClipActions(5));
+             place->fileVersion = 5;
+             return place;
+         },
+         tag(26, PlacementWithClipActions(8))},
+        {"record marked skipped",
+         [] {
+             tag_data_s* record = NewRecord(12, 1, Bytes(6, 9));
+             record->writeState = 1;
+             return record;
+         },
+         {}},
+        {"converted lossless image in post-area mode", [] { return ConvertedLosslessImage(7); },
+         concat({u16le((573 << 6) | 10), u16le(7), tarvo::test::u32le(0), tarvo::test::u32le(9)}),
+         kFileTypeQXF | kFileTypeTrailingBytes},
     };
 }
 
 // Whatever form a record is in, the header announces exactly the bytes behind it and the
-// record's size counts at least all of them.
-TEST(TagWriterSizes, EveryRecordFormStaysWithinItsCount) {
+// record's size is exactly what the record writer writes, so that a caller can size its
+// buffer from it.
+TEST(TagWriterSizes, EveryRecordFormIsCountedAsWritten) {
     for (const RecordFormCase& c : RecordFormCases()) {
         SCOPED_TRACE(c.name);
         CHalvane document;
+        document.SetOutputFileSetting(c.fileType, 0, 8);
         tag_data_s* record = c.make();
         std::vector<unsigned char> out(64, 0xCD);
         unsigned char* end = document.WriteTag(out.data(), record);
         EXPECT_EQ(Bytes(out.data(), end), c.expected);
-        EXPECT_GE(document.GetTagLength(record), c.expected.size());
+        EXPECT_EQ(document.GetTagLength(record), c.expected.size());
         CSWFInput::FreeTag(record);
     }
 }
@@ -250,6 +289,73 @@ TEST(TagWriterSizes, PlaceholdersNameTheWholePayload) {
         EXPECT_EQ(Bytes(out.data(), end), expected);
     }
     CSWFInput::FreeTag(image);
+}
+
+struct OutputChoice {
+    const char* name;
+    std::function<void(CHalvane&)> choose;
+};
+
+// The converter's two outputs, and its QXF output with a post area; each converts the images
+// as a write does before its records are counted.
+const OutputChoice kOutputChoices[] = {
+    {"SWF",
+     [](CHalvane& document) {
+         document.SetOutputFormat(0, 0, 0, 8, 0.0f, 0, 0);
+         document.SetOutputImageFormat(1, 3, 0);
+         document.ConvertImages(3, 3, 0, 0, -1, 0);
+     }},
+    {"QXF",
+     [](CHalvane& document) {
+         document.SetOutputImageCompFactor(3);
+         document.SetOutputFormat(1, 0, 0, 8, 0.0f, 0, 1);
+         document.SetOutputSoundFormat(0x3FFFF);
+         document.SetOutputImageFormat(1, 3, 1);
+         document.ConvertImages(3, 3, 1, 0, -1, 0);
+     }},
+    {"QXF with a post area",
+     [](CHalvane& document) {
+         document.SetOutputFormat(1, 0, 1, 8, 0.0f, 0, 1);
+         document.SetOutputImageFormat(1, 3, 1);
+         document.ConvertImages(3, 3, 1, 1, -1, 0);
+     }},
+};
+
+// A caller sizes its buffer for one record from the record's count: every record of every real
+// movie is counted at what the record writer then writes, clip actions rewritten for the output
+// version and converted images included.
+TEST(TagWriterSizesCorpus, EveryRecordIsCountedAsTheRecordWriterWritesIt) {
+    TARVO_REQUIRE_CORPUS();
+    size_t records = 0;
+    for (const char* folder : {"swf-tags", "avm1"}) {
+        for (const auto& path : tarvo::test::corpusMovies(folder)) {
+            Bytes file = tarvo::test::readFile(path);
+            for (const OutputChoice& choice : kOutputChoices) {
+                SCOPED_TRACE(testing::Message() << path.filename().string() << ", " << choice.name);
+                CHalvane document;
+                if (document.OpenBuffer(file.data(), static_cast<unsigned>(file.size()), nullptr,
+                                        nullptr, nullptr, nullptr, 0, 0) == 0)
+                    continue;
+                choice.choose(document);
+                size_t index = 0;
+                for (tag_data_s* record : *document.GetTagsPtr()) {
+                    const unsigned int counted = document.GetTagLength(record);
+                    // Room for any form the record might take, so that a count that is too
+                    // small shows as a difference.
+                    std::vector<unsigned char> out(2 * (size_t{record->length} +
+                                                        record->prefixLength +
+                                                        record->convertedLength) +
+                                                   4096);
+                    const unsigned char* end = document.WriteTag(out.data(), record);
+                    EXPECT_EQ(static_cast<unsigned int>(end - out.data()), counted)
+                        << "record " << index << ", code " << record->code;
+                    ++index;
+                }
+                records += index;
+            }
+        }
+    }
+    EXPECT_GT(records, 0u);
 }
 
 } // namespace
