@@ -1050,6 +1050,13 @@ private:
     unsigned char* WriteExportRecordFor(unsigned char* out, unsigned short characterId);
     unsigned int GetExportRecordLength(unsigned short characterId);
     unsigned int GetWrittenRecordLength(tag_data_s* tag, unsigned char postArea);
+    // Why the output leaves out the tags of a code (0: it carries them), counting nothing;
+    // IsNotWritableTag's decision, counting what it leaves out or not; and whether a name record
+    // the document made for one character names a character the output leaves out.
+    unsigned char LeftOutReason(unsigned short code);
+    unsigned char IsNotWritableTag(tag_data_s* tag, unsigned char* useConverted,
+                                   unsigned int* convertedLength, bool countLeftOut);
+    bool NamesCharacterLeftOut(const tag_data_s* tag);
     // The code and body length the record writer gives a record, false for one it leaves out.
     bool GetOutputForm(tag_data_s* tag, int bodyVersion, uint16_t* code, uint32_t* length,
                        bool* converted);

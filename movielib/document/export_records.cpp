@@ -108,7 +108,7 @@ void insertAfterDefinition(CHalvane& document, uint16_t code, unsigned short id,
     }
     TagTakeBody(record, body, length);
     setHeaderFor(record, length);
-    record->apiFlags |= tag_writer::kApiMade;
+    record->apiFlags |= tag_writer::kApiMade | tag_writer::kApiNamesCharacter;
     tags->insert(at + 1, record);
 }
 

@@ -5,6 +5,7 @@
 #include "CHalvane.h"
 
 #include "character_definitions.h"
+#include "export_entries.h"
 #include "records/tag_categories.h"
 #include "records/tag_codes.h"
 #include "tag_writer_constants.h"
@@ -17,6 +18,7 @@ namespace {
 using namespace tag_category;
 using tag_writer::kApiKeepConverted;
 using tag_writer::kApiMade;
+using tag_writer::kApiNamesCharacter;
 using tag_writer::kKeepStreamSound;
 using tag_writer::kNoConvertedQuality;
 using tag_writer::kWriteModeLoadedOnly;
@@ -26,6 +28,12 @@ bool isExportKind(uint32_t category) {
     uint32_t kind = KindOf(category);
     return kind == kExportImport || kind == kSymbolClass;
 }
+
+// Why an output leaves out the tags of a code, which decides where they are counted.
+constexpr unsigned char kCarried = 0;
+constexpr unsigned char kLeftOutDropped = 1;
+constexpr unsigned char kLeftOutIgnored = 2;
+constexpr unsigned char kLeftOutUnusable = 3;
 
 // Where the device filter puts a code that a QXF output of an older version cannot play.
 enum class DeviceCount { kIgnored, kUnusable };
@@ -445,41 +453,52 @@ void CHalvane::FreeAllUnusableTagsList() {
     unusableTags->clear();
 }
 
-unsigned char CHalvane::IsUnUsableTag(unsigned short code) {
+unsigned char CHalvane::LeftOutReason(unsigned short code) {
     if ((outputHeader.fileType & kFileTypeFormatMask) == kFileTypeQXF) {
-        if (code == tag_code::DefineBits || code == tag_code::JPEGTables) {
-            // DefineBits and JPEGTables have no device form at all.
-            ++droppedTagCount;
-            return 1;
-        }
+        // DefineBits and JPEGTables have no device form at all.
+        if (code == tag_code::DefineBits || code == tag_code::JPEGTables)
+            return kLeftOutDropped;
         if (code == tag_code::SoundStreamHead || code == tag_code::SoundStreamBlock ||
-            code == tag_code::SoundStreamHead2) {
-            if (outputEngineFeatures & kKeepStreamSound)
-                return 0;
-            AddIgnoredTag(code);
-            return 1;
-        }
+            code == tag_code::SoundStreamHead2)
+            return (outputEngineFeatures & kKeepStreamSound) ? kCarried : kLeftOutIgnored;
         if (const DeviceRule* rule = findDeviceRule(code)) {
             if (outputHeader.version >= rule->firstVersion)
-                return 0;
-            if (rule->counter == DeviceCount::kIgnored)
-                AddIgnoredTag(code);
-            else
-                AddUnusableTag(code);
-            return 1;
+                return kCarried;
+            return rule->counter == DeviceCount::kIgnored ? kLeftOutIgnored : kLeftOutUnusable;
         }
     }
-    if (skipTagTypes == 0)
+    if (skipTagTypes != 0 && (GetTagCategory(static_cast<int16_t>(code)) & skipTagTypes))
+        return kLeftOutDropped;
+    return kCarried;
+}
+
+unsigned char CHalvane::IsUnUsableTag(unsigned short code) {
+    switch (LeftOutReason(code)) {
+    case kCarried:
         return 0;
-    if (GetTagCategory(static_cast<int16_t>(code)) & skipTagTypes) {
+    case kLeftOutIgnored:
+        AddIgnoredTag(code);
+        break;
+    case kLeftOutUnusable:
+        AddUnusableTag(code);
+        break;
+    default:
         ++droppedTagCount;
-        return 1;
+        break;
     }
-    return 0;
+    return 1;
 }
 
 unsigned char CHalvane::IsNotWritableTag(tag_data_s* tag, unsigned char* useConverted,
                                          unsigned int* convertedLength) {
+    return IsNotWritableTag(tag, useConverted, convertedLength, true);
+}
+
+unsigned char CHalvane::IsNotWritableTag(tag_data_s* tag, unsigned char* useConverted,
+                                         unsigned int* convertedLength, bool countLeftOut) {
+    const auto leftOut = [&](uint16_t code) {
+        return countLeftOut ? IsUnUsableTag(code) != 0 : LeftOutReason(code) != kCarried;
+    };
     uint8_t useBody = 0;
     uint32_t length = 0;
     uint8_t notWritable = 0;
@@ -492,7 +511,7 @@ unsigned char CHalvane::IsNotWritableTag(tag_data_s* tag, unsigned char* useConv
     if (!notWritable && (tag->writeState & kWriteSkipMask))
         notWritable = 1;
     if (!notWritable && useBody) {
-        if (!IsUnUsableTag(tag->convertedCode)) {
+        if (!leftOut(tag->convertedCode)) {
             if (useConverted)
                 *useConverted = 1;
             if (convertedLength)
@@ -502,12 +521,23 @@ unsigned char CHalvane::IsNotWritableTag(tag_data_s* tag, unsigned char* useConv
         useBody = 0;
     }
     if (!notWritable)
-        notWritable = IsUnUsableTag(tag->code);
+        notWritable = leftOut(tag->code) || NamesCharacterLeftOut(tag);
     if (useConverted)
         *useConverted = 0;
     if (convertedLength)
         *convertedLength = length;
     return notWritable;
+}
+
+bool CHalvane::NamesCharacterLeftOut(const tag_data_s* tag) {
+    if (!(tag->apiFlags & kApiNamesCharacter))
+        return false;
+    const std::vector<export_entries::EntryView> entries =
+        export_entries::ReadEntries(tag->body, tag->length);
+    if (entries.empty())
+        return true;
+    tag_data_s* defining = FindTag(tagIds, entries.front().first);
+    return !defining || IsNotWritableTag(defining, nullptr, nullptr, false);
 }
 
 void CHalvane::SetSkipTag(tag_data_s* tag, unsigned char writeState) {

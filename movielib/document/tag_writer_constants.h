@@ -25,6 +25,9 @@ constexpr uint8_t kApiRemovalMade = 0x02;
 // The definition of a shape still being drawn, filed ahead of a button that shows it; the
 // shape's own write gives it its final body.
 constexpr uint8_t kApiDefinedAhead = 0x04;
+// A name record the document made for one character, written only where the output carries
+// that character's definition.
+constexpr uint8_t kApiNamesCharacter = 0x08;
 // An image whose data the caller replaced, so that DropReplacedImage can undo it.
 constexpr uint8_t kApiReplacedImage = 0x40;
 constexpr uint8_t kApiKeepConverted = 0x80;

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -84,6 +85,11 @@ Bytes BinaryDataMovie() {
         9, {kBinaryData, kDoABC, NamesTag(76, {{1, "EmbedData"}, {0, "Main"}}), kFrame});
 }
 
+// An SWF 8 movie holds binary data that no QXF output before version 9 carries.
+Bytes BinaryDataOfVersion8Movie() {
+    return tarvo::test::movie(8, {kBinaryData, kFrame});
+}
+
 Bytes Font4Movie() {
     return tarvo::test::movie(9,
                               {kFont4, kDoABC, NamesTag(76, {{1, "Dummy"}, {0, "Main"}}), kFrame});
@@ -130,6 +136,8 @@ struct ChangeCase {
     Bytes (*movie)();
     Change change;
     NameEntries expected;
+    // What the QXF forms say where they leave out a named character.
+    std::optional<NameEntries> expectedInQXF = std::nullopt;
 };
 
 TEST(ExportRecords, EveryOutputFormSaysWhatTheMapsSay) {
@@ -167,6 +175,14 @@ TEST(ExportRecords, EveryOutputFormSaysWhatTheMapsSay) {
              EXPECT_EQ(doc.AddExportAsset(1, name.data(), doc.GetTag(1)), 1);
          },
          {{56, 1, "Exported"}, {76, 1, "EmbedData"}, {76, 0, "Main"}}},
+        {"export name given to binary data that QXF leaves out: the name goes with it",
+         BinaryDataOfVersion8Movie,
+         [](CHalvane& doc) {
+             std::string name = "Exported";
+             EXPECT_EQ(doc.AddExportAsset(1, name.data(), doc.GetTag(1)), 1);
+         },
+         {{56, 1, "Exported"}},
+         NameEntries{}},
         {"shared export name freed",
          SharedExportNameMovie,
          [](CHalvane& doc) { doc.FreeAllExportAssets(); },
@@ -207,9 +223,11 @@ TEST(ExportRecords, EveryOutputFormSaysWhatTheMapsSay) {
             writer_test::OpenedMovie opened(c.movie());
             ASSERT_NE(opened.opened, 0u);
             c.change(opened.document);
-            EXPECT_EQ(WrittenNameEntries(opened.document, form), c.expected);
+            const NameEntries& expected =
+                form.toQXF && c.expectedInQXF ? *c.expectedInQXF : c.expected;
+            EXPECT_EQ(WrittenNameEntries(opened.document, form), expected);
             // A second write finds the records as the first one left them.
-            EXPECT_EQ(WrittenNameEntries(opened.document, form), c.expected);
+            EXPECT_EQ(WrittenNameEntries(opened.document, form), expected);
         }
     }
 }
