@@ -1,6 +1,7 @@
 // Loaded records as an outside caller meets them: a class name renamed or removed is written as
-// the document's map says, in every write, and a merged morph shape's bitmap fill names the
-// merged bitmap under its new id.
+// the document's map says, in every write; a merged morph shape's bitmap fill names the merged
+// bitmap under its new id; a made export name goes with its definition; a record's count sizes
+// its write; and a forced reload loses nothing.
 
 #include "CHalvane.h"
 
@@ -48,9 +49,9 @@ Bytes shape(unsigned id) {
 
 struct Written {
     Bytes bytes;
-    explicit Written(CHalvane& document) {
+    explicit Written(CHalvane& document, signed char toQXF = 0, unsigned char version = 9) {
         unsigned char* out = nullptr;
-        const unsigned size = document.WriteToBuffer(&out, 0, 0, 0, 9);
+        const unsigned size = document.WriteToBuffer(&out, toQXF, 0, 0, version);
         bytes.assign(out, out + size);
         std::free(out);
     }
@@ -122,6 +123,68 @@ TEST(PublicLoadedRecords, AMergedMorphShapesFillNamesTheMergedCharacter) {
     const Bytes body(morph->body, morph->body + morph->length);
     EXPECT_EQ(Bytes(body.begin() + 26, body.begin() + 30), (Bytes{0x41, 0x05, 0x00, 0x00}));
     EXPECT_EQ(Bytes(body.begin() + 31, body.begin() + 33), u16(mergedShape->characterId));
+}
+
+// A name given to binary data is written where its definition is, and left out with it by a
+// QXF 8 output, which carries no binary data.
+TEST(PublicLoadedRecords, AnExportNameGoesWithTheDefinitionItNames) {
+    Bytes source = movie(8, tag(87, u16(1) + Bytes{0, 0, 0, 0, 1, 2, 3}));
+    CHalvane document;
+    ASSERT_NE(document.OpenBuffer(source.data(), static_cast<unsigned>(source.size()), nullptr,
+                                  nullptr, nullptr, nullptr, 0, 0),
+              0u);
+    std::string name = "dm_Exported";
+    ASSERT_EQ(document.AddExportAsset(1, name.data(), document.GetTag(1)), 1);
+    for (int write = 0; write < 2; ++write) {
+        EXPECT_EQ(Written(document, 0, 8).Count(name), 1u);
+        EXPECT_EQ(Written(document, 1, 8).Count(name), 0u);
+    }
+}
+
+// A caller sizes its buffer for one record from the record's count: an SWF 5 placement's clip
+// actions, which a QXF 8 output rewrites with 32-bit event flags, fit a buffer of that size.
+TEST(PublicLoadedRecords, EveryRecordFitsABufferOfItsCount) {
+    const Bytes clipActions =
+        u16(0) + u16(1) + u16(1) + u16(2) + u16(0) + Bytes{0x07, 0x00} + u16(0);
+    const Bytes sprite = tag(39, u16(1) + u16(1) + tag(1, {}) + tag(0, {}));
+    Bytes source = movie(5, sprite + tag(26, Bytes{0x82} + u16(1) + u16(1) + clipActions));
+    CHalvane document;
+    ASSERT_NE(document.OpenBuffer(source.data(), static_cast<unsigned>(source.size()), nullptr,
+                                  nullptr, nullptr, nullptr, 0, 0),
+              0u);
+    document.SetOutputImageCompFactor(3);
+    document.SetOutputFormat(1, 0, 0, 8, 0.0f, 0, 1);
+    document.SetOutputImageFormat(1, 3, 1);
+    document.ConvertImages(3, 3, 1, 0, -1, 0);
+    bool placementGrew = false;
+    for (tag_data_s* record : *document.GetTagsPtr()) {
+        const unsigned counted = document.GetTagLength(record);
+        // Exactly the counted bytes, so that a longer write runs past the block.
+        auto* buffer = static_cast<unsigned char*>(std::malloc(counted + 1));
+        ASSERT_NE(buffer, nullptr);
+        const unsigned written = static_cast<unsigned>(document.WriteTag(buffer, record) - buffer);
+        std::free(buffer);
+        EXPECT_EQ(written, counted) << "code " << record->code;
+        placementGrew |= record->code == 26 && written > record->length + 2;
+    }
+    EXPECT_TRUE(placementGrew);
+}
+
+// A forced reload after a complete load reads on behind the loaded tags: the movie, its
+// StartSound among them, is written as a fresh document writes it.
+TEST(PublicLoadedRecords, AForcedReloadLosesNothing) {
+    const Bytes sound = tag(14, u16(1) + Bytes{0x00} + u16(4) + u16(0) + Bytes{1, 2, 3, 4});
+    Bytes source = movie(8, sound + tag(15, u16(1) + Bytes{0x00}));
+    CHalvane fresh, reloaded;
+    for (CHalvane* document : {&fresh, &reloaded})
+        ASSERT_NE(document->OpenBuffer(source.data(), static_cast<unsigned>(source.size()), nullptr,
+                                       nullptr, nullptr, nullptr, 0, 0),
+                  0u);
+    ASSERT_EQ(reloaded.ReloadFlashTags(1), 1u);
+    for (signed char toQXF : {0, 1}) {
+        SCOPED_TRACE(static_cast<int>(toQXF));
+        EXPECT_EQ(Written(reloaded, toQXF, 8).bytes, Written(fresh, toQXF, 8).bytes);
+    }
 }
 
 } // namespace
