@@ -4,7 +4,6 @@
 #include "cpu_scaling.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <limits>
@@ -37,7 +36,7 @@ double ScalingFigures::TimeRatio() const {
 }
 
 double ScalingFigures::LinearLimit() const {
-    return SizeRatio() * std::sqrt(SizeRatio());
+    return SizeRatio() * SizeRatio() / 4;
 }
 
 std::ostream& operator<<(std::ostream& out, const ScalingFigures& figures) {

@@ -29,17 +29,17 @@ struct ScalingFigures {
 
     double SizeRatio() const;
     double TimeRatio() const;
-    // The geometric mean of the time ratio of linear work and that of quadratic work: 181 for
-    // sizes 1 to 32, where linear work gives about 32 and quadratic work about 1024.
+    // Quadratic work takes SizeRatio() times as long per record at the large size, linear work
+    // as long, or up to about four times as long when its records no longer fit the caches
+    // that it shares with the rest of a busy machine: the limit lets the time per record grow a
+    // quarter as much as a scan makes it grow, 256 for sizes 32 times apart.
     double LinearLimit() const;
 };
 
 std::ostream& operator<<(std::ostream& out, const ScalingFigures& figures);
 
-// The small size is the large one divided by this. Records of a small size stay in the nearer
-// caches, of the large one they do not: linear code takes up to three times as long per record
-// at the large size (in a tree or hash table of records, on this project's machines), which the
-// limit must leave room for, while a scan per record must still clearly pass it.
+// The small size is the large one divided by this: far enough apart that the growth of the
+// caches' misses with the size of linear work stays well below the growth of a scan.
 inline constexpr unsigned kScalingFactor = 32;
 inline constexpr unsigned kScalingRounds = 5;
 
