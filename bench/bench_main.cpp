@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
     registerResourceRows();
     registerBitmapRows();
     registerAuthoringRows();
+    registerLookupScalingRows();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

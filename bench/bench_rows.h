@@ -29,5 +29,6 @@ void registerMovieRows();
 void registerResourceRows();
 void registerBitmapRows();
 void registerAuthoringRows();
+void registerLookupScalingRows();
 
 } // namespace tarvo::bench

@@ -1,5 +1,5 @@
-// 100-byte files whose header declares a 4 GB movie: each fails quickly or opens what its bytes
-// hold, and neither the open nor a write of what opened holds more than 64 MB at any moment.
+// 100-byte files whose header declares a 4 GB movie: each fails or opens what its bytes hold,
+// and neither the open nor a write of what opened holds more than 64 MB at any moment.
 // The declared length sizes the movie before a single tag is read, so nothing may trust it
 // beyond the bytes present or what a compressed stream actually yields.
 
@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -27,7 +26,6 @@ using tarvo::fuzz_test::peakHeapDuring;
 constexpr size_t kFileSize = 100;
 constexpr size_t kPeakLimit = 64u << 20;
 constexpr uint32_t kDeclaredLength = 0xFFFFFFFFu;
-constexpr double kQuickSeconds = 5.0;
 
 // A field of /proc/self/status in bytes, 0 when it is not there.
 size_t statusBytes(const std::string& field) {
@@ -121,13 +119,12 @@ void PrintTo(const DeclaredSizeCase& c, std::ostream* out) {
 
 class DeclaredSize : public testing::TestWithParam<DeclaredSizeCase> {};
 
-TEST_P(DeclaredSize, FailsOrOpensWhatItsBytesHoldWithinTheHeapLimit) {
-    Bytes file = GetParam().file();
-    ASSERT_EQ(file.size(), kFileSize);
+// Opens the file and writes what opened; what neither made is left 0.
+struct OpenAndWrite {
     unsigned opened = 0;
     unsigned written = 0;
-    const auto started = std::chrono::steady_clock::now();
-    const size_t peak = peakHeapDuring([&] {
+
+    void operator()(Bytes& file) {
         CHalvane document;
         unsigned int result = 0;
         opened = document.OpenBuffer(file.data(), static_cast<unsigned>(file.size()), nullptr,
@@ -137,13 +134,23 @@ TEST_P(DeclaredSize, FailsOrOpensWhatItsBytesHoldWithinTheHeapLimit) {
         unsigned char* out = nullptr;
         written = document.WriteToBuffer(&out, 0, 0, 0, 8);
         std::free(out);
-    });
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-    EXPECT_LT(peak, kPeakLimit) << "opened " << opened << ", wrote " << written << " bytes";
-    EXPECT_LT(took.count(), kQuickSeconds);
+    }
+};
+
+// Nothing in proportion to the declared length is allocated or made resident, which is what
+// trusting it would cost before any work on the body: the bytes present set both.
+TEST_P(DeclaredSize, FailsOrOpensWhatItsBytesHoldWithinTheHeapLimit) {
+    Bytes file = GetParam().file();
+    ASSERT_EQ(file.size(), kFileSize);
+    OpenAndWrite run;
+    const size_t peak = peakHeapDuring([&] { run(file); });
+    EXPECT_LT(peak, kPeakLimit) << "opened " << run.opened << ", wrote " << run.written << " bytes";
+    if (const std::optional<size_t> resident = residentGrowthDuring([&] { run(file); })) {
+        EXPECT_LT(*resident, kPeakLimit);
+    }
     // What opens is the movie its bytes hold: a write of it is small.
-    if (opened != 0) {
-        EXPECT_LT(written, 4096u);
+    if (run.opened != 0) {
+        EXPECT_LT(run.written, 4096u);
     }
 }
 

@@ -1,3 +1,4 @@
+// The action blocks of the real movies of the corpus, decompiled one by one.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -22,7 +23,7 @@ bool endsWith(const std::string& text, const std::string& end) {
 }
 
 // Every DoAction and DoInitAction block of the ActionScript movies decompiles to the end of its
-// trace, without a nesting error, quickly.
+// trace, without a nesting error.
 TEST(DecompilerCorpus, EveryActionBlockDecompiles) {
     TARVO_REQUIRE_CORPUS();
     const auto movies = tarvo::test::corpusMovies("avm1");
@@ -55,7 +56,9 @@ TEST(DecompilerCorpus, EveryActionBlockDecompiles) {
     }
     const double totalMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     EXPECT_GT(blocks, 0u);
-    EXPECT_LT(totalMs, 60000.0);
+    // A guard against a runaway decode only, far above what a sanitizer build on one shared core
+    // takes; growth with a block's length is bound by DecompilerHostile's CPU time ratios.
+    EXPECT_LT(totalMs, 10 * 60 * 1000.0);
     std::printf("decompiled %zu DoAction and %zu DoInitAction blocks (%zu bytes) of %zu movies "
                 "in %.0f ms, slowest block %.1f ms, %zu blocks with a parse error note\n",
                 blocks, initBlocks, bytesDecoded, movies.size(), totalMs, slowestBlockMs,

@@ -1,3 +1,5 @@
+// Hostile action blocks: each decodes to the end of its trace, in time linear in its length,
+// with texts, counts and the trace kept within their limits.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +9,7 @@
 #include <string>
 
 #include "actionscript/action_stack_text.h"
+#include "cpu_scaling.h"
 #include "decompiler_test_support.h"
 
 namespace {
@@ -14,9 +17,11 @@ namespace {
 using namespace decompiler_test;
 using Clock = std::chrono::steady_clock;
 
-// Generous even for sanitizer builds on a loaded machine; each block decodes in well under a
-// second without sanitizers, and a quadratic or exponential path would take hours.
-constexpr double kQuickMs = 20000;
+// A guard against a runaway block only, far above what a sanitizer build on one shared core
+// takes: each block decodes in well under a second without sanitizers. Growth with the block is
+// bound by the CPU time ratio of RepeatedActionsDecodeInLinearTime, the texts that doubling
+// builds by JoinedTextsAreCut, and the trace by its size below.
+constexpr double kRunawayMs = 5 * 60 * 1000;
 
 double elapsedMs(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -31,17 +36,47 @@ Bytes op(uint8_t code) {
     return bytes({code});
 }
 
+// Hostile blocks whose work grows with a count of repeated actions: a step that walked the
+// stack, the constants or the texts built so far would make them quadratic.
+struct GrowingBlock {
+    const char* what;
+    Bytes (*actions)(unsigned count);
+    unsigned largeCount;
+};
+
+const GrowingBlock kGrowingBlocks[] = {
+    {"long texts duplicated",
+     [](unsigned n) {
+         return concat({pushString(std::string(60000, 'w')), repeated(op(0x4C), n)});
+     },
+     200000},
+    {"long texts in statements",
+     [](unsigned n) {
+         return concat({pushString(std::string(60000, 'w')), repeated(bytes({0x4C, 0x17}), n)});
+     },
+     50000},
+    {"long constants pushed",
+     [](unsigned n) {
+         return concat({action(0x88, concat({u16le(1), cstring(std::string(60000, 'c'))})),
+                        repeated(pushConstant(0), n)});
+     },
+     50000},
+    {"empty pops",
+     [](unsigned n) {
+         return repeated(bytes({0x17, 0x1D, 0x23, 0x27, 0x24, 0x4F, 0x9E, 0, 0}), n);
+     },
+     20000},
+    {"unknown push types", [](unsigned n) { return action(0x96, repeated(bytes({0x7F}), n)); },
+     60000},
+    {"runs of ends", [](unsigned n) { return repeated(bytes({0x00}), n); }, 100000},
+    {"jumps far back", [](unsigned n) { return repeated(action(0x99, u16le(0x8000)), n); }, 10000},
+};
+
 std::vector<HostileCase> hostileCases() {
-    const Bytes longText = pushString(std::string(60000, 'w'));
     const Bytes hugeCount = pushString("2147483647");
-    return {
+    std::vector<HostileCase> cases{
         // pushDuplicate and add double the text at every step.
         {"texts joined", concat({pushString("ab"), repeated(bytes({0x4C, 0x21}), 2000), op(0x17)})},
-        {"long texts duplicated", concat({longText, repeated(op(0x4C), 200000)})},
-        {"long texts in statements", concat({longText, repeated(bytes({0x4C, 0x17}), 50000)})},
-        {"long constants pushed",
-         concat({action(0x88, concat({u16le(1), cstring(std::string(60000, 'c'))})),
-                 repeated(pushConstant(0), 50000)})},
         {"call with a huge count", concat({pushString("a"), hugeCount, pushString("f"), op(0x3D)})},
         {"new with a huge count", concat({hugeCount, pushString("F"), op(0x40)})},
         {"array with a huge count", concat({hugeCount, op(0x42)})},
@@ -61,7 +96,6 @@ std::vector<HostileCase> hostileCases() {
          repeated(concat({action(0x8B, cstring("mc")), action(0x9D, u16le(5)),
                           action(0x8B, cstring("")), action(0x99, u16le(0xFFF0))}),
                   5000)},
-        {"empty pops", repeated(bytes({0x17, 0x1D, 0x23, 0x27, 0x24, 0x4F, 0x9E, 0, 0}), 20000)},
         {"property numbers",
          concat({pushString(""), action(0x96, concat({bytes({6}), u32le(0x7FF80000), u32le(0)})),
                  op(0x22), pushString(""), pushString("1e999"), op(0x22), op(0x17)})},
@@ -69,17 +103,17 @@ std::vector<HostileCase> hostileCases() {
         {"record past the end", bytes({0x96, 0xFF, 0xFF, 0x00, 'a', 'b'})},
         {"length cut short", bytes({0x96, 0x05})},
         {"pool announcing more than it holds", action(0x88, concat({u16le(65535), cstring("a")}))},
-        {"unknown push types", action(0x96, repeated(bytes({0x7F}), 60000))},
         {"function parameters past the end",
          action(0x9B, concat({cstring("f"), u16le(65535), cstring("p")}))},
         {"function2 parameters past the end",
          action(0x8E, concat({cstring("g"), u16le(65535), bytes({0, 0, 0, 1}), bytes({'p'})}))},
-        {"runs of ends", repeated(bytes({0x00}), 100000)},
-        {"jumps far back", repeated(action(0x99, u16le(0x8000)), 10000)},
     };
+    for (const GrowingBlock& growing : kGrowingBlocks)
+        cases.push_back({growing.what, growing.actions(growing.largeCount)});
+    return cases;
 }
 
-TEST(DecompilerHostile, BlocksFinishQuicklyWithATrace) {
+TEST(DecompilerHostile, BlocksFinishWithATrace) {
     double slowestMs = 0;
     std::string slowest;
     for (const HostileCase& c : hostileCases()) {
@@ -89,7 +123,7 @@ TEST(DecompilerHostile, BlocksFinishQuicklyWithATrace) {
             const auto start = Clock::now();
             const Decompiled out = decompile(c.actions, mode);
             const double ms = elapsedMs(start);
-            EXPECT_LT(ms, kQuickMs);
+            EXPECT_LT(ms, kRunawayMs);
             slowestMs = std::max(slowestMs, ms);
             slowest = ms == slowestMs ? c.what : slowest;
             EXPECT_EQ(out.result, 1u);
@@ -102,6 +136,25 @@ TEST(DecompilerHostile, BlocksFinishQuicklyWithATrace) {
         }
     }
     std::printf("slowest hostile block: %s, %.0f ms\n", slowest.c_str(), slowestMs);
+}
+
+// The CPU seconds of decoding the block at a count, with its trace counted.
+double decodeSeconds(const GrowingBlock& growing, unsigned count) {
+    const Bytes actions = growing.actions(count);
+    const tarvo::test::ThreadCpuStopwatch decoding;
+    const Decompiled out = decompile(actions, Trace::Tail);
+    const double seconds = decoding.Seconds();
+    EXPECT_EQ(out.result, 1u);
+    return seconds;
+}
+
+TEST(DecompilerHostile, RepeatedActionsDecodeInLinearTime) {
+    for (const GrowingBlock& growing : kGrowingBlocks) {
+        SCOPED_TRACE(growing.what);
+        std::printf("%s: ", growing.what);
+        EXPECT_TRUE(tarvo::test::GrowsLinearly(tarvo::test::MeasureScaling(
+            growing.largeCount, [&](unsigned count) { return decodeSeconds(growing, count); })));
+    }
 }
 
 TEST(DecompilerHostile, EveryCutOfABlockDecodesCleanly) {

@@ -3,12 +3,12 @@
 // entry gives, and a load of many names takes time linear in their number.
 
 #include "CHalvane.h"
+#include "cpu_scaling.h"
 #include "document_fixtures.h"
-#include "sanitizer_build.h"
+#include "scaling_movies.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -220,21 +220,26 @@ TEST(ExportNameIndex, LookupsAfterALoadSeeNamesChangedByHand) {
     EXPECT_EQ(doc.IsExistExportAssetsName(hero.data(), 0), 3);
 }
 
-TEST(ExportNameIndex, TwentyThousandNamesOpenInWellUnderASecond) {
-    constexpr uint16_t kNames = 20000;
-    NamesTag exports{kExportAssets, {}};
-    for (uint16_t id = 1; id <= kNames; ++id)
-        exports.entries.push_back({id, "symbol_name_" + std::to_string(id)});
-    exports.entries.push_back({kNames + 1, "SYMBOL_NAME_1"});
-    Bytes data = MovieWith({exports});
+// The CPU seconds of opening a movie of names export names, the last one given twice.
+double OpenNamesSeconds(uint16_t names) {
+    Bytes data = tarvo::test::exportNamesMovie(names);
     CHalvane doc;
-    const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(Load(doc, data, 0), data.size());
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    // The quadratic scan took 1.3 s without sanitizers, and several times that with them.
-    EXPECT_LT(took.count(), tarvo::test::kUnderAddressSanitizer ? 5.0 : 0.5);
-    EXPECT_EQ(doc.GetExportAssetsTagPtr()->size(), kNames);
+    const tarvo::test::ThreadCpuStopwatch open;
+    EXPECT_EQ(Load(doc, data, 0), data.size());
+    const double seconds = open.Seconds();
+    EXPECT_EQ(doc.GetExportAssetsTagPtr()->size(), names);
     EXPECT_STREQ(doc.GetLastErrorText(), "Export name is redundant");
+    return seconds;
+}
+
+TEST(ExportNameIndex, ManyNamesOpenInTimeLinearInTheirNumber) {
+    // A scan of the names filed before each one outweighs the rest of the open from a few
+    // thousand names on; ids are 16 bits.
+    constexpr uint16_t kLargeNames = 60000;
+    EXPECT_TRUE(
+        tarvo::test::GrowsLinearly(tarvo::test::MeasureScaling(kLargeNames, [](unsigned names) {
+            return OpenNamesSeconds(static_cast<uint16_t>(names));
+        })));
 }
 
 } // namespace

@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <vector>
 
 #include "CxImageDecoder.h"
-#include "test_images.h"
+#include "allocation_probe.h"
 #include "media/images/bindct/bindct_encoder.h"
 #include "media/images/bindct/bindct_transform.h"
+#include "test_images.h"
 
 using lossy_test::Image;
 using Bytes = std::vector<uint8_t>;
@@ -212,13 +212,27 @@ TEST(LossyBinDctImage, RefusesBrokenBlobsWithoutPlanes) {
     }
 }
 
+// Refused at the header, before any plane is allocated, whether the declared size passes the
+// pixel limit of the decoders or not: no allocation near it is made, nor any work over its
+// macroblocks, which need the planes.
 TEST(LossyBinDctImage, HugeDeclaredSizesFailAtOnce) {
-    Bytes blob = vyiHeader(65535, 65535, 3);
-    blob.resize(20, 0);
-    const auto start = std::chrono::steady_clock::now();
-    Decoded decoded(blob);
-    EXPECT_EQ(decoded.result, 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+    for (uint16_t side : {uint16_t(65535), uint16_t(8200), uint16_t(4096)}) {
+        SCOPED_TRACE(testing::Message() << "side " << +side);
+        Bytes blob = vyiHeader(side, side, 3);
+        blob.resize(20, 0);
+        uint8_t result = 1;
+        bool noPlanes = false;
+        const size_t largest = lossy_test::largestAllocationDuring([&] {
+            Decoded decoded(blob);
+            result = decoded.result;
+            noPlanes = decoded.noPlanes();
+        });
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(noPlanes);
+        if (lossy_test::allocationsObservable()) {
+            EXPECT_LT(largest, 4096u);
+        }
+    }
 }
 
 } // namespace

@@ -2,16 +2,16 @@
 // streams and the faults a crafted stream must not reach.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <vector>
 
 #include "CxImageDecoder.h"
+#include "allocation_probe.h"
 #include "case_rows.h"
-#include "test_images.h"
 #include "media/images/bindct/bindct_encoder.h"
 #include "media/images/lossy/dct_tables.h"
 #include "media/images/lossy/lossy_encoder.h"
+#include "test_images.h"
 
 using lossy_test::BitWriter;
 using lossy_test::Decoded;
@@ -330,6 +330,8 @@ TEST(LossyDctImage, AlphaPlaneIsPresentExactlyWhenBytesFollowTheColourData) {
     EXPECT_TRUE(std::equal(image.alpha.begin(), image.alpha.end(), decoded.alpha));
 }
 
+// Refused at the header, before any plane is allocated: no allocation near the declared size is
+// made, nor any work over its macroblocks, which need the planes.
 TEST(LossyDctImage, HugeDeclaredSizesFailAtOnce) {
     for (uint16_t side : {uint16_t(65535), uint16_t(8200), uint16_t(4096)}) {
         SCOPED_TRACE(testing::Message() << "side " << +side);
@@ -337,11 +339,19 @@ TEST(LossyDctImage, HugeDeclaredSizesFailAtOnce) {
         putHeader(bits, side, side, 3);
         bits.put(32, 0);
         bits.put(24, 0);
-        const auto start = std::chrono::steady_clock::now();
-        Decoded decoded(bits.finish());
-        const auto elapsed = std::chrono::steady_clock::now() - start;
-        EXPECT_EQ(decoded.result, 0);
-        EXPECT_LT(elapsed, std::chrono::milliseconds(50));
+        const std::vector<uint8_t> blob = bits.finish();
+        uint8_t result = 1;
+        bool noPlanes = false;
+        const size_t largest = lossy_test::largestAllocationDuring([&] {
+            Decoded decoded(blob);
+            result = decoded.result;
+            noPlanes = decoded.noPlanes();
+        });
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(noPlanes);
+        if (lossy_test::allocationsObservable()) {
+            EXPECT_LT(largest, 4096u);
+        }
     }
 }
 
