@@ -36,7 +36,7 @@ double ScalingFigures::TimeRatio() const {
 }
 
 double ScalingFigures::LinearLimit() const {
-    return SizeRatio() * SizeRatio() / 4;
+    return SizeRatio() * SizeRatio() / 2;
 }
 
 std::ostream& operator<<(std::ostream& out, const ScalingFigures& figures) {

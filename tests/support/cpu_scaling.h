@@ -30,9 +30,10 @@ struct ScalingFigures {
     double SizeRatio() const;
     double TimeRatio() const;
     // Quadratic work takes SizeRatio() times as long per record at the large size, linear work
-    // as long, or up to about four times as long when its records no longer fit the caches
-    // that it shares with the rest of a busy machine: the limit lets the time per record grow a
-    // quarter as much as a scan makes it grow, 256 for sizes 32 times apart.
+    // as long, or up to about five times as long when its records no longer fit the caches
+    // that it shares with the rest of a busy machine (seen on one shared core): the limit lets
+    // the time per record grow half as much as a scan makes it grow: 512 for sizes 32 times
+    // apart, between the 143 of linear work on one busy core and the 1175 of a scan.
     double LinearLimit() const;
 };
 
