@@ -393,17 +393,21 @@ private slots:
         QTest::mouseClick(part<QPushButton>(*page, "buttonConvert"), Qt::LeftButton);
         waitForLines(lines, 1);
 
+        // The worker cannot pass its open before the feeder's open, which comes after the mark:
+        // a page that waited finds it set, however late the feeder runs. A page that went at
+        // once would find it still unset, the feeder being asleep.
         std::atomic<bool> released{false};
         std::thread feeder([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            const int writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY);
             released = true;
+            const int writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY);
             if (writer >= 0)
                 ::close(writer);
         });
         page.reset();
-        QVERIFY(released);
+        const bool releasedWhenThePageWent = released;
         feeder.join();
+        QVERIFY(releasedWhenThePageWent);
         QCOMPARE(namesIn(folder.path()), QStringList({"pipe"}));
     }
 };
