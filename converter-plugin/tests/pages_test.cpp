@@ -392,15 +392,22 @@ private slots:
         QCOMPARE(namesIn(folder.path()), QStringList({"keep.qxf", "pipe"}));
     }
 
+    void deletingThePageWaitsForItsWorker_data() {
+        QTest::addColumn<QString>("function");
+        QTest::newRow("QXF to SWF") << "function_qxf_2_swf";
+        QTest::newRow("SWF to QXF") << "function_swf_2_qxf";
+    }
+
     // The worker's code lives in the plug-in, which the host frees right after it deletes the
     // page: the page must not go while its worker runs.
     void deletingThePageWaitsForItsWorker() {
+        QFETCH(QString, function);
         QTemporaryDir folder;
         const QString pipe = folder.filePath("pipe");
         QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-        auto page = makePage("function_swf_2_qxf");
+        auto page = makePage(function);
         part<QLineEdit>(*page, "editInput")->setText(pipe);
-        part<QLineEdit>(*page, "editOutput")->setText(folder.filePath("out.qxf"));
+        part<QLineEdit>(*page, "editOutput")->setText(folder.filePath("out.movie"));
         QSignalSpy lines(page.get(), SIGNAL(message(QString)));
         QTest::mouseClick(part<QPushButton>(*page, "buttonConvert"), Qt::LeftButton);
         waitForLines(lines, 1);
