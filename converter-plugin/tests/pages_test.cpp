@@ -82,6 +82,9 @@ void closeNextMessageBox(SeenBox* seen) {
     });
 }
 
+// A bound for waits that only guards against a hang: a busy machine may take long.
+constexpr int kHangGuardMs = 60000;
+
 // Lets a worker that waits in the open of a pipe go on, with an empty input; does nothing when
 // no worker waits there.
 void releasePipe(const QString& pipe) {
@@ -95,9 +98,17 @@ struct PipeRelease {
     ~PipeRelease() { releasePipe(pipe); }
 };
 
+// Lets the page's worker go on with an empty input, waiting for it to reach its open of the pipe
+// when it is not there yet.
+void feedEmptyInput(const QString& pipe) {
+    const int writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY);
+    if (writer >= 0)
+        ::close(writer);
+}
+
 // Waits until the page's worker has ended and its last queued line has arrived.
 void waitForLines(const QSignalSpy& lines, int count) {
-    QTRY_COMPARE_WITH_TIMEOUT(lines.count(), count, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(lines.count(), count, kHangGuardMs);
 }
 
 } // namespace
@@ -275,7 +286,7 @@ private slots:
         QCOMPARE(lines[1][0].toString(),
                  prefix + redLine(expected("Error during files opening.",
                                            "Erreur durant l'ouverture des fichiers.")));
-        QTRY_VERIFY(page->findChild<WaitBox*>()->isHidden());
+        QTRY_VERIFY_WITH_TIMEOUT(page->findChild<WaitBox*>()->isHidden(), kHangGuardMs);
     }
 
     void successfulConversionEndsWithDone() {
@@ -358,7 +369,7 @@ private slots:
         QTest::mouseClick(part<QPushButton>(*page, "buttonConvert"), Qt::LeftButton);
         waitForLines(lines, 1);
         auto* box = page->findChild<WaitBox*>();
-        QTRY_VERIFY(box->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(box->isVisible(), kHangGuardMs);
         QVERIFY(!part<QPushButton>(*box, "buttonAbort")->isEnabled());
 
         QTest::keyClick(box, Qt::Key_Escape);
@@ -369,9 +380,10 @@ private slots:
         QCOMPARE(QApplication::activeModalWidget(), box);
 
         window->close();
+        // Asleep first, so that the window's deletion is already waiting when the worker goes on.
         std::thread feeder([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            releasePipe(pipe);
+            feedEmptyInput(pipe);
         });
         window.reset();
         feeder.join();
@@ -380,30 +392,39 @@ private slots:
         QCOMPARE(namesIn(folder.path()), QStringList({"keep.qxf", "pipe"}));
     }
 
+    void deletingThePageWaitsForItsWorker_data() {
+        QTest::addColumn<QString>("function");
+        QTest::newRow("QXF to SWF") << "function_qxf_2_swf";
+        QTest::newRow("SWF to QXF") << "function_swf_2_qxf";
+    }
+
     // The worker's code lives in the plug-in, which the host frees right after it deletes the
     // page: the page must not go while its worker runs.
     void deletingThePageWaitsForItsWorker() {
+        QFETCH(QString, function);
         QTemporaryDir folder;
         const QString pipe = folder.filePath("pipe");
         QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-        auto page = makePage("function_swf_2_qxf");
+        auto page = makePage(function);
         part<QLineEdit>(*page, "editInput")->setText(pipe);
-        part<QLineEdit>(*page, "editOutput")->setText(folder.filePath("out.qxf"));
+        part<QLineEdit>(*page, "editOutput")->setText(folder.filePath("out.movie"));
         QSignalSpy lines(page.get(), SIGNAL(message(QString)));
         QTest::mouseClick(part<QPushButton>(*page, "buttonConvert"), Qt::LeftButton);
         waitForLines(lines, 1);
 
+        // The worker cannot pass its open before the feeder's open, which comes after the mark:
+        // a page that waited finds it set, however late the feeder runs. A page that went at
+        // once would find it still unset, the feeder being asleep.
         std::atomic<bool> released{false};
         std::thread feeder([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            const int writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY);
             released = true;
-            if (writer >= 0)
-                ::close(writer);
+            feedEmptyInput(pipe);
         });
         page.reset();
-        QVERIFY(released);
+        const bool releasedWhenThePageWent = released;
         feeder.join();
+        QVERIFY(releasedWhenThePageWent);
         QCOMPARE(namesIn(folder.path()), QStringList({"pipe"}));
     }
 };

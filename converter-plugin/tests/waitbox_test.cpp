@@ -1,7 +1,6 @@
 #include "WaitBox.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -17,6 +16,37 @@ QProgressBar* barOf(const WaitBox& box) {
 
 QPushButton* abortButtonOf(const WaitBox& box) {
     return box.findChild<QPushButton*>(QStringLiteral("buttonAbort"));
+}
+
+// A bound for waits that only guards against a hang: a busy machine may take long.
+constexpr int kHangGuardMs = 60000;
+// Long enough for a chain that went on to tick twice more on an idle machine.
+constexpr int kQuietMs = 500;
+
+// The bar's values, tick by tick, as a spy on its valueChanged saw them.
+QList<int> valuesOf(const QSignalSpy& ticks) {
+    QList<int> values;
+    for (const QList<QVariant>& tick : ticks)
+        values << tick.first().toInt();
+    return values;
+}
+
+// The values of a bar that started at 0 and ticked `count` times.
+QList<int> stepsUpTo(int count) {
+    QList<int> values;
+    for (int step = 1; step <= count; ++step)
+        values << step * 4 % 100;
+    return values;
+}
+
+// Stops the box and waits for the one tick that was armed, then long enough for a further tick
+// of a chain that went on, which must not come.
+void stopExpectingOneMoreTick(WaitBox& box, const QSignalSpy& ticks) {
+    box.stop();
+    const int atStop = ticks.count();
+    QTRY_VERIFY_WITH_TIMEOUT(ticks.count() > atStop, kHangGuardMs);
+    QTest::qWait(kQuietMs);
+    QCOMPARE(ticks.count(), atStop + 1);
 }
 
 } // namespace
@@ -67,54 +97,45 @@ private slots:
         QVERIFY(!abortButtonOf(box)->isFlat());
     }
 
+    // The tick already armed when the box stops fires once on the hidden bar and ends the chain.
     void startShowsAModalBoxWhoseBarSteps() {
         QWidget page;
         page.show();
         WaitBox box(&page, "label", "title", false);
+        QSignalSpy ticks(barOf(box), &QProgressBar::valueChanged);
         box.start();
         QVERIFY(box.isVisible());
         QCOMPARE(QApplication::activeModalWidget(), &box);
-        QTRY_COMPARE_WITH_TIMEOUT(barOf(box)->value(), 4, 1000);
-        QTRY_COMPARE_WITH_TIMEOUT(barOf(box)->value(), 8, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 2, kHangGuardMs);
 
-        box.stop();
+        stopExpectingOneMoreTick(box, ticks);
         QVERIFY(box.isHidden());
-        // The tick already armed fires once on the hidden bar and ends the chain.
-        const int atStop = barOf(box)->value();
-        QTest::qWait(700);
-        QCOMPARE(barOf(box)->value(), atStop + 4);
+        QCOMPARE(valuesOf(ticks), stepsUpTo(ticks.count()));
     }
 
     void aRunShorterThanTheFirstTickLeavesTheChainStopped() {
         WaitBox box(nullptr, "label", "title", false);
+        QSignalSpy ticks(barOf(box), &QProgressBar::valueChanged);
         box.start();
-        box.stop();
+        stopExpectingOneMoreTick(box, ticks);
         QVERIFY(box.isHidden());
-        QTRY_COMPARE_WITH_TIMEOUT(barOf(box)->value(), 4, 1000);
-        QTest::qWait(500);
-        QCOMPARE(barOf(box)->value(), 4);
+        QCOMPARE(valuesOf(ticks), QList<int>({4}));
     }
 
+    // Each chain keeps one tick armed, which fires once after a stop: a second chain left by the
+    // quick stop and start would be seen as a second tick after the last stop.
     void aQuickStopAndStartKeepsOneChain() {
         WaitBox box(nullptr, "label", "title", false);
-        box.start();
-        QTRY_COMPARE_WITH_TIMEOUT(barOf(box)->value(), 4, 1000);
-        box.stop();
-        box.start();
-
         QSignalSpy ticks(barOf(box), &QProgressBar::valueChanged);
-        QElapsedTimer clock;
-        clock.start();
-        QTest::qWait(1000);
-        const qint64 elapsed = clock.elapsed();
+        box.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!ticks.isEmpty(), kHangGuardMs);
         box.stop();
-        // One chain ticks once right after start and then every 200 ms; two would tick twice
-        // as often.
-        QVERIFY2(ticks.count() <= elapsed / 200 + 2,
-                 qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks.count()).arg(elapsed)));
-        QVERIFY(ticks.count() >= 2);
+        box.start();
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 3, kHangGuardMs);
+
+        stopExpectingOneMoreTick(box, ticks);
         // A later start continues from where the bar was left.
-        QCOMPARE(ticks.first().first().toInt(), 8);
+        QCOMPARE(valuesOf(ticks), stepsUpTo(ticks.count()));
     }
 
     void barRunsInStepsOfFourAndWrapsAtAHundred() {

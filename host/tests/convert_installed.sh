@@ -11,6 +11,10 @@ input_field=(445 $((menu + 10 + 30 + 10)))
 output_field=(445 $((menu + 10 + 80 + 10)))
 convert_button=(615 $((menu + 10 + 120 + 15)))
 
+no_wait_dialog_shown() {
+    ! xdotool search --onlyvisible --name '^(Wait|Patience)\.\.\.$' >/dev/null
+}
+
 if [ "${1:-}" = "--on-display" ]; then
     prefix=$2 picture=$3 grabber=$4 movie=$5
     output="$prefix/converted.qxf"
@@ -24,14 +28,13 @@ if [ "${1:-}" = "--on-display" ]; then
     click "${output_field[@]}"
     xdotool type --delay 5 "$output"
     click "${convert_button[@]}"
-    for _ in $(seq 1 600); do
-        [ -s "$output" ] && break
-        sleep 0.1
-    done
-    sleep 1
-    "$grabber" "$picture" "$window"
+    # The output takes its name only once the whole movie is written, and the worker's end closes
+    # the wait dialog after its last line reached the log.
+    wait_until "the conversion through the window wrote nothing to $output" test -s "$output"
+    wait_until "the wait dialog stayed after the conversion" no_wait_dialog_shown
+    grab_when_drawn "$picture" "$window"
     leave_by_exit
-    if [ ! -s "$output" ] || [ "$(head -c 3 "$output")" != "QXF" ]; then
+    if [ "$(head -c 3 "$output")" != "QXF" ]; then
         echo "the conversion through the window wrote no QXF movie to $output" >&2
         exit 1
     fi

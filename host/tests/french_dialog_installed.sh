@@ -10,17 +10,22 @@ source "$(dirname "$(readlink -f "$0")")/installed_host.sh"
 # Parts of the page, in the window's pixels (installed_host.sh has the tree's).
 input_browse_button=(627 $((menu + 10 + 30 + 10)))
 
+# Sets $dialog to the host's visible window other than the main one, if there is one.
+dialog_shown() {
+    dialog=$(xdotool search --onlyvisible --classname 'Tarvo' | grep -vx "$window" | sed -n 1p) ||
+        true
+    [ -n "$dialog" ]
+}
+
+dialog_gone() {
+    ! xdotool search --onlyvisible --classname 'Tarvo' | grep -x "$dialog" >/dev/null
+}
+
 # Escape closes the dialog once it has the keyboard; a slow start may swallow the first key, and
-# the dialog, modal, would keep the menu from the Exit click.
-close_dialog() {
-    for _ in $(seq 1 30); do
-        xdotool search --onlyvisible --classname 'Tarvo' | grep -qx "$1" || return 0
-        xdotool windowfocus --sync "$1" key Escape 2>/dev/null || true
-        sleep 0.3
-    done
-    echo "the file dialog did not close on Escape" >&2
-    kill "$host"
-    exit 1
+# the dialog, modal, would keep the menu from the Exit click. An Escape that reaches the main
+# window once the dialog is gone does nothing.
+escape_from_dialog() {
+    xdotool windowfocus --sync "$dialog" key Escape 2>/dev/null || true
 }
 
 if [ "${1:-}" = "--on-display" ]; then
@@ -32,21 +37,13 @@ if [ "${1:-}" = "--on-display" ]; then
     wait_for_window
     click "$function_row_x" "$swf_to_qxf_y"
     click "${input_browse_button[@]}"
-    dialog=""
-    for _ in $(seq 1 300); do
-        dialog=$(xdotool search --onlyvisible --classname 'Tarvo' | grep -vx "$window" | head -n 1) &&
-            break
-        sleep 0.1
-    done
-    [ -n "$dialog" ] || {
-        echo "no file dialog opened from the Browse button" >&2
-        kill "$host"
-        exit 1
-    }
-    sleep 1
+    wait_until "no file dialog opened from the Browse button" dialog_shown
+    # The title is set before the dialog shows; the picture of the screen waits for the dialog
+    # to be drawn.
     title=$(xdotool getwindowname "$dialog")
-    "$grabber" "$picture" 0
-    close_dialog "$dialog"
+    grab_when_drawn "$picture" "$dialog"
+    grab_when_drawn "$picture" 0
+    retry_until "the file dialog did not close on Escape" escape_from_dialog dialog_gone
     leave_by_exit
     # Qt names an open dialog without a caption itself.
     if [ "$title" != "Ouvrir" ]; then

@@ -11,7 +11,7 @@ if [ "${1:-}" = "--on-display" ]; then
     ./Tarvo 2>"$prefix/host-errors.txt" &
     host=$!
     wait_for_window
-    "$grabber" "$picture" "$window"
+    grab_when_drawn "$picture" "$window"
     leave_by_exit
     exit 0
 fi
