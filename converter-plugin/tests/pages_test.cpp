@@ -1,3 +1,7 @@
+// The converter plug-in as the host meets it: its description and functions, the two pages'
+// forms, their checks before a conversion, the log lines of a conversion, and a page that waits
+// for its worker, behind the wait dialog and when it is deleted.
+
 #include "QXF2SWFWidget.h"
 #include "SWF2QXFWidget.h"
 #include "WaitBox.h"

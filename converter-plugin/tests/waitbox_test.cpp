@@ -1,3 +1,6 @@
+// The wait dialog: its texts, flags and form, the bar that steps by four from one chain of
+// single-shot ticks while it runs, and the abort button.
+
 #include "WaitBox.h"
 
 #include <QApplication>
