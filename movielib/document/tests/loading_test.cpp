@@ -245,6 +245,25 @@ TEST(Loading, ForcedReloadAfterACompleteLoadKeepsTheMovie) {
     }
 }
 
+// What the caller authored between a deferred open and its load stays: a movie clip under
+// construction is still the caller's to end, and the movie holds it once ended.
+TEST(Loading, ADeferredLoadKeepsAClipStartedSinceTheOpen) {
+    Bytes data = movie(8, {shapeTag(1), tag(1, {})});
+    CHalvane doc;
+    doc.SetPostParsing(1);
+    ASSERT_EQ(Open(doc, data), data.size());
+    sprite_tag_s* clip = doc.StartMovieClip(0, 0);
+    ASSERT_NE(clip, nullptr);
+    ASSERT_EQ(doc.ReloadFlashTags(0), 1u);
+    doc.AddShowFrameTag(clip, 1);
+    const tag_data_s* sprite = doc.EndMovieClip(clip, nullptr, 1, 0, 0, 0, nullptr, nullptr);
+    ASSERT_NE(sprite, nullptr);
+    size_t sprites = 0;
+    for (const tarvo::test::MovieTag& written : tarvo::test::movieTags(Written(doc, 0)))
+        sprites += written.code == 39 ? 1 : 0;
+    EXPECT_EQ(sprites, 1u);
+}
+
 TEST(Loading, UnparsedWrappedPayloadOpensNothing) {
     Bytes data = wrapPayload(4, 1, movie(8, {tag(1, {})}));
     CHalvane doc;
