@@ -8,6 +8,7 @@
 #include "converter_test_support.h"
 #include "corpus.h"
 #include "movie_tags.h"
+#include "qt_test_main.h"
 
 #include <QFile>
 #include <QList>
@@ -296,5 +297,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(ConverterImagesTest)
+TARVO_QTEST_GUILESS_MAIN(ConverterImagesTest)
 #include "images_test.moc"

@@ -8,6 +8,7 @@
 #include "converter_test_support.h"
 #include "corpus.h"
 #include "plugin_entry_points.h"
+#include "qt_test_main.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -433,5 +434,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ConverterPagesTest)
+TARVO_QTEST_MAIN(ConverterPagesTest)
 #include "pages_test.moc"

@@ -2,6 +2,7 @@
 // single-shot ticks while it runs, and the abort button.
 
 #include "WaitBox.h"
+#include "qt_test_main.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -176,5 +177,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(WaitBoxTest)
+TARVO_QTEST_MAIN(WaitBoxTest)
 #include "waitbox_test.moc"

@@ -3,6 +3,7 @@
 #include "ConvertSWFQXFThread.h"
 #include "converter_test_support.h"
 #include "corpus.h"
+#include "qt_test_main.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -273,5 +274,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(ConverterWorkerTest)
+TARVO_QTEST_GUILESS_MAIN(ConverterWorkerTest)
 #include "worker_test.moc"

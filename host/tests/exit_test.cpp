@@ -1,3 +1,5 @@
+#include "qt_test_main.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -32,5 +34,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(HostExitTest)
+TARVO_QTEST_GUILESS_MAIN(HostExitTest)
 #include "exit_test.moc"

@@ -67,10 +67,13 @@ grab_when_drawn() {
     }
 }
 
-# The host's environment on the X display; the current folder becomes the installed one.
+# The host's environment on the X display, with the leak check's suppressions for the libraries
+# below it; the current folder becomes the installed one.
 prepare_display() {
     export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$prefix/.runtime"
-    export LSAN_OPTIONS="suppressions=$(dirname "$(readlink -f "$0")")/xcb_leaks.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+    local suppressions
+    suppressions="$(dirname "$(readlink -f "$0")")/xcb_leaks.supp"
+    export LSAN_OPTIONS="suppressions=$suppressions:print_suppressions=0:fast_unwind_on_malloc=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
     mkdir -p -m 700 "$XDG_RUNTIME_DIR"
     cd "$prefix"
 }
@@ -100,15 +103,17 @@ click_general_menu() {
     xdotool mousemove --window "$window" 25 10 click 1
 }
 
-# Leaves by General > Exit (its second item) and fails when the host does not end, or says
-# anything on its error output.
+# Leaves by General > Exit (its second item) and fails, showing the host's error output, when the
+# host does not end, ends with a failure or says anything on its error output.
 leave_by_exit() {
     retry_until "the General menu did not open" click_general_menu menu_shown
     xdotool key Down Down Return
     timeout "$guard_seconds" tail --pid="$host" -f /dev/null ||
         fail_test "the host did not leave through General > Exit"
-    wait "$host"
-    if [ -s "$prefix/host-errors.txt" ]; then
+    local status=0
+    wait "$host" || status=$?
+    if [ "$status" -ne 0 ] || [ -s "$prefix/host-errors.txt" ]; then
+        echo "the host ended with status $status, saying:" >&2
         cat "$prefix/host-errors.txt" >&2
         exit 1
     fi

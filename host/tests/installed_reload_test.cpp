@@ -3,6 +3,7 @@
 #include "host_test_support.h"
 
 #include "PluginWidget.h"
+#include "qt_test_main.h"
 
 #include <QAction>
 #include <QFile>
@@ -53,5 +54,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(HostInstalledReloadTest)
+TARVO_QTEST_MAIN(HostInstalledReloadTest)
 #include "installed_reload_test.moc"

@@ -1,6 +1,7 @@
 #include "host_test_support.h"
 
 #include "PluginWidget.h"
+#include "qt_test_main.h"
 
 #include <QAction>
 #include <QFile>
@@ -335,5 +336,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(HostLoaderTest)
+TARVO_QTEST_MAIN(HostLoaderTest)
 #include "loader_test.moc"

@@ -1,5 +1,6 @@
 #include "host_test_support.h"
 #include "host_translation.h"
+#include "qt_test_main.h"
 
 #include <QAction>
 #include <QApplication>
@@ -181,5 +182,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(HostTranslationTest)
+TARVO_QTEST_MAIN(HostTranslationTest)
 #include "translation_test.moc"

@@ -1,5 +1,6 @@
 #include "host_test_support.h"
 #include "log_lines.h"
+#include "qt_test_main.h"
 
 #include <QAction>
 #include <QApplication>
@@ -224,5 +225,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(HostWindowTest)
+TARVO_QTEST_MAIN(HostWindowTest)
 #include "window_test.moc"

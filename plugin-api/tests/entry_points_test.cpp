@@ -1,5 +1,6 @@
 #include "PluginWidget.h"
 #include "plugin_entry_points.h"
+#include "qt_test_main.h"
 
 #include <QTest>
 #include <QTranslator>
@@ -66,5 +67,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(EntryPointsTest)
+TARVO_QTEST_MAIN(EntryPointsTest)
 #include "entry_points_test.moc"
