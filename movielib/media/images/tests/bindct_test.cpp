@@ -220,18 +220,7 @@ TEST(LossyBinDctImage, HugeDeclaredSizesFailAtOnce) {
         SCOPED_TRACE(testing::Message() << "side " << +side);
         Bytes blob = vyiHeader(side, side, 3);
         blob.resize(20, 0);
-        uint8_t result = 1;
-        bool noPlanes = false;
-        const size_t largest = lossy_test::largestAllocationDuring([&] {
-            Decoded decoded(blob);
-            result = decoded.result;
-            noPlanes = decoded.noPlanes();
-        });
-        EXPECT_EQ(result, 0);
-        EXPECT_TRUE(noPlanes);
-        if (lossy_test::allocationsObservable()) {
-            EXPECT_LT(largest, 4096u);
-        }
+        EXPECT_TRUE(lossy_test::refusedAtTheHeader<Decoded>(blob));
     }
 }
 

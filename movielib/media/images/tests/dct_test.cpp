@@ -339,19 +339,7 @@ TEST(LossyDctImage, HugeDeclaredSizesFailAtOnce) {
         putHeader(bits, side, side, 3);
         bits.put(32, 0);
         bits.put(24, 0);
-        const std::vector<uint8_t> blob = bits.finish();
-        uint8_t result = 1;
-        bool noPlanes = false;
-        const size_t largest = lossy_test::largestAllocationDuring([&] {
-            Decoded decoded(blob);
-            result = decoded.result;
-            noPlanes = decoded.noPlanes();
-        });
-        EXPECT_EQ(result, 0);
-        EXPECT_TRUE(noPlanes);
-        if (lossy_test::allocationsObservable()) {
-            EXPECT_LT(largest, 4096u);
-        }
+        EXPECT_TRUE(lossy_test::refusedAtTheHeader<Decoded>(bits.finish()));
     }
 }
 
