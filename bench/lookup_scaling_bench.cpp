@@ -39,15 +39,20 @@ constexpr LookupMovie kLookupMovies[] = {
     {"export-names", exportNames},
 };
 
+// Releases the previous document and makes a fresh one, with cold caches, outside the timing.
+void replaceDocumentUntimed(benchmark::State& state, std::unique_ptr<CHalvane>& document) {
+    state.PauseTiming();
+    document = std::make_unique<CHalvane>();
+    evictCaches();
+    state.ResumeTiming();
+}
+
 // A fresh document per iteration, made and the previous one released outside the timing.
 void openLookupMovieRow(benchmark::State& state, const LookupMovie* kind, unsigned count) {
     Bytes input = kind->movie(count);
     std::unique_ptr<CHalvane> document;
     for (auto _ : state) {
-        state.PauseTiming();
-        document = std::make_unique<CHalvane>();
-        evictCaches();
-        state.ResumeTiming();
+        replaceDocumentUntimed(state, document);
         if (!document->OpenBuffer(input.data(), static_cast<unsigned>(input.size()), nullptr,
                                   nullptr, nullptr, nullptr, 0, 0)) {
             state.SkipWithError("the movie did not open");
@@ -66,10 +71,7 @@ void fileOneFrameRow(benchmark::State& state, unsigned characters) {
         sources[s].bitmapId1 = static_cast<uint16_t>(s + 1);
     std::unique_ptr<CHalvane> document;
     for (auto _ : state) {
-        state.PauseTiming();
-        document = std::make_unique<CHalvane>();
-        evictCaches();
-        state.ResumeTiming();
+        replaceDocumentUntimed(state, document);
         for (tag_data_s& source : sources)
             for (unsigned i = 1; i <= characters; ++i)
                 document->AddObjectControlInfoOnFrame(
