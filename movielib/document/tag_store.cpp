@@ -532,11 +532,13 @@ unsigned char CHalvane::IsNotWritableTag(tag_data_s* tag, unsigned char* useConv
 bool CHalvane::NamesCharacterLeftOut(const tag_data_s* tag) {
     if (!(tag->apiFlags & kApiNamesCharacter))
         return false;
-    const std::vector<export_entries::EntryView> entries =
-        export_entries::ReadEntries(tag->body, tag->length);
-    if (entries.empty())
+    // The record holds one entry: its count, then the id it names.
+    export_entries::EntryReader reader(tag->body, tag->length);
+    uint16_t count = 0;
+    uint16_t id = 0;
+    if (!reader.ReadU16(&count) || count == 0 || !reader.ReadU16(&id))
         return true;
-    tag_data_s* defining = FindTag(tagIds, entries.front().first);
+    tag_data_s* defining = FindTag(tagIds, id);
     return !defining || IsNotWritableTag(defining, nullptr, nullptr, false);
 }
 

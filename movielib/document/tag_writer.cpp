@@ -18,10 +18,6 @@ using namespace tag_writer;
 
 namespace {
 
-bool hasPostArea(const FlashFileHeader_s& header) {
-    return (header.fileType & kFileTypeTrailingBytes) != 0;
-}
-
 // A record missing the bytes its length announces writes zeros in their place, so that the
 // stream behind it stays where its header says.
 unsigned char* copyOrZeroFill(unsigned char* out, const uint8_t* bytes, uint32_t length) {
@@ -142,7 +138,7 @@ unsigned char* CHalvane::WriteTagOfBodyVersion(unsigned char* out, tag_data_s* t
     if (!GetOutputForm(tag, bodyVersion, &code, &length, &converted))
         return out;
     int16_t referenceCode = 0;
-    if (hasPostArea(outputHeader) && IsPostTag(static_cast<int16_t>(code), &referenceCode)) {
+    if (HasPostArea(outputHeader) && IsPostTag(static_cast<int16_t>(code), &referenceCode)) {
         // The payload goes to the post area; the stream keeps where it is and how long.
         if (!ReserveOutput(out, kPlaceholderSize))
             return out;

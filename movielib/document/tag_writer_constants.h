@@ -2,6 +2,7 @@
 
 // Record bits shared by the tag writer, sprite packing and the write pipeline.
 
+#include "FlashFileHeader.h"
 #include "records/tag_codes.h"
 
 #include <cstdint>
@@ -47,6 +48,11 @@ constexpr int kAuthoredBodyVersion = 8;
 inline bool IsControlRecordCode(uint16_t code) {
     return code == tag_code::StartSound || code == tag_code::VibrationStart ||
            code == tag_code::VibrationStop;
+}
+
+// Whether the header's output carries a post area, where the payloads of post tags go.
+inline bool HasPostArea(const FlashFileHeader_s& header) {
+    return (header.fileType & kFileTypeTrailingBytes) != 0;
 }
 
 } // namespace tag_writer

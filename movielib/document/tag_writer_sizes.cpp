@@ -21,8 +21,8 @@ unsigned int CHalvane::GetTagLength(unsigned short code, unsigned int length) {
 unsigned int CHalvane::GetTagLength(tag_data_s* tag) {
     if (!tag)
         return 0;
-    const bool postArea = (outputHeader.fileType & kFileTypeTrailingBytes) != 0;
-    return GetTagLengthOfBodyVersion(tag, LoadedBodyVersion(tag), postArea ? 1 : 0);
+    return GetTagLengthOfBodyVersion(tag, LoadedBodyVersion(tag),
+                                     HasPostArea(outputHeader) ? 1 : 0);
 }
 
 unsigned int CHalvane::GetTagLengthOfBodyVersion(tag_data_s* tag, int bodyVersion,

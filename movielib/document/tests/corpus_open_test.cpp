@@ -5,6 +5,7 @@
 #include "CHalvane.h"
 #include "corpus.h"
 #include "corpus_walk.h"
+#include "document_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -89,14 +90,6 @@ TEST(CorpusOpen, EveryActionScriptMovieOpensAsTheWalkFindsIt) {
     OpenEveryMovie("avm1");
 }
 
-std::vector<uint8_t> Written(CHalvane& doc, signed char toQXF) {
-    unsigned char* out = nullptr;
-    const unsigned size = doc.WriteToBuffer(&out, toQXF, -1, -1, 0);
-    std::vector<uint8_t> written(out, out + size);
-    std::free(out);
-    return written;
-}
-
 // A compressed movie's inflated body, kept by the caller so that a reload can reach it.
 struct KeptBody {
     ~KeptBody() {
@@ -132,9 +125,9 @@ TEST(CorpusOpen, AReloadedMovieIsWrittenAsAFreshDocumentWritesIt) {
             EXPECT_EQ(deferred.ReloadFlashTags(0), 1u);
             for (signed char toQXF : {0, 1}) {
                 SCOPED_TRACE(testing::Message() << "QXF " << int{toQXF});
-                const std::vector<uint8_t> expected = Written(fresh, toQXF);
-                EXPECT_EQ(Written(forced, toQXF), expected);
-                EXPECT_EQ(Written(deferred, toQXF), expected);
+                const std::vector<uint8_t> expected = WrittenWithOutputSettings(fresh, toQXF);
+                EXPECT_EQ(WrittenWithOutputSettings(forced, toQXF), expected);
+                EXPECT_EQ(WrittenWithOutputSettings(deferred, toQXF), expected);
             }
             ++compared;
         }

@@ -128,4 +128,16 @@ inline FILE* FileOf(const Bytes& bytes) {
     return file;
 }
 
+// The bytes of a write at the opened movie's version, with the compression, post area, stage,
+// rate and frame count of the document's output settings.
+inline Bytes WrittenWithOutputSettings(CHalvane& doc, signed char toQXF) {
+    unsigned char* out = nullptr;
+    const unsigned size = doc.WriteToBuffer(&out, toQXF, -1, -1, 0);
+    Bytes written;
+    if (size && out)
+        written.assign(out, out + size);
+    std::free(out);
+    return written;
+}
+
 } // namespace document_test

@@ -207,14 +207,6 @@ TEST(Loading, ReloadReadsDeferredTagsOnlyWhileTheBytesAreThere) {
     EXPECT_TRUE(doc.GetTagsPtr()->empty());
 }
 
-Bytes Written(CHalvane& doc, signed char toQXF) {
-    unsigned char* out = nullptr;
-    const unsigned size = doc.WriteToBuffer(&out, toQXF, -1, -1, 0);
-    Bytes written(out, out + size);
-    std::free(out);
-    return written;
-}
-
 // A forced reload reads on from where the reader stands, behind the tags already loaded: the
 // frame control records, placed clips and background of those tags stay, so the movie is
 // written as a fresh document writes it, however often the reload runs.
@@ -230,7 +222,8 @@ TEST(Loading, ForcedReloadAfterACompleteLoadKeepsTheMovie) {
     CHalvane reloaded;
     ASSERT_EQ(Open(reloaded, data), data.size());
     size_t startSounds = 0;
-    for (const tarvo::test::MovieTag& written : tarvo::test::movieTags(Written(fresh, 0)))
+    for (const tarvo::test::MovieTag& written :
+         tarvo::test::movieTags(WrittenWithOutputSettings(fresh, 0)))
         startSounds += written.code == 15 ? 1 : 0;
     ASSERT_EQ(startSounds, 2u);
     for (int reload = 1; reload <= 2; ++reload) {
@@ -239,8 +232,8 @@ TEST(Loading, ForcedReloadAfterACompleteLoadKeepsTheMovie) {
         EXPECT_EQ(reloaded.GetTagsPtr()->size(), fresh.GetTagsPtr()->size());
         for (signed char toQXF : {0, 1}) {
             SCOPED_TRACE(testing::Message() << "QXF " << int{toQXF});
-            const Bytes expected = Written(fresh, toQXF);
-            EXPECT_EQ(Written(reloaded, toQXF), expected);
+            const Bytes expected = WrittenWithOutputSettings(fresh, toQXF);
+            EXPECT_EQ(WrittenWithOutputSettings(reloaded, toQXF), expected);
         }
     }
 }
@@ -259,7 +252,8 @@ TEST(Loading, ADeferredLoadKeepsAClipStartedSinceTheOpen) {
     const tag_data_s* sprite = doc.EndMovieClip(clip, nullptr, 1, 0, 0, 0, nullptr, nullptr);
     ASSERT_NE(sprite, nullptr);
     size_t sprites = 0;
-    for (const tarvo::test::MovieTag& written : tarvo::test::movieTags(Written(doc, 0)))
+    for (const tarvo::test::MovieTag& written :
+         tarvo::test::movieTags(WrittenWithOutputSettings(doc, 0)))
         sprites += written.code == 39 ? 1 : 0;
     EXPECT_EQ(sprites, 1u);
 }
