@@ -31,8 +31,16 @@ std::string foldedCase(std::string_view name) {
     return folded;
 }
 
+// Whether the map gives the entry's character the entry's name, ignoring case as the map
+// compares names.
+bool mapGives(const CHalvane::SymbolNameMap& names, const EntryView& entry) {
+    const auto found = names.find(entry.first);
+    return found != names.end() && found->second &&
+           foldedCase(found->second) == foldedCase(entry.second);
+}
+
 // The changes of one map: the latest name of each changed id (none once removed), and every
-// name that a changed id held before, case-folded, as names are unique in a map ignoring case.
+// name that a changed id held before, case-folded.
 struct MapChanges {
     std::map<unsigned short, std::optional<std::string>> nameById;
     std::set<std::string> foldedFormerNames;
@@ -43,11 +51,16 @@ struct MapChanges {
             foldedFormerNames.insert(foldedCase(before));
     }
 
-    // An entry that gave a changed character a name, or gave a former name to another; the
-    // main timeline's entries stay.
-    bool Takes(const EntryView& entry) const {
-        return entry.first != 0 &&
-               (nameById.count(entry.first) || foldedFormerNames.count(foldedCase(entry.second)));
+    // An entry that gave a changed character a name, or gave a former name to another that the
+    // map does not give it: a loaded duplicate of the former name. A character that the map
+    // gives the name as well keeps its entry, as a name given without the uniqueness test is
+    // held by two characters until one of them gives it up. The main timeline's entries stay.
+    bool Takes(const EntryView& entry, const CHalvane::SymbolNameMap& names) const {
+        if (entry.first == 0)
+            return false;
+        if (nameById.count(entry.first))
+            return true;
+        return foldedFormerNames.count(foldedCase(entry.second)) && !mapGives(names, entry);
     }
 };
 
@@ -114,7 +127,7 @@ void insertAfterDefinition(CHalvane& document, uint16_t code, unsigned short id,
 
 // The record without the entries that the changes take; the first entry of a character in
 // unplaced stays in its place under the name unplaced gives it, which it then no longer holds.
-void rewriteRecord(tag_data_s* tag, const MapChanges& changes,
+void rewriteRecord(tag_data_s* tag, const MapChanges& changes, const CHalvane::SymbolNameMap& names,
                    std::map<unsigned short, std::string>& unplaced) {
     const std::vector<EntryView> entries = export_entries::ReadEntries(tag->body, tag->length);
     std::vector<EntryView> kept;
@@ -122,7 +135,7 @@ void rewriteRecord(tag_data_s* tag, const MapChanges& changes,
     placedNames.reserve(entries.size());
     bool taken = false;
     for (const EntryView& entry : entries) {
-        if (!changes.Takes(entry)) {
+        if (!changes.Takes(entry, names)) {
             kept.push_back(entry);
             continue;
         }
@@ -141,6 +154,9 @@ void rewriteRecord(tag_data_s* tag, const MapChanges& changes,
 // One walk of the written loaded records of code, then a record after the definition of each
 // renamed character written among the records that had no entry to take the new name.
 void apply(CHalvane& document, uint16_t code, const MapChanges& changes) {
+    const CHalvane::SymbolNameMap& names = code == tag_code::ExportAssets
+                                               ? *document.GetExportAssetsTagPtr()
+                                               : *document.GetSymbolClassTagPtr();
     std::map<unsigned short, std::string> unplaced;
     for (const auto& [id, name] : changes.nameById)
         if (auto inRecords = nameInRecords(document, id, name))
@@ -148,7 +164,7 @@ void apply(CHalvane& document, uint16_t code, const MapChanges& changes) {
     if (CHalvane::TagVector* tags = document.GetTagsPtr())
         for (tag_data_s* tag : *tags)
             if (isWrittenLoadedRecord(tag, code))
-                rewriteRecord(tag, changes, unplaced);
+                rewriteRecord(tag, changes, names, unplaced);
     for (const auto& [id, name] : unplaced)
         insertAfterDefinition(document, code, id, name);
 }

@@ -20,7 +20,8 @@ bool WrittenAfterDefinition(const tag_data_s* defining, unsigned short id);
 
 // One entry of a map changed: id's name `before` (null when it had none) became `after` (null
 // when the entry was removed). Every entry of the written loaded records of `code` that gave
-// id a name, or gave `before` to another character, goes; a renamed character whose names the
+// id a name, or gave `before` to another character that the map does not give it, goes: a
+// character that holds the name beside id keeps its entry. A renamed character whose names the
 // writer does not write after its definition keeps the place of its first such entry under the
 // new name, or has its entry written right after its definition when it had none. The main
 // timeline's entries (id 0) stay.

@@ -1,7 +1,7 @@
 // Loaded records as an outside caller meets them: a class name renamed or removed is written as
 // the document's map says, in every write; a merged morph shape's bitmap fill names the merged
 // bitmap under its new id; a made export name goes with its definition; a record's count sizes
-// its write; and a forced reload loses nothing.
+// its write; a forced reload loses nothing; and a name moved to a DefineFont4 stays with it.
 
 #include "CHalvane.h"
 
@@ -184,6 +184,41 @@ TEST(PublicLoadedRecords, AForcedReloadLosesNothing) {
     for (signed char toQXF : {0, 1}) {
         SCOPED_TRACE(static_cast<int>(toQXF));
         EXPECT_EQ(Written(reloaded, toQXF, 8).bytes, Written(fresh, toQXF, 8).bytes);
+    }
+}
+
+// A caller moves an export name to a DefineFont4: first to the font, while the shape still
+// holds it, then away from the shape. Every write names the font, as the map does.
+TEST(PublicLoadedRecords, AMovedNameStaysWithTheFontThatKeepsIt) {
+    const Bytes font = tag(91, u16(1) + Bytes{0} + text("Dummy"));
+    for (bool removed : {false, true}) {
+        SCOPED_TRACE(removed ? "removed" : "renamed");
+        Bytes source = movie(10, font + shape(2));
+        CHalvane document;
+        ASSERT_NE(document.OpenBuffer(source.data(), static_cast<unsigned>(source.size()), nullptr,
+                                      nullptr, nullptr, nullptr, 0, 0),
+                  0u);
+        std::string name = "MovedName";
+        std::string away = "MovedAway";
+        ASSERT_EQ(document.AddExportAsset(2, name.data(), document.GetTag(2)), 2);
+        ASSERT_EQ(document.ReplaceExportSymbolName(document.GetExportAssetsTagPtr(),
+                                                   document.GetTag(1), name.data()),
+                  1);
+        ASSERT_EQ(removed ? document.RemoveExportAsset(2)
+                          : document.UpdateExportAssetsName(2, away.data()),
+                  1);
+        for (signed char toQXF : {0, 1}) {
+            SCOPED_TRACE(static_cast<int>(toQXF));
+            Written written(document, toQXF, 10);
+            EXPECT_EQ(written.Count(name), 1u);
+            EXPECT_EQ(written.Count(away), removed ? 0u : 1u);
+            CHalvane reopened;
+            ASSERT_NE(reopened.OpenBuffer(written.bytes.data(),
+                                          static_cast<unsigned>(written.bytes.size()), nullptr,
+                                          nullptr, nullptr, nullptr, 0, 0),
+                      0u);
+            EXPECT_STREQ(reopened.IsExistExportAsset(1), "MovedName");
+        }
     }
 }
 

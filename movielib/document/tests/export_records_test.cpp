@@ -6,6 +6,7 @@
 #include "case_rows.h"
 #include "corpus.h"
 #include "document_fixtures.h"
+#include "export_name_entries.h"
 #include "writer_test_support.h"
 
 #include <gtest/gtest.h>
@@ -21,61 +22,22 @@
 namespace {
 
 using document_test::shapeTag;
+using export_name_test::kOutputForms;
+using export_name_test::NameEntries;
+using export_name_test::NameEntriesOf;
+using export_name_test::NameEntry;
+using export_name_test::NamesTag;
+using export_name_test::OutputForm;
+using export_name_test::WrittenNameEntries;
 using tarvo::test::Bytes;
 using tarvo::test::bytes;
 using tarvo::test::concat;
-using tarvo::test::cstring;
 using tarvo::test::u16le;
-using tarvo::test::u32le;
-
-// (code, id, name) of every export and class entry, in the order the movie has them.
-using NameEntry = std::tuple<uint16_t, uint16_t, std::string>;
-using NameEntries = std::vector<NameEntry>;
-
-struct OutputForm {
-    const char* name;
-    signed char toQXF;
-    signed char compressed;
-};
-
-constexpr OutputForm kOutputForms[] = {
-    {"SWF", 0, 0}, {"SWF compressed", 0, 1}, {"QXF", 1, 0}, {"QXF compressed", 1, 1}};
-
-NameEntries NameEntriesOf(const writer_test::Movie& movie) {
-    NameEntries entries;
-    for (const writer_test::Record& record : movie.records) {
-        if ((record.code != 56 && record.code != 76) || record.body.size() < 2)
-            continue;
-        size_t at = 2;
-        for (unsigned count = writer_test::ReadU16(record.body.data());
-             count > 0 && at + 2 < record.body.size(); --count) {
-            const uint16_t id = writer_test::ReadU16(&record.body[at]);
-            const std::string name(reinterpret_cast<const char*>(record.body.data() + at + 2));
-            entries.emplace_back(record.code, id, name);
-            at += 2 + name.size() + 1;
-        }
-    }
-    return entries;
-}
-
-NameEntries WrittenNameEntries(CHalvane& document, const OutputForm& form) {
-    const writer_test::Movie written =
-        writer_test::ParseMovie(writer_test::Write(document, form.toQXF, form.compressed, 0, 0));
-    EXPECT_TRUE(written.valid);
-    return NameEntriesOf(written);
-}
-
-Bytes NamesTag(uint16_t code, const std::vector<std::pair<uint16_t, const char*>>& entries) {
-    Bytes body = u16le(static_cast<uint16_t>(entries.size()));
-    for (const auto& [id, name] : entries)
-        body = concat({body, u16le(id), cstring(name)});
-    return tarvo::test::tag(code, body);
-}
 
 const Bytes kFrame = tarvo::test::tag(1, {});
 const Bytes kDoABC = tarvo::test::tag(82, bytes({1, 0, 0, 0, 0, 0x10, 0, 0x2E, 0}));
-const Bytes kBinaryData = tarvo::test::tag(87, concat({u16le(1), u32le(0), bytes({1, 2, 3})}));
-const Bytes kFont4 = tarvo::test::tag(91, concat({u16le(1), bytes({0}), cstring("Dummy")}));
+const Bytes kBinaryData = export_name_test::BinaryDataTag(1);
+const Bytes kFont4 = export_name_test::Font4Tag(1);
 
 // Movies whose loaded name records the writer keeps: the classes of characters whose
 // definitions the writer does not follow with names, beside the main timeline's class; one

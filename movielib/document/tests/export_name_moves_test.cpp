@@ -1,0 +1,412 @@
+// A name held by two characters for a while, as a name given without the uniqueness test is:
+// when one of them renames it or gives it up, the other keeps it, in the maps and in every
+// written movie, whatever kind of definition names it and wherever the writer puts its record.
+
+#include "CHalvane.h"
+#include "corpus.h"
+#include "document/character_definitions.h"
+#include "document_fixtures.h"
+#include "export_name_entries.h"
+#include "writer_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using document_test::shapeTag;
+using export_name_test::kOutputForms;
+using export_name_test::MapOf;
+using export_name_test::NameEntries;
+using export_name_test::NameEntriesOf;
+using export_name_test::NameEntry;
+using export_name_test::NamesTag;
+using export_name_test::OutputForm;
+using export_name_test::WrittenIn;
+using tarvo::test::Bytes;
+
+constexpr uint16_t kExportAssets = 56;
+constexpr uint16_t kSymbolClass = 76;
+const Bytes kFrame = tarvo::test::tag(1, {});
+
+using Names = std::map<uint16_t, std::string>;
+
+Names NamesIn(CHalvane& document, uint16_t code) {
+    Names names;
+    for (const auto& [id, name] : *MapOf(document, code))
+        names[id] = name;
+    return names;
+}
+
+// What a written movie names when it is opened again, and whether the open found one name
+// given to two characters.
+struct ReadBack {
+    Names exports;
+    Names classes;
+    bool redundant = false;
+};
+
+ReadBack ReadBackOf(const Bytes& written) {
+    writer_test::OpenedMovie reopened(written);
+    EXPECT_NE(reopened.opened, 0u);
+    const char* error = reopened.document.GetLastErrorText();
+    return {NamesIn(reopened.document, kExportAssets), NamesIn(reopened.document, kSymbolClass),
+            error && std::string(error) == "Export name is redundant"};
+}
+
+// The move of one name from the shape of id 2 to the character of id 1: the shape's name was
+// loaded or given by a call; the name is given to id 1 without the uniqueness test; then the
+// shape renames it or gives it up.
+struct NewHolder {
+    const char* name;
+    Bytes definition; // of id 1
+};
+
+enum class Origin { kLoaded, kMade };
+enum class GiveUp { kRename, kRemove };
+
+struct NameMove {
+    uint16_t code;
+    Origin origin;
+    GiveUp giveUp;
+};
+
+std::string Describe(const NewHolder& holder, const NameMove& move) {
+    return std::string(holder.name) +
+           (move.code == kExportAssets ? ", export name" : ", class name") +
+           (move.origin == Origin::kLoaded ? ", loaded" : ", made") +
+           (move.giveUp == GiveUp::kRename ? ", renamed away" : ", removed");
+}
+
+Bytes MovieForMove(const NewHolder& holder, const NameMove& move) {
+    const Bytes loadedName =
+        move.origin == Origin::kLoaded ? NamesTag(move.code, {{2, "MovedName"}}) : Bytes{};
+    return tarvo::test::movie(10, {holder.definition, shapeTag(2), loadedName, kFrame});
+}
+
+void GiveNameToOldHolder(CHalvane& doc, const NameMove& move) {
+    if (move.origin == Origin::kLoaded)
+        return;
+    std::string name = "MovedName";
+    EXPECT_EQ(doc.AddExportSymbols(MapOf(doc, move.code), 2, name.data(), doc.GetTag(2)), 2);
+}
+
+void GiveUpAtOldHolder(CHalvane& doc, const NameMove& move) {
+    std::string away = "MovedAway";
+    if (move.giveUp == GiveUp::kRename) {
+        EXPECT_EQ(move.code == kExportAssets
+                      ? doc.UpdateExportAssetsName(2, away.data())
+                      : doc.UpdateSymbolClassName(doc.GetTag(2), away.data()),
+                  1);
+    } else {
+        EXPECT_EQ(move.code == kExportAssets ? doc.RemoveExportAsset(2) : doc.RemoveSymbolClass(2),
+                  1);
+    }
+}
+
+const Names& NamesOfCode(const ReadBack& back, uint16_t code) {
+    return code == kExportAssets ? back.exports : back.classes;
+}
+
+// While both hold the name, both are written and a reopen names one of them.
+void ExpectBothWritten(CHalvane& doc, uint16_t code) {
+    for (const OutputForm& form : {kOutputForms[0], kOutputForms[2]}) {
+        SCOPED_TRACE(std::string("both hold the name, ") + form.name);
+        const Bytes written = WrittenIn(doc, form);
+        EXPECT_EQ(NameEntriesOf(written),
+                  (NameEntries{{code, 1, "MovedName"}, {code, 2, "MovedName"}}));
+        const ReadBack back = ReadBackOf(written);
+        EXPECT_TRUE(back.redundant);
+        EXPECT_EQ(NamesOfCode(back, code).size(), 1u);
+    }
+}
+
+void ExpectMoved(CHalvane& doc, const NameMove& move) {
+    NameEntries entries = {{move.code, 1, "MovedName"}};
+    Names names = {{1, "MovedName"}};
+    if (move.giveUp == GiveUp::kRename) {
+        entries.emplace_back(move.code, 2, "MovedAway");
+        names[2] = "MovedAway";
+    }
+    EXPECT_EQ(NamesIn(doc, move.code), names);
+    for (const OutputForm& form : kOutputForms) {
+        for (int write = 1; write <= 2; ++write) {
+            SCOPED_TRACE(std::string(form.name) + ", write " + std::to_string(write));
+            const Bytes written = WrittenIn(doc, form);
+            EXPECT_EQ(NameEntriesOf(written), entries);
+            const ReadBack back = ReadBackOf(written);
+            EXPECT_FALSE(back.redundant);
+            EXPECT_EQ(NamesOfCode(back, move.code), names);
+        }
+    }
+}
+
+TEST(ExportNameMoves, TheCharacterThatKeepsTheNameIsWrittenWithIt) {
+    const NewHolder holders[] = {{"DefineFont4", export_name_test::Font4Tag(1)},
+                                 {"DefineBitsJPEG4", export_name_test::Jpeg4Tag(1)},
+                                 {"DefineBinaryData", export_name_test::BinaryDataTag(1)},
+                                 {"DefineShape", shapeTag(1)}};
+    for (const NewHolder& holder : holders) {
+        for (uint16_t code : {kExportAssets, kSymbolClass}) {
+            for (Origin origin : {Origin::kLoaded, Origin::kMade}) {
+                for (GiveUp giveUp : {GiveUp::kRename, GiveUp::kRemove}) {
+                    const NameMove move{code, origin, giveUp};
+                    SCOPED_TRACE(Describe(holder, move));
+                    writer_test::OpenedMovie opened(MovieForMove(holder, move));
+                    ASSERT_NE(opened.opened, 0u);
+                    CHalvane& doc = opened.document;
+                    GiveNameToOldHolder(doc, move);
+                    std::string name = "MovedName";
+                    ASSERT_EQ(
+                        doc.ReplaceExportSymbolName(MapOf(doc, code), doc.GetTag(1), name.data()),
+                        1);
+                    ExpectBothWritten(doc, code);
+                    GiveUpAtOldHolder(doc, move);
+                    ExpectMoved(doc, move);
+                }
+            }
+        }
+    }
+}
+
+// Random sequences of name calls on a movie whose loaded names no two characters share: after
+// every call, each written form holds one entry for each name that a map gives, and no other.
+class NameCalls {
+public:
+    explicit NameCalls(unsigned seed) : random_(seed) {}
+
+    void Step(CHalvane& doc) {
+        const uint16_t code = Pick(2) ? kExportAssets : kSymbolClass;
+        CHalvane::SymbolNameMap* names = MapOf(doc, code);
+        const uint16_t id = static_cast<uint16_t>(1 + Pick(kCharacters));
+        std::string name = kNames[Pick(std::size(kNames))];
+        switch (Pick(12)) {
+        case 0:
+        case 1:
+            doc.AddExportSymbols(names, id, name.data(), doc.GetTag(id));
+            break;
+        case 2:
+        case 3:
+        case 4:
+            doc.ReplaceExportSymbolName(names, doc.GetTag(id), name.data());
+            break;
+        case 5:
+        case 6:
+            doc.UpdateExportSymbolName(names, doc.GetTag(id), name.data());
+            break;
+        case 7:
+        case 8:
+        case 9:
+            doc.RemoveSymbol(names, id);
+            break;
+        case 10:
+            ReplaceInNames(doc, code);
+            break;
+        default:
+            if (Pick(4) == 0)
+                doc.FreeAllSymbols(names);
+            break;
+        }
+    }
+
+    static constexpr unsigned kCharacters = 5;
+
+private:
+    unsigned Pick(size_t count) { return static_cast<unsigned>(random_() % count); }
+
+    // Kept becomes Other in every name of the map, or the other way round.
+    void ReplaceInNames(CHalvane& doc, uint16_t code) {
+        std::string find = Pick(2) ? "Kept" : "Other";
+        std::string replacement = find == "Kept" ? "Other" : "Kept";
+        doc.ReplaceTexts(find.data(), replacement.data(), code == kExportAssets ? 0x4000 : 0x8000);
+    }
+
+    static constexpr const char* kNames[] = {"Moved", "moved", "Kept", "Other", "Loaded1"};
+    std::mt19937 random_;
+};
+
+Bytes NameCallsMovie() {
+    return tarvo::test::movie(
+        10, {export_name_test::Font4Tag(1), shapeTag(2), export_name_test::Jpeg4Tag(3),
+             export_name_test::BinaryDataTag(4), shapeTag(5),
+             NamesTag(kExportAssets, {{1, "Loaded1"}, {2, "Loaded2"}}),
+             NamesTag(kSymbolClass, {{3, "Loaded3"}, {5, "Loaded5"}}), kFrame});
+}
+
+NameEntries SortedEntriesOfMaps(CHalvane& doc) {
+    NameEntries entries;
+    for (uint16_t code : {kExportAssets, kSymbolClass})
+        for (const auto& [id, name] : NamesIn(doc, code))
+            entries.emplace_back(code, id, name);
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+// Whether two characters of one map hold the same name, ignoring case.
+bool SomeNameHeldTwice(CHalvane& doc) {
+    for (uint16_t code : {kExportAssets, kSymbolClass}) {
+        std::set<std::string> folded;
+        for (auto [id, name] : NamesIn(doc, code)) {
+            std::transform(name.begin(), name.end(), name.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            if (!folded.insert(name).second)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Opened again, the written movie names what the maps name, or reports a name given twice.
+void ExpectReadBackAsTheMaps(CHalvane& doc, const Bytes& written) {
+    const ReadBack back = ReadBackOf(written);
+    if (SomeNameHeldTwice(doc)) {
+        EXPECT_TRUE(back.redundant);
+        return;
+    }
+    EXPECT_FALSE(back.redundant);
+    EXPECT_EQ(back.exports, NamesIn(doc, kExportAssets));
+    EXPECT_EQ(back.classes, NamesIn(doc, kSymbolClass));
+}
+
+TEST(ExportNameMoves, AnySequenceOfNameCallsWritesWhatTheMapsSay) {
+    constexpr int kCalls = 30;
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        writer_test::OpenedMovie opened(NameCallsMovie());
+        ASSERT_NE(opened.opened, 0u);
+        NameCalls calls(seed);
+        for (int step = 1; step <= kCalls; ++step) {
+            calls.Step(opened.document);
+            const NameEntries expected = SortedEntriesOfMaps(opened.document);
+            for (const OutputForm& form : {kOutputForms[0], kOutputForms[2]}) {
+                const Bytes written = WrittenIn(opened.document, form);
+                NameEntries entries = NameEntriesOf(written);
+                std::sort(entries.begin(), entries.end());
+                ASSERT_EQ(entries, expected)
+                    << "seed " << seed << ", call " << step << ", " << form.name;
+                if (step == kCalls)
+                    ExpectReadBackAsTheMaps(opened.document, written);
+            }
+        }
+    }
+}
+
+// Every real movie: a name moved to the first character of each defining code, in both maps,
+// from a character whose name the movie loaded or a call gave, renamed away or given up there.
+// Every output that carries the new holder names it when opened again.
+struct CorpusMove {
+    uint16_t code;
+    uint16_t newHolder;
+    uint16_t oldHolder;
+    std::string name;
+    Origin origin;
+    GiveUp giveUp;
+};
+
+std::vector<uint16_t> FirstCharacterOfEachCode(CHalvane& doc) {
+    std::map<uint16_t, uint16_t> firstByCode;
+    for (const tag_data_s* tag : *doc.GetTagsPtr())
+        if (character_definition::DefinesCharacter(tag) && doc.GetTag(tag->characterId) == tag)
+            firstByCode.emplace(tag->code, tag->characterId);
+    std::vector<uint16_t> ids;
+    for (const auto& entry : firstByCode)
+        ids.push_back(entry.second);
+    return ids;
+}
+
+// The old holder of a made name: the first other character; of a loaded one: the first other
+// character the map names. 0 when there is none.
+uint16_t OldHolderFor(CHalvane& doc, uint16_t code, Origin origin, uint16_t newHolder,
+                      std::string* name) {
+    if (origin == Origin::kLoaded) {
+        for (const auto& [id, loaded] : NamesIn(doc, code))
+            if (id != newHolder && doc.GetTag(id)) {
+                *name = loaded;
+                return id;
+            }
+        return 0;
+    }
+    *name = "MovedName";
+    for (const tag_data_s* tag : *doc.GetTagsPtr())
+        if (character_definition::DefinesCharacter(tag) && tag->characterId != newHolder)
+            return tag->characterId;
+    return 0;
+}
+
+std::vector<CorpusMove> MovesOf(CHalvane& doc) {
+    std::vector<CorpusMove> moves;
+    for (uint16_t newHolder : FirstCharacterOfEachCode(doc))
+        for (uint16_t code : {kExportAssets, kSymbolClass})
+            for (Origin origin : {Origin::kLoaded, Origin::kMade}) {
+                std::string name;
+                if (const uint16_t old = OldHolderFor(doc, code, origin, newHolder, &name))
+                    for (GiveUp giveUp : {GiveUp::kRename, GiveUp::kRemove})
+                        moves.push_back({code, newHolder, old, name, origin, giveUp});
+            }
+    return moves;
+}
+
+void MakeMove(CHalvane& doc, const CorpusMove& move) {
+    CHalvane::SymbolNameMap* names = MapOf(doc, move.code);
+    std::string name = move.name;
+    if (move.origin == Origin::kMade) {
+        ASSERT_EQ(
+            doc.AddExportSymbols(names, move.oldHolder, name.data(), doc.GetTag(move.oldHolder)),
+            move.oldHolder);
+    }
+    ASSERT_EQ(doc.ReplaceExportSymbolName(names, doc.GetTag(move.newHolder), name.data()), 1);
+    if (move.giveUp == GiveUp::kRename) {
+        std::string away = "MovedAway" + std::to_string(move.oldHolder);
+        ASSERT_EQ(doc.UpdateExportSymbolName(names, doc.GetTag(move.oldHolder), away.data()), 1);
+    } else {
+        ASSERT_EQ(doc.RemoveSymbol(names, move.oldHolder), 1);
+    }
+}
+
+TEST(ExportNameMoves, CorpusNamesMovedToEveryKindOfCharacterStayWithIt) {
+    TARVO_REQUIRE_CORPUS();
+    size_t moves = 0;
+    std::map<uint16_t, size_t> movesByDefiningCode;
+    for (const char* folder : {"swf-tags", "avm1"}) {
+        for (const auto& path : tarvo::test::corpusMovies(folder)) {
+            const Bytes movie = tarvo::test::readFile(path);
+            writer_test::OpenedMovie probe(movie);
+            if (!probe.opened)
+                continue;
+            const unsigned version = probe.document.GetOpenedFileHeaderPtr()->version;
+            for (const CorpusMove& move : MovesOf(probe.document)) {
+                SCOPED_TRACE(path.filename().string() + ", id " + std::to_string(move.newHolder) +
+                             " from " + std::to_string(move.oldHolder) + ", code " +
+                             std::to_string(move.code));
+                writer_test::OpenedMovie opened(movie);
+                const uint16_t definingCode = opened.document.GetTag(move.newHolder)->code;
+                MakeMove(opened.document, move);
+                ++moves;
+                ++movesByDefiningCode[definingCode];
+                for (const OutputForm& form : {kOutputForms[0], kOutputForms[2]}) {
+                    if (form.toQXF && move.code == kSymbolClass && version < 9)
+                        continue; // no class records below QXF 9
+                    writer_test::OpenedMovie reopened(WrittenIn(opened.document, form));
+                    const tag_data_s* carried = reopened.document.GetTag(move.newHolder);
+                    if (!carried || carried->code != definingCode)
+                        continue;
+                    const char* kept = reopened.document.IsExistExportSymbolName(
+                        MapOf(reopened.document, move.code), move.newHolder);
+                    EXPECT_STREQ(kept, move.name.c_str()) << form.name;
+                }
+            }
+        }
+    }
+    EXPECT_GT(moves, 1000u);
+    // The corpus's DefineBinaryData movie has no other character to move a name from.
+    for (uint16_t code : {uint16_t{90}, uint16_t{91}})
+        EXPECT_GT(movesByDefiningCode[code], 0u) << "no move to a character of code " << code;
+}
+
+} // namespace
