@@ -4,6 +4,7 @@
 // the definitions whose names the writer does not write right after them.
 
 #include "CHalvane.h"
+#include "corpus.h"
 #include "document_fixtures.h"
 #include "writer_test_support.h"
 
@@ -88,6 +89,18 @@ inline Bytes Jpeg4Tag(uint16_t id) {
         90,
         tarvo::test::concat({tarvo::test::u16le(id), tarvo::test::u32le(4), tarvo::test::u16le(0),
                              tarvo::test::bytes({0xFF, 0xD8, 0xFF, 0xD9})}));
+}
+
+// Every real movie that opens: visit(its file name, its bytes, the document it opened into).
+template <typename Visit> void ForEachOpenedCorpusMovie(Visit&& visit) {
+    for (const char* folder : {"swf-tags", "avm1"}) {
+        for (const auto& path : tarvo::test::corpusMovies(folder)) {
+            const Bytes movie = tarvo::test::readFile(path);
+            writer_test::OpenedMovie probe(movie);
+            if (probe.opened)
+                visit(path.filename().string(), movie, probe.document);
+        }
+    }
 }
 
 inline CHalvane::SymbolNameMap* MapOf(CHalvane& document, uint16_t code) {

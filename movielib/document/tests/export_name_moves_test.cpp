@@ -3,7 +3,6 @@
 // written movie, whatever kind of definition names it and wherever the writer puts its record.
 
 #include "CHalvane.h"
-#include "corpus.h"
 #include "document/character_definitions.h"
 #include "document_fixtures.h"
 #include "export_name_entries.h"
@@ -369,40 +368,42 @@ void MakeMove(CHalvane& doc, const CorpusMove& move) {
     }
 }
 
+// The move made on a fresh open of the movie: every output that carries the new holder names
+// it when opened again. QXF before version 9 carries no class records.
+void ExpectMoveKept(const Bytes& movie, unsigned version, const CorpusMove& move,
+                    uint16_t definingCode) {
+    writer_test::OpenedMovie opened(movie);
+    MakeMove(opened.document, move);
+    for (const OutputForm& form : {kOutputForms[0], kOutputForms[2]}) {
+        if (form.toQXF && move.code == kSymbolClass && version < 9)
+            continue;
+        writer_test::OpenedMovie reopened(WrittenIn(opened.document, form));
+        const tag_data_s* carried = reopened.document.GetTag(move.newHolder);
+        if (!carried || carried->code != definingCode)
+            continue;
+        EXPECT_STREQ(reopened.document.IsExistExportSymbolName(MapOf(reopened.document, move.code),
+                                                               move.newHolder),
+                     move.name.c_str())
+            << form.name;
+    }
+}
+
 TEST(ExportNameMoves, CorpusNamesMovedToEveryKindOfCharacterStayWithIt) {
     TARVO_REQUIRE_CORPUS();
     size_t moves = 0;
     std::map<uint16_t, size_t> movesByDefiningCode;
-    for (const char* folder : {"swf-tags", "avm1"}) {
-        for (const auto& path : tarvo::test::corpusMovies(folder)) {
-            const Bytes movie = tarvo::test::readFile(path);
-            writer_test::OpenedMovie probe(movie);
-            if (!probe.opened)
-                continue;
-            const unsigned version = probe.document.GetOpenedFileHeaderPtr()->version;
-            for (const CorpusMove& move : MovesOf(probe.document)) {
-                SCOPED_TRACE(path.filename().string() + ", id " + std::to_string(move.newHolder) +
-                             " from " + std::to_string(move.oldHolder) + ", code " +
-                             std::to_string(move.code));
-                writer_test::OpenedMovie opened(movie);
-                const uint16_t definingCode = opened.document.GetTag(move.newHolder)->code;
-                MakeMove(opened.document, move);
-                ++moves;
-                ++movesByDefiningCode[definingCode];
-                for (const OutputForm& form : {kOutputForms[0], kOutputForms[2]}) {
-                    if (form.toQXF && move.code == kSymbolClass && version < 9)
-                        continue; // no class records below QXF 9
-                    writer_test::OpenedMovie reopened(WrittenIn(opened.document, form));
-                    const tag_data_s* carried = reopened.document.GetTag(move.newHolder);
-                    if (!carried || carried->code != definingCode)
-                        continue;
-                    const char* kept = reopened.document.IsExistExportSymbolName(
-                        MapOf(reopened.document, move.code), move.newHolder);
-                    EXPECT_STREQ(kept, move.name.c_str()) << form.name;
-                }
-            }
+    export_name_test::ForEachOpenedCorpusMovie([&](const std::string& file, const Bytes& movie,
+                                                   CHalvane& probe) {
+        const unsigned version = probe.GetOpenedFileHeaderPtr()->version;
+        for (const CorpusMove& move : MovesOf(probe)) {
+            SCOPED_TRACE(file + ", id " + std::to_string(move.newHolder) + " from " +
+                         std::to_string(move.oldHolder) + ", code " + std::to_string(move.code));
+            const uint16_t definingCode = probe.GetTag(move.newHolder)->code;
+            ExpectMoveKept(movie, version, move, definingCode);
+            ++moves;
+            ++movesByDefiningCode[definingCode];
         }
-    }
+    });
     EXPECT_GT(moves, 1000u);
     // The corpus's DefineBinaryData movie has no other character to move a name from.
     for (uint16_t code : {uint16_t{90}, uint16_t{91}})

@@ -4,7 +4,6 @@
 
 #include "CHalvane.h"
 #include "case_rows.h"
-#include "corpus.h"
 #include "document_fixtures.h"
 #include "export_name_entries.h"
 #include "writer_test_support.h"
@@ -241,52 +240,45 @@ void RenameAll(CHalvane& doc, CHalvane::SymbolNameMap* names) {
 TEST(ExportRecords, CorpusMoviesWriteRenamedAndRemovedNamesAsTheMapsSay) {
     TARVO_REQUIRE_CORPUS();
     size_t moviesWithNames = 0;
-    for (const char* folder : {"swf-tags", "avm1"}) {
-        for (const auto& path : tarvo::test::corpusMovies(folder)) {
-            const Bytes movie = tarvo::test::readFile(path);
-            writer_test::OpenedMovie probe(movie);
-            if (!probe.opened)
-                continue;
-            const CorpusNames loaded = NamesOf(probe.document, movie);
-            if (loaded.exports.empty() && loaded.classes.empty())
-                continue;
-            ++moviesWithNames;
-            SCOPED_TRACE(path.filename().string());
-            // Renamed: the map's names and the main timeline's, each once.
-            {
-                writer_test::OpenedMovie opened(movie);
-                RenameAll(opened.document, opened.document.GetExportAssetsTagPtr());
-                RenameAll(opened.document, opened.document.GetSymbolClassTagPtr());
-                std::multiset<NameEntry> expected(loaded.mainTimeline.begin(),
-                                                  loaded.mainTimeline.end());
-                const auto expect = [&](uint16_t code, uint16_t id, const std::string& name) {
-                    expected.emplace(code, id,
-                                     opened.document.GetTag(id) ? name + "_renamed" : name);
-                };
-                for (const auto& [id, name] : loaded.exports)
-                    expect(56, id, name);
-                for (const auto& [id, name] : loaded.classes)
-                    expect(76, id, name);
-                const NameEntries written = WrittenNameEntries(opened.document, kOutputForms[0]);
-                EXPECT_EQ(std::multiset<NameEntry>(written.begin(), written.end()), expected);
-            }
-            // Removed one by one, and freed: the main timeline's classes alone.
-            for (bool freeAll : {false, true}) {
-                writer_test::OpenedMovie opened(movie);
-                if (freeAll) {
-                    opened.document.FreeAllExportAssets();
-                    opened.document.FreeAllSymbolClasses();
-                } else {
-                    for (const auto& entry : loaded.exports)
-                        EXPECT_EQ(opened.document.RemoveExportAsset(entry.first), 1);
-                    for (const auto& entry : loaded.classes)
-                        EXPECT_EQ(opened.document.RemoveSymbolClass(entry.first), 1);
-                }
-                EXPECT_EQ(WrittenNameEntries(opened.document, kOutputForms[0]),
-                          loaded.mainTimeline);
-            }
+    export_name_test::ForEachOpenedCorpusMovie([&](const std::string& file, const Bytes& movie,
+                                                   CHalvane& probe) {
+        const CorpusNames loaded = NamesOf(probe, movie);
+        if (loaded.exports.empty() && loaded.classes.empty())
+            return;
+        ++moviesWithNames;
+        SCOPED_TRACE(file);
+        // Renamed: the map's names and the main timeline's, each once.
+        {
+            writer_test::OpenedMovie opened(movie);
+            RenameAll(opened.document, opened.document.GetExportAssetsTagPtr());
+            RenameAll(opened.document, opened.document.GetSymbolClassTagPtr());
+            std::multiset<NameEntry> expected(loaded.mainTimeline.begin(),
+                                              loaded.mainTimeline.end());
+            const auto expect = [&](uint16_t code, uint16_t id, const std::string& name) {
+                expected.emplace(code, id, opened.document.GetTag(id) ? name + "_renamed" : name);
+            };
+            for (const auto& [id, name] : loaded.exports)
+                expect(56, id, name);
+            for (const auto& [id, name] : loaded.classes)
+                expect(76, id, name);
+            const NameEntries written = WrittenNameEntries(opened.document, kOutputForms[0]);
+            EXPECT_EQ(std::multiset<NameEntry>(written.begin(), written.end()), expected);
         }
-    }
+        // Removed one by one, and freed: the main timeline's classes alone.
+        for (bool freeAll : {false, true}) {
+            writer_test::OpenedMovie opened(movie);
+            if (freeAll) {
+                opened.document.FreeAllExportAssets();
+                opened.document.FreeAllSymbolClasses();
+            } else {
+                for (const auto& entry : loaded.exports)
+                    EXPECT_EQ(opened.document.RemoveExportAsset(entry.first), 1);
+                for (const auto& entry : loaded.classes)
+                    EXPECT_EQ(opened.document.RemoveSymbolClass(entry.first), 1);
+            }
+            EXPECT_EQ(WrittenNameEntries(opened.document, kOutputForms[0]), loaded.mainTimeline);
+        }
+    });
     EXPECT_GT(moviesWithNames, 50u);
 }
 
