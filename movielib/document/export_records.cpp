@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <strings.h>
 
 namespace export_records {
 
@@ -36,7 +37,8 @@ std::string foldedCase(std::string_view name) {
 bool mapGives(const CHalvane::SymbolNameMap& names, const EntryView& entry) {
     const auto found = names.find(entry.first);
     return found != names.end() && found->second &&
-           foldedCase(found->second) == foldedCase(entry.second);
+           std::strlen(found->second) == entry.second.size() &&
+           strncasecmp(found->second, entry.second.data(), entry.second.size()) == 0;
 }
 
 // The changes of one map: the latest name of each changed id (none once removed), and every

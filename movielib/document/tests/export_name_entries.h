@@ -5,6 +5,7 @@
 
 #include "CHalvane.h"
 #include "corpus.h"
+#include "document/export_entries.h"
 #include "document_fixtures.h"
 #include "writer_test_support.h"
 
@@ -36,16 +37,11 @@ constexpr OutputForm kOutputForms[] = {
 inline NameEntries NameEntriesOf(const writer_test::Movie& movie) {
     NameEntries entries;
     for (const writer_test::Record& record : movie.records) {
-        if ((record.code != 56 && record.code != 76) || record.body.size() < 2)
+        if (record.code != 56 && record.code != 76)
             continue;
-        size_t at = 2;
-        for (unsigned count = writer_test::ReadU16(record.body.data());
-             count > 0 && at + 2 < record.body.size(); --count) {
-            const uint16_t id = writer_test::ReadU16(&record.body[at]);
-            const std::string name(reinterpret_cast<const char*>(record.body.data() + at + 2));
-            entries.emplace_back(record.code, id, name);
-            at += 2 + name.size() + 1;
-        }
+        for (const auto& [id, name] : export_entries::ReadEntries(
+                 record.body.data(), static_cast<uint32_t>(record.body.size())))
+            entries.emplace_back(record.code, id, std::string(name));
     }
     return entries;
 }

@@ -60,14 +60,10 @@ ReadBack ReadBackOf(const Bytes& written) {
             error && std::string(error) == "Export name is redundant"};
 }
 
-// The move of one name from the shape of id 2 to the character of id 1: the shape's name was
-// loaded or given by a call; the name is given to id 1 without the uniqueness test; then the
-// shape renames it or gives it up.
-struct NewHolder {
-    const char* name;
-    Bytes definition; // of id 1
-};
-
+// The move of one name from its old holder to its new one: the old holder's name was loaded
+// or given by a call; the name is given to the new holder without the uniqueness test; then the
+// old holder renames it or gives it up. In the fixture movies the new holder is id 1 and the
+// old one the shape of id 2.
 enum class Origin { kLoaded, kMade };
 enum class GiveUp { kRename, kRemove };
 
@@ -75,39 +71,64 @@ struct NameMove {
     uint16_t code;
     Origin origin;
     GiveUp giveUp;
+    uint16_t newHolder = 1;
+    uint16_t oldHolder = 2;
+    std::string name = "MovedName";
 };
 
-std::string Describe(const NewHolder& holder, const NameMove& move) {
-    return std::string(holder.name) +
-           (move.code == kExportAssets ? ", export name" : ", class name") +
+// Each map, each origin, each way of giving the name up.
+std::vector<NameMove> EveryKindOfMove() {
+    std::vector<NameMove> moves;
+    for (uint16_t code : {kExportAssets, kSymbolClass})
+        for (Origin origin : {Origin::kLoaded, Origin::kMade})
+            for (GiveUp giveUp : {GiveUp::kRename, GiveUp::kRemove})
+                moves.push_back({code, origin, giveUp});
+    return moves;
+}
+
+std::string Describe(const NameMove& move) {
+    return std::string(move.code == kExportAssets ? "export name" : "class name") +
            (move.origin == Origin::kLoaded ? ", loaded" : ", made") +
            (move.giveUp == GiveUp::kRename ? ", renamed away" : ", removed");
 }
 
-Bytes MovieForMove(const NewHolder& holder, const NameMove& move) {
-    const Bytes loadedName =
-        move.origin == Origin::kLoaded ? NamesTag(move.code, {{2, "MovedName"}}) : Bytes{};
-    return tarvo::test::movie(10, {holder.definition, shapeTag(2), loadedName, kFrame});
-}
-
-void GiveNameToOldHolder(CHalvane& doc, const NameMove& move) {
-    if (move.origin == Origin::kLoaded)
-        return;
-    std::string name = "MovedName";
-    EXPECT_EQ(doc.AddExportSymbols(MapOf(doc, move.code), 2, name.data(), doc.GetTag(2)), 2);
+// Both holders hold the name: a made name is first given to the old holder.
+void GiveToBoth(CHalvane& doc, const NameMove& move) {
+    CHalvane::SymbolNameMap* names = MapOf(doc, move.code);
+    std::string name = move.name;
+    if (move.origin == Origin::kMade) {
+        EXPECT_EQ(
+            doc.AddExportSymbols(names, move.oldHolder, name.data(), doc.GetTag(move.oldHolder)),
+            move.oldHolder);
+    }
+    EXPECT_EQ(doc.ReplaceExportSymbolName(names, doc.GetTag(move.newHolder), name.data()), 1);
 }
 
 void GiveUpAtOldHolder(CHalvane& doc, const NameMove& move) {
     std::string away = "MovedAway";
+    const uint16_t old = move.oldHolder;
     if (move.giveUp == GiveUp::kRename) {
         EXPECT_EQ(move.code == kExportAssets
-                      ? doc.UpdateExportAssetsName(2, away.data())
-                      : doc.UpdateSymbolClassName(doc.GetTag(2), away.data()),
+                      ? doc.UpdateExportAssetsName(old, away.data())
+                      : doc.UpdateSymbolClassName(doc.GetTag(old), away.data()),
                   1);
     } else {
-        EXPECT_EQ(move.code == kExportAssets ? doc.RemoveExportAsset(2) : doc.RemoveSymbolClass(2),
+        EXPECT_EQ(move.code == kExportAssets ? doc.RemoveExportAsset(old)
+                                             : doc.RemoveSymbolClass(old),
                   1);
     }
+}
+
+struct NewHolder {
+    const char* name;
+    Bytes definition; // of id 1
+};
+
+Bytes MovieForMove(const NewHolder& holder, const NameMove& move) {
+    const Bytes loadedName = move.origin == Origin::kLoaded
+                                 ? NamesTag(move.code, {{move.oldHolder, move.name.c_str()}})
+                                 : Bytes{};
+    return tarvo::test::movie(10, {holder.definition, shapeTag(2), loadedName, kFrame});
 }
 
 const Names& NamesOfCode(const ReadBack& back, uint16_t code) {
@@ -115,24 +136,24 @@ const Names& NamesOfCode(const ReadBack& back, uint16_t code) {
 }
 
 // While both hold the name, both are written and a reopen names one of them.
-void ExpectBothWritten(CHalvane& doc, uint16_t code) {
+void ExpectBothWritten(CHalvane& doc, const NameMove& move) {
     for (const OutputForm& form : {kOutputForms[0], kOutputForms[2]}) {
         SCOPED_TRACE(std::string("both hold the name, ") + form.name);
         const Bytes written = WrittenIn(doc, form);
-        EXPECT_EQ(NameEntriesOf(written),
-                  (NameEntries{{code, 1, "MovedName"}, {code, 2, "MovedName"}}));
+        EXPECT_EQ(NameEntriesOf(written), (NameEntries{{move.code, move.newHolder, move.name},
+                                                       {move.code, move.oldHolder, move.name}}));
         const ReadBack back = ReadBackOf(written);
         EXPECT_TRUE(back.redundant);
-        EXPECT_EQ(NamesOfCode(back, code).size(), 1u);
+        EXPECT_EQ(NamesOfCode(back, move.code).size(), 1u);
     }
 }
 
 void ExpectMoved(CHalvane& doc, const NameMove& move) {
-    NameEntries entries = {{move.code, 1, "MovedName"}};
-    Names names = {{1, "MovedName"}};
+    NameEntries entries = {{move.code, move.newHolder, move.name}};
+    Names names = {{move.newHolder, move.name}};
     if (move.giveUp == GiveUp::kRename) {
-        entries.emplace_back(move.code, 2, "MovedAway");
-        names[2] = "MovedAway";
+        entries.emplace_back(move.code, move.oldHolder, "MovedAway");
+        names[move.oldHolder] = "MovedAway";
     }
     EXPECT_EQ(NamesIn(doc, move.code), names);
     for (const OutputForm& form : kOutputForms) {
@@ -153,24 +174,14 @@ TEST(ExportNameMoves, TheCharacterThatKeepsTheNameIsWrittenWithIt) {
                                  {"DefineBinaryData", export_name_test::BinaryDataTag(1)},
                                  {"DefineShape", shapeTag(1)}};
     for (const NewHolder& holder : holders) {
-        for (uint16_t code : {kExportAssets, kSymbolClass}) {
-            for (Origin origin : {Origin::kLoaded, Origin::kMade}) {
-                for (GiveUp giveUp : {GiveUp::kRename, GiveUp::kRemove}) {
-                    const NameMove move{code, origin, giveUp};
-                    SCOPED_TRACE(Describe(holder, move));
-                    writer_test::OpenedMovie opened(MovieForMove(holder, move));
-                    ASSERT_NE(opened.opened, 0u);
-                    CHalvane& doc = opened.document;
-                    GiveNameToOldHolder(doc, move);
-                    std::string name = "MovedName";
-                    ASSERT_EQ(
-                        doc.ReplaceExportSymbolName(MapOf(doc, code), doc.GetTag(1), name.data()),
-                        1);
-                    ExpectBothWritten(doc, code);
-                    GiveUpAtOldHolder(doc, move);
-                    ExpectMoved(doc, move);
-                }
-            }
+        for (const NameMove& move : EveryKindOfMove()) {
+            SCOPED_TRACE(std::string(holder.name) + ", " + Describe(move));
+            writer_test::OpenedMovie opened(MovieForMove(holder, move));
+            ASSERT_NE(opened.opened, 0u);
+            GiveToBoth(opened.document, move);
+            ExpectBothWritten(opened.document, move);
+            GiveUpAtOldHolder(opened.document, move);
+            ExpectMoved(opened.document, move);
         }
     }
 }
@@ -299,15 +310,6 @@ TEST(ExportNameMoves, AnySequenceOfNameCallsWritesWhatTheMapsSay) {
 // Every real movie: a name moved to the first character of each defining code, in both maps,
 // from a character whose name the movie loaded or a call gave, renamed away or given up there.
 // Every output that carries the new holder names it when opened again.
-struct CorpusMove {
-    uint16_t code;
-    uint16_t newHolder;
-    uint16_t oldHolder;
-    std::string name;
-    Origin origin;
-    GiveUp giveUp;
-};
-
 std::vector<uint16_t> FirstCharacterOfEachCode(CHalvane& doc) {
     std::map<uint16_t, uint16_t> firstByCode;
     for (const tag_data_s* tag : *doc.GetTagsPtr())
@@ -320,60 +322,43 @@ std::vector<uint16_t> FirstCharacterOfEachCode(CHalvane& doc) {
 }
 
 // The old holder of a made name: the first other character; of a loaded one: the first other
-// character the map names. 0 when there is none.
-uint16_t OldHolderFor(CHalvane& doc, uint16_t code, Origin origin, uint16_t newHolder,
-                      std::string* name) {
-    if (origin == Origin::kLoaded) {
-        for (const auto& [id, loaded] : NamesIn(doc, code))
-            if (id != newHolder && doc.GetTag(id)) {
-                *name = loaded;
-                return id;
+// character the map names, with that name. False when there is none.
+bool FindOldHolder(CHalvane& doc, NameMove* move) {
+    if (move->origin == Origin::kLoaded) {
+        for (const auto& [id, loaded] : NamesIn(doc, move->code))
+            if (id != move->newHolder && doc.GetTag(id)) {
+                move->oldHolder = id;
+                move->name = loaded;
+                return true;
             }
-        return 0;
+        return false;
     }
-    *name = "MovedName";
     for (const tag_data_s* tag : *doc.GetTagsPtr())
-        if (character_definition::DefinesCharacter(tag) && tag->characterId != newHolder)
-            return tag->characterId;
-    return 0;
+        if (character_definition::DefinesCharacter(tag) && tag->characterId != move->newHolder) {
+            move->oldHolder = tag->characterId;
+            return true;
+        }
+    return false;
 }
 
-std::vector<CorpusMove> MovesOf(CHalvane& doc) {
-    std::vector<CorpusMove> moves;
+std::vector<NameMove> MovesOf(CHalvane& doc) {
+    std::vector<NameMove> moves;
     for (uint16_t newHolder : FirstCharacterOfEachCode(doc))
-        for (uint16_t code : {kExportAssets, kSymbolClass})
-            for (Origin origin : {Origin::kLoaded, Origin::kMade}) {
-                std::string name;
-                if (const uint16_t old = OldHolderFor(doc, code, origin, newHolder, &name))
-                    for (GiveUp giveUp : {GiveUp::kRename, GiveUp::kRemove})
-                        moves.push_back({code, newHolder, old, name, origin, giveUp});
-            }
+        for (NameMove move : EveryKindOfMove()) {
+            move.newHolder = newHolder;
+            if (FindOldHolder(doc, &move))
+                moves.push_back(move);
+        }
     return moves;
-}
-
-void MakeMove(CHalvane& doc, const CorpusMove& move) {
-    CHalvane::SymbolNameMap* names = MapOf(doc, move.code);
-    std::string name = move.name;
-    if (move.origin == Origin::kMade) {
-        ASSERT_EQ(
-            doc.AddExportSymbols(names, move.oldHolder, name.data(), doc.GetTag(move.oldHolder)),
-            move.oldHolder);
-    }
-    ASSERT_EQ(doc.ReplaceExportSymbolName(names, doc.GetTag(move.newHolder), name.data()), 1);
-    if (move.giveUp == GiveUp::kRename) {
-        std::string away = "MovedAway" + std::to_string(move.oldHolder);
-        ASSERT_EQ(doc.UpdateExportSymbolName(names, doc.GetTag(move.oldHolder), away.data()), 1);
-    } else {
-        ASSERT_EQ(doc.RemoveSymbol(names, move.oldHolder), 1);
-    }
 }
 
 // The move made on a fresh open of the movie: every output that carries the new holder names
 // it when opened again. QXF before version 9 carries no class records.
-void ExpectMoveKept(const Bytes& movie, unsigned version, const CorpusMove& move,
+void ExpectMoveKept(const Bytes& movie, unsigned version, const NameMove& move,
                     uint16_t definingCode) {
     writer_test::OpenedMovie opened(movie);
-    MakeMove(opened.document, move);
+    GiveToBoth(opened.document, move);
+    GiveUpAtOldHolder(opened.document, move);
     for (const OutputForm& form : {kOutputForms[0], kOutputForms[2]}) {
         if (form.toQXF && move.code == kSymbolClass && version < 9)
             continue;
@@ -392,18 +377,18 @@ TEST(ExportNameMoves, CorpusNamesMovedToEveryKindOfCharacterStayWithIt) {
     TARVO_REQUIRE_CORPUS();
     size_t moves = 0;
     std::map<uint16_t, size_t> movesByDefiningCode;
-    export_name_test::ForEachOpenedCorpusMovie([&](const std::string& file, const Bytes& movie,
-                                                   CHalvane& probe) {
-        const unsigned version = probe.GetOpenedFileHeaderPtr()->version;
-        for (const CorpusMove& move : MovesOf(probe)) {
-            SCOPED_TRACE(file + ", id " + std::to_string(move.newHolder) + " from " +
-                         std::to_string(move.oldHolder) + ", code " + std::to_string(move.code));
-            const uint16_t definingCode = probe.GetTag(move.newHolder)->code;
-            ExpectMoveKept(movie, version, move, definingCode);
-            ++moves;
-            ++movesByDefiningCode[definingCode];
-        }
-    });
+    export_name_test::ForEachOpenedCorpusMovie(
+        [&](const std::string& file, const Bytes& movie, CHalvane& probe) {
+            const unsigned version = probe.GetOpenedFileHeaderPtr()->version;
+            for (const NameMove& move : MovesOf(probe)) {
+                SCOPED_TRACE(file + ", id " + std::to_string(move.newHolder) + " from " +
+                             std::to_string(move.oldHolder) + ", " + Describe(move));
+                const uint16_t definingCode = probe.GetTag(move.newHolder)->code;
+                ExpectMoveKept(movie, version, move, definingCode);
+                ++moves;
+                ++movesByDefiningCode[definingCode];
+            }
+        });
     EXPECT_GT(moves, 1000u);
     // The corpus's DefineBinaryData movie has no other character to move a name from.
     for (uint16_t code : {uint16_t{90}, uint16_t{91}})
